@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "describe/Metadata.h"
+
+namespace codewiz {
+
+// A fault of a describe file, with the place where it is: "FILE:LINE:COLUMN:
+// what is wrong" (lines and columns from 1, columns counting bytes).
+class DescribeFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A database whose descriptions come from describe files (JSON, UTF-8):
+//
+//   { "objects": { "<name of a stored object>": OBJECT, ... } }
+//   OBJECT     = { "type": <integer>, "attributes": ATTRIBUTES }   both optional
+//   ATTRIBUTES = [ { "name": <string>, "value": VALUE }, ... ]     "value" optional
+//              | { "<name>": VALUE, ... }                          names unique
+//   VALUE      = number | string | true | false | null | OBJECT | { "ref": "<name>" }
+//
+// A ref is the named object itself, wherever it is referred to, in whichever of
+// the files read together it is described. describe() finds an object under
+// the exact name, else under its upper-case form.
+class DescribeFileDatabase : public Database {
+ public:
+  // Reads and checks the files; throws DescribeFileError on the first fault,
+  // also for a name that two files describe (naming both) and for a ref to a
+  // name that none of them describes.
+  static std::shared_ptr<DescribeFileDatabase> load(const std::vector<std::filesystem::path>& files);
+
+  // The same from texts in memory; `sourceName` stands for the file name in
+  // messages.
+  static std::shared_ptr<DescribeFileDatabase> parse(std::string_view json,
+                                                     std::string sourceName = "<text>");
+
+  std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
+
+  ~DescribeFileDatabase() override;
+
+  struct Store;  // the objects of all files, owned in one place
+
+ private:
+  explicit DescribeFileDatabase(std::shared_ptr<Store> store);
+  std::shared_ptr<Store> store_;
+};
+
+}  // namespace codewiz

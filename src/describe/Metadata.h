@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "describe/Variant.h"
+
+namespace codewiz {
+
+class MetadataAttribute;
+
+// One description of the describe facility: a stored object (package,
+// subprogram, argument, named type) or a list of entries. Every call may
+// fail with a Failure; nothing is cached here, since each call stands for one
+// call into the facility.
+class MetadataObject {
+ public:
+  virtual ~MetadataObject() = default;
+
+  // 16 for a package, 12 for a procedure; other codes for everything else.
+  virtual std::int32_t type() = 0;
+  // The number of attributes, that is, of entries for a list.
+  virtual std::int32_t count() = 0;
+  // The default member called with an attribute name.
+  virtual std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) = 0;
+  // The default member called with a 0-based position.
+  virtual std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) = 0;
+
+  // Two references to the same description give the same identity; used to
+  // notice a description that refers back to itself.
+  virtual const void* identity() const = 0;
+};
+
+// One entry of a metadata object: a name and a value.
+class MetadataAttribute {
+ public:
+  virtual ~MetadataAttribute() = default;
+
+  // The default member: how the entries of a list give their objects.
+  virtual Variant defaultValue() = 0;
+  // The member "value": how named attributes are read. Same value as the
+  // default member, reached by another call.
+  virtual Variant value() = 0;
+  virtual std::u16string name() = 0;
+};
+
+// Whatever offers the describe operation: the Tessim database object on
+// Windows, a set of describe files elsewhere.
+class Database {
+ public:
+  virtual ~Database() = default;
+
+  // The description of the named stored object. The name is passed by
+  // reference as the facility takes it; it is not changed here.
+  virtual std::shared_ptr<MetadataObject> describe(std::u16string& name) = 0;
+};
+
+// Reading a named attribute: the default member with the name, then "value".
+Variant readAttribute(MetadataObject& object, const std::u16string& name);
+
+}  // namespace codewiz

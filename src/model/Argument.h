@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace codewiz {
+
+class ArgumentColl;
+
+// One typed item of a subprogram's description: a parameter, a function's
+// return value, a field of a record, an attribute of an object type or the
+// element description of an array or collection. Inner items hang below it in
+// `nextLevelArgumnets`.
+class Argument {
+ public:
+  const std::u16string& name() const { return name_; }
+  void setName(std::u16string name) { name_ = std::move(name); }
+  std::int16_t dataType() const { return dataType_; }
+  void setDataType(std::int16_t code) { dataType_ = code; }
+  const std::u16string& typeName() const { return typeName_; }
+  void setTypeName(std::u16string typeName) { typeName_ = std::move(typeName); }
+  std::int16_t dataSize() const { return dataSize_; }
+  void setDataSize(std::int16_t size) { dataSize_ = size; }
+  std::int16_t dataPrecision() const { return dataPrecision_; }
+  void setDataPrecision(std::int16_t precision) { dataPrecision_ = precision; }
+  std::int16_t dataScale() const { return dataScale_; }
+  void setDataScale(std::int16_t scale) { dataScale_ = scale; }
+  // The "IO mode" text exactly as described: "in", "out", anything else is both.
+  const std::u16string& iomode() const { return iomode_; }
+  void setIomode(std::u16string iomode) { iomode_ = std::move(iomode); }
+  // Spelled so: the model's own name for the inner items.
+  const std::shared_ptr<ArgumentColl>& nextLevelArgumnets() const { return nextLevelArgumnets_; }
+  void setNextLevelArgumnets(std::shared_ptr<ArgumentColl> inner) {
+    nextLevelArgumnets_ = std::move(inner);
+  }
+
+  bool IsObjectType() const;
+  bool IsArrayType() const;
+  bool IsRecordType() const;
+  // "unsupportedType" for a code without a Visual Basic type, arrays included.
+  std::u16string_view vbTypeString() const;
+
+  // The declaration in a wrapper's parameter list: "ByRef P1 As Date".
+  std::u16string toString() const;
+  // The lines that bind the argument as a parameter of the database object.
+  void genParameterBindingCode() const;
+  // The lines that copy the argument's value back after the call.
+  void genOutParamAssignment() const;
+
+ private:
+  enum class Direction { kInput, kOutput, kBoth };
+  Direction direction() const;
+  std::u16string_view modeConstant() const;
+  // The generated variable that refers to an array's table parameter.
+  std::u16string paramArrayName() const;
+  // Position 1 of `nextLevelArgumnets`: the element of an array.
+  const Argument& elementDescription() const;
+
+  std::u16string name_;
+  std::int16_t dataType_ = 0;
+  std::u16string typeName_;
+  std::int16_t dataSize_ = 0;
+  std::int16_t dataPrecision_ = 0;
+  std::int16_t dataScale_ = 0;
+  std::u16string iomode_;
+  std::shared_ptr<ArgumentColl> nextLevelArgumnets_;
+};
+
+}  // namespace codewiz

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "describe/LoadIssue.h"
+#include "model/PelgraMethodColl.h"
+
+namespace codewiz {
+
+class ArgumentColl;
+class MetadataObject;
+class PackageLoader;
+
+// One stored Pelgra package. Assigning a new name loads it through the
+// describe facility of the thread's database.
+class PelgraPackage {
+ public:
+  const std::u16string& name() const { return name_; }
+  // Loads the package when the name differs from the stored one, letter case
+  // included. Never fails: the loader traps its own failures.
+  void setName(const std::u16string& name);
+
+  // None until a load creates the collection.
+  const std::shared_ptr<PelgraMethodColl>& methods() const { return methods_; }
+  void setMethods(std::shared_ptr<PelgraMethodColl> methods) { methods_ = std::move(methods); }
+
+  // Writes the wrapper of every subprogram, each after one empty line.
+  void output() const;
+  // Writes the wrapper of the first subprogram named exactly `requestedName`,
+  // nothing when none is.
+  void outputMethod(const std::u16string& requestedName) const;
+
+  // What the last load trapped and passed over.
+  const std::vector<LoadIssue>& loadIssues() const { return loadIssues_; }
+
+ private:
+  friend class PackageLoader;
+
+  void describe();
+  static std::shared_ptr<ArgumentColl> buildArgumentColl(MetadataObject& list);
+  const PelgraMethodColl& requireMethods() const;
+
+  std::u16string name_;
+  std::shared_ptr<PelgraMethodColl> methods_;
+  std::vector<LoadIssue> loadIssues_;
+};
+
+}  // namespace codewiz

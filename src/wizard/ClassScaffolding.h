@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace codewiz {
+
+// Lines 1 to 10 of a class module file: version, properties block and the
+// attribute lines, naming the class `className` exactly as given.
+void OutputClassHeader(const std::u16string& className);
+
+// The private member that holds the Tessim database object and the write-only
+// property `database` that sets it.
+void OutputDatabaseProperty();
+
+}  // namespace codewiz

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Status.h"
+#include "describe/LoadIssue.h"
+
+namespace codewiz {
+
+class Database;
+
+// What a generation operation hands back: success and the text, or the status
+// that stopped it, no text, and a description of what failed for which package.
+struct GenerationResult {
+  Status status = Status::kSuccess;
+  std::u16string text;
+  std::u16string description;
+
+  bool succeeded() const { return status == Status::kSuccess; }
+};
+
+// The wizard's one public class. It holds no generation state: everything lives
+// in the calling thread's generation context, so all converters of one thread
+// behave as one.
+class Converter {
+ public:
+  // Receives the failures that the package loader trapped and passed over,
+  // after each load; the wizard itself never shows them.
+  using LoadIssueSink = std::function<void(const std::vector<LoadIssue>&)>;
+
+  Converter() = default;
+  explicit Converter(LoadIssueSink loadIssueSink);
+
+  // Sets the database of the calling thread, for every converter on it.
+  void Init(std::shared_ptr<Database> db);
+
+  // The operations that take `procedureName` upper-case the caller's variable
+  // first, whatever follows.
+  GenerationResult GenProcCodeForVBClass(const std::u16string& pkgName,
+                                         std::u16string& procedureName);
+  GenerationResult GenCodeForVBModule(const std::u16string& pkgName);
+  GenerationResult GenProcCodeForVBModule(const std::u16string& pkgName,
+                                          std::u16string& procedureName);
+  GenerationResult GenCodeForVBScript(const std::u16string& pkgName);
+  GenerationResult GenProcCodeForVBScript(const std::u16string& pkgName,
+                                          std::u16string& procedureName);
+  GenerationResult GenVBClass(const std::u16string& pkgName);
+  GenerationResult GenVBClassHeader(const std::u16string& pkgName);
+
+ private:
+  struct Operation;
+  GenerationResult run(const Operation& operation, const std::u16string& pkgName,
+                       std::u16string* procedureName);
+
+  LoadIssueSink loadIssueSink_;
+};
+
+}  // namespace codewiz

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace codewiz {
+
+class Database;
+
+// The shared state of a generation request. One copy per thread: every
+// converter on a thread shares it, and no other thread ever sees it.
+struct GenerationContext {
+  std::u16string outputText;
+  std::u16string packageName;
+  std::shared_ptr<Database> currentDatabase;
+  bool isVB = false;        // typed declarations (either Visual Basic target)
+  bool isVBClass = false;   // class module: the database object is a member
+  bool isVBModule = false;  // standard module: the database object is a typed parameter
+};
+
+// The calling thread's context, made with its initial values on first use and
+// discarded, releasing its database reference, when the thread ends.
+GenerationContext& Context();
+
+void ClearOutput();
+
+// A piece of generated text: a literal or string, or a number written in
+// decimal (no leading blank, a minus sign when negative).
+template <typename T>
+concept TextPiece = std::convertible_to<const T&, std::u16string_view> || std::integral<T>;
+
+template <TextPiece Piece>
+void appendPiece(std::u16string& text, const Piece& piece) {
+  if constexpr (std::integral<Piece>) {
+    const long long value = piece;
+    // Written by hand: std::to_chars has no char16_t form.
+    char16_t digits[24];
+    char16_t* start = digits + sizeof digits / sizeof digits[0];
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+      *--start = static_cast<char16_t>(u'0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--start = u'-';
+    text.append(start, digits + sizeof digits / sizeof digits[0]);
+  } else {
+    text.append(std::u16string_view(piece));
+  }
+}
+
+// Joins the pieces into one string: for the texts that are built before they
+// are written (declarations, header lines).
+template <TextPiece... Pieces>
+std::u16string Concat(const Pieces&... pieces) {
+  std::u16string text;
+  (appendPiece(text, pieces), ...);
+  return text;
+}
+
+// Appends one line made of the pieces, exactly as given, straight into the
+// output text, then carriage return and line feed: the emitters' line writer.
+// The line is not trimmed or searched for line ends, and may be empty.
+template <TextPiece... Pieces>
+void OutputLine(const Pieces&... pieces) {
+  std::u16string& text = Context().outputText;
+  (appendPiece(text, pieces), ...);
+  text.append(u"\r\n");
+}
+
+}  // namespace codewiz
