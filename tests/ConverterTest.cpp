@@ -1,1 +1,245 @@
-// placeholder
+// The seven generation operations, end to end from a describe file.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "TestSupport.h"
+#include "describe/DescribeFile.h"
+#include "wizard/Converter.h"
+#include "wizard/GenerationContext.h"
+
+namespace codewiz::test {
+namespace {
+
+// The package "PKG" with a procedure LOG_TEXT and a function TRIM_TEXT, each
+// with one IN VARCHAR2 argument MSG.
+std::string worked() {
+  return describeFile(
+      {{"PKG", packageObject({{"LOG_TEXT", 12, {{"MSG", 1, "in"}}},
+                              {"TRIM_TEXT", 13, {{"RESULT", 1, "out"}, {"MSG", 1, "in"}}}})},
+       {"EMPTY_PKG", packageObject({})},
+       {"ONLY_LOG", packageObject({{"LOG_TEXT", 12, {{"MSG", 1, "in"}}}})},
+       {"BROKEN", packageObject({{"BAD_ARRAY", 12, {{"P1", 251, "in"}}}})},
+       {"LOG_TEXT", R"({"type": 12})"}});
+}
+
+const std::vector<std::string> kScaffolding = {
+    "VERSION 1.0 CLASS",
+    "BEGIN",
+    "  MultiUse = -1",
+    "End",
+    "Attribute VB_Name = \"PKG\"",
+    "Attribute VB_GlobalNameSpace = False",
+    "Attribute VB_Creatable = True",
+    "Attribute VB_PredeclaredId = False",
+    "Attribute VB_Exposed = False",
+    "Attribute VB_Ext_KEY = \"Top_Level\" ,\"Yes\"",
+    "' local variable(s) to hold property value(s)",
+    "Private KivDatabase As KivDatabase 'local copy",
+    "Public Property Let database(ByVal vData As KivDatabase)",
+    "   set KivDatabase = vData",
+    "End Property"};
+
+std::vector<std::string> logText(const std::string& header, const std::string& package = "PKG") {
+  return {"",
+          header,
+          "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+          "",
+          "  KivDatabase.ExecuteSQL (\"Begin " + package + ".LOG_TEXT(:MSG); end;\")",
+          "",
+          "",
+          "  KivDatabase.Parameters.Remove \"MSG\"",
+          "End Sub"};
+}
+
+std::vector<std::string> trimText(const std::string& header) {
+  return {"",
+          header,
+          "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+          "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
+          "  KivDatabase.Parameters(\"result\").serverType = 1",
+          "",
+          "  KivDatabase.ExecuteSQL (\"declare result VARCHAR2; Begin :result := "
+          "PKG.TRIM_TEXT(:MSG); end;\")",
+          "",
+          "",
+          "  KivDatabase.Parameters.Remove \"MSG\"",
+          "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
+          "  KivDatabase.Parameters.Remove \"result\"",
+          "End Function"};
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> lines;
+  for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
+
+class ConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { converter_.Init(DescribeFileDatabase::parse(worked())); }
+  void TearDown() override { converter_.Init(nullptr); }
+
+  static std::string text(const GenerationResult& result) {
+    EXPECT_TRUE(result.succeeded()) << utf8(result.description);
+    return utf8(result.text);
+  }
+
+  MessageRecorder messages_;
+  Converter converter_;
+};
+
+TEST_F(ConverterTest, WholePackageForEachTarget) {
+  EXPECT_EQ(text(converter_.GenVBClass(u"PKG")),
+            crlfLines(joined({kScaffolding, logText("Public Sub LOG_TEXT(MSG As String)"),
+                              trimText("Public Function TRIM_TEXT(MSG As String) As String")})));
+  EXPECT_EQ(
+      text(converter_.GenCodeForVBModule(u"PKG")),
+      crlfLines(joined(
+          {logText("Public Sub LOG_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)"),
+           trimText("Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)")})));
+  EXPECT_EQ(text(converter_.GenCodeForVBScript(u"PKG")),
+            crlfLines(joined({logText("Public Sub LOG_TEXT(MSG, ByRef KivDatabase)"),
+                              trimText("Public Function TRIM_TEXT(MSG, ByRef KivDatabase)")})));
+  EXPECT_EQ(text(converter_.GenVBClassHeader(u"PKG")), crlfLines(kScaffolding));
+  EXPECT_TRUE(messages_.messages().empty());
+}
+
+TEST_F(ConverterTest, OneSubprogramByItsUpperCasedName) {
+  struct Case {
+    GenerationResult (Converter::*operation)(const std::u16string&, std::u16string&);
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {&Converter::GenProcCodeForVBClass,
+       trimText("Public Function TRIM_TEXT(MSG As String) As String")},
+      {&Converter::GenProcCodeForVBModule,
+       trimText("Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)")},
+      {&Converter::GenProcCodeForVBScript, trimText("Public Function TRIM_TEXT(MSG, ByRef KivDatabase)")},
+  };
+  for (const Case& c : cases) {
+    std::u16string procedureName = u"trim_text";
+    EXPECT_EQ(text((converter_.*c.operation)(u"PKG", procedureName)), crlfLines(c.expected));
+    EXPECT_EQ(procedureName, u"TRIM_TEXT");
+  }
+}
+
+TEST_F(ConverterTest, AllOrOneGiveTheSameTextForASingleSubprogram) {
+  std::u16string procedureName = u"LOG_TEXT";
+  EXPECT_EQ(text(converter_.GenProcCodeForVBScript(u"ONLY_LOG", procedureName)),
+            text(converter_.GenCodeForVBScript(u"ONLY_LOG")));
+}
+
+TEST_F(ConverterTest, UnmatchedSubprogramGivesAnEmptyText) {
+  std::u16string procedureName = u"no_such";
+  const GenerationResult result = converter_.GenProcCodeForVBModule(u"PKG", procedureName);
+  EXPECT_TRUE(result.succeeded());
+  EXPECT_EQ(result.text, u"");
+  EXPECT_EQ(procedureName, u"NO_SUCH");
+}
+
+TEST_F(ConverterTest, PackageNameIsUsedAsGiven) {
+  const std::string module = text(converter_.GenCodeForVBModule(u"pkg"));
+  EXPECT_NE(module.find("(\"Begin pkg.LOG_TEXT(:MSG); end;\")"), std::string::npos);
+  EXPECT_NE(text(converter_.GenVBClass(u"pkg")).find("Attribute VB_Name = \"pkg\"\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ConverterTest, PackageWithoutSubprogramsIsTheScaffoldingAlone) {
+  std::vector<std::string> scaffolding = kScaffolding;
+  scaffolding[4] = "Attribute VB_Name = \"EMPTY_PKG\"";
+  EXPECT_EQ(text(converter_.GenVBClass(u"EMPTY_PKG")), crlfLines(scaffolding));
+  EXPECT_EQ(text(converter_.GenVBClassHeader(u"EMPTY_PKG")), crlfLines(scaffolding));
+  EXPECT_EQ(text(converter_.GenCodeForVBScript(u"EMPTY_PKG")), "");
+}
+
+TEST_F(ConverterTest, NotAPackageFailsAllButTheHeader) {
+  std::u16string procedureName = u"x";
+  for (const GenerationResult& result :
+       {converter_.GenVBClass(u"LOG_TEXT"), converter_.GenCodeForVBModule(u"LOG_TEXT"),
+        converter_.GenProcCodeForVBScript(u"LOG_TEXT", procedureName)}) {
+    EXPECT_EQ(result.status, Status::kNoObject);
+    EXPECT_EQ(result.text, u"");
+    EXPECT_NE(utf8(result.description).find("\"LOG_TEXT\""), std::string::npos);
+  }
+  std::vector<std::string> scaffolding = kScaffolding;
+  scaffolding[4] = "Attribute VB_Name = \"LOG_TEXT\"";
+  EXPECT_EQ(text(converter_.GenVBClassHeader(u"LOG_TEXT")), crlfLines(scaffolding));
+  EXPECT_EQ(messages_.messages(), std::vector<std::string>(4, "LOG_TEXT is not a package name"));
+}
+
+TEST_F(ConverterTest, EmptyPackageNameLoadsNothing) {
+  std::u16string procedureName = u"log_text";
+  EXPECT_EQ(converter_.GenProcCodeForVBClass(u"", procedureName).status, Status::kNoObject);
+  EXPECT_EQ(procedureName, u"LOG_TEXT");
+  EXPECT_EQ(converter_.GenCodeForVBScript(u"").status, Status::kNoObject);
+  std::vector<std::string> scaffolding = kScaffolding;
+  scaffolding[4] = "Attribute VB_Name = \"\"";
+  EXPECT_EQ(text(converter_.GenVBClassHeader(u"")), crlfLines(scaffolding));
+  EXPECT_TRUE(messages_.messages().empty());
+}
+
+TEST_F(ConverterTest, EmissionFailureEndsTheRequestWithoutText) {
+  const GenerationResult result = converter_.GenCodeForVBModule(u"BROKEN");
+  EXPECT_EQ(result.status, Status::kPositionOutOfRange);
+  EXPECT_EQ(result.text, u"");
+  EXPECT_NE(utf8(result.description).find("\"P1\""), std::string::npos);
+}
+
+TEST_F(ConverterTest, SuccessiveOperationsShareNothingButTheDatabase) {
+  text(converter_.GenVBClass(u"PKG"));
+  EXPECT_EQ(text(converter_.GenCodeForVBScript(u"ONLY_LOG")),
+            crlfLines(logText("Public Sub LOG_TEXT(MSG, ByRef KivDatabase)", "ONLY_LOG")));
+  // A second converter on the thread uses the database given to the first.
+  Converter other;
+  EXPECT_EQ(text(other.GenCodeForVBScript(u"ONLY_LOG")),
+            text(converter_.GenCodeForVBScript(u"ONLY_LOG")));
+}
+
+TEST_F(ConverterTest, TrappedFailuresReachTheSink) {
+  std::vector<LoadIssue> seen;
+  Converter withSink([&](const std::vector<LoadIssue>& issues) { seen = issues; });
+  text(withSink.GenCodeForVBScript(u"PKG"));
+  EXPECT_TRUE(seen.empty());
+  withSink.GenCodeForVBScript(u"NOPE");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].step, 1);
+}
+
+TEST(ConverterThreads, ThreadWithoutInitHasNoDatabase) {
+  MessageRecorder messages;
+  Converter converter;
+  converter.Init(DescribeFileDatabase::parse(worked()));
+  GenerationResult script;
+  GenerationResult header;
+  std::thread([&] {
+    Converter onOtherThread;
+    script = onOtherThread.GenCodeForVBScript(u"PKG");
+    header = onOtherThread.GenVBClassHeader(u"PKG");
+  }).join();
+  EXPECT_EQ(script.status, Status::kNoObject);
+  EXPECT_TRUE(header.succeeded());
+  EXPECT_EQ(messages.messages(), std::vector<std::string>(2, "PKG is not a package name"));
+  converter.Init(nullptr);
+}
+
+TEST(ConverterThreads, TwoThreadsGenerateFromTheirOwnDatabases) {
+  auto generateRepeatedly = [](const std::string& package, std::vector<std::u16string>& texts) {
+    Converter converter;
+    converter.Init(DescribeFileDatabase::parse(
+        describeFile({{"PKG", packageObject({{package, 12, {{"MSG", 1, "in"}}}})}})));
+    for (int i = 0; i < 200; ++i) texts.push_back(converter.GenCodeForVBScript(u"PKG").text);
+  };
+  std::vector<std::u16string> first;
+  std::vector<std::u16string> second;
+  std::thread a([&] { generateRepeatedly("FIRST_PROC", first); });
+  std::thread b([&] { generateRepeatedly("SECOND_PROC", second); });
+  a.join();
+  b.join();
+  for (const std::u16string& t : first) EXPECT_NE(utf8(t).find("PKG.FIRST_PROC"), std::string::npos);
+  for (const std::u16string& t : second) EXPECT_NE(utf8(t).find("PKG.SECOND_PROC"), std::string::npos);
+  EXPECT_EQ(first.size(), 200u);
+}
+
+}  // namespace
+}  // namespace codewiz::test

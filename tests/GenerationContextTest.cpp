@@ -1,1 +1,81 @@
-// placeholder
+// The thread's generation context, its output text and the class scaffolding.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "TestSupport.h"
+#include "wizard/ClassScaffolding.h"
+#include "wizard/GenerationContext.h"
+
+namespace codewiz::test {
+namespace {
+
+TEST(OutputText, EveryLineEndsWithCarriageReturnAndLineFeed) {
+  ClearOutput();
+  OutputLine(u"A");
+  OutputLine(u"B");
+  EXPECT_EQ(Context().outputText, u"A\r\nB\r\n");
+
+  ClearOutput();
+  OutputLine(u"");
+  OutputLine(u"x\ry\nz");
+  EXPECT_EQ(Context().outputText, u"\r\nx\ry\nz\r\n");
+}
+
+TEST(OutputText, PiecesAndNumbers) {
+  ClearOutput();
+  OutputLine(u"n = ", std::int16_t{-32768}, u", ", 0, u", ", std::int16_t{251});
+  EXPECT_EQ(Context().outputText, u"n = -32768, 0, 251\r\n");
+}
+
+TEST(OutputText, ClearingLeavesTheOtherSettings) {
+  GenerationContext& context = Context();
+  context.packageName = u"PKG";
+  context.isVB = true;
+  context.isVBModule = true;
+  OutputLine(u"text");
+  ClearOutput();
+  EXPECT_EQ(context.outputText, u"");
+  EXPECT_EQ(context.packageName, u"PKG");
+  EXPECT_TRUE(context.isVB && context.isVBModule);
+}
+
+TEST(OutputText, EachThreadHasItsOwnContext) {
+  Context().packageName = u"MAIN";
+  std::u16string seenByOtherThread = u"unset";
+  std::thread([&] {
+    seenByOtherThread = Context().packageName;
+    Context().packageName = u"OTHER";
+  }).join();
+  EXPECT_EQ(seenByOtherThread, u"");
+  EXPECT_EQ(Context().packageName, u"MAIN");
+}
+
+std::vector<std::string> scaffolding(const std::string& className) {
+  return {"VERSION 1.0 CLASS",
+          "BEGIN",
+          "  MultiUse = -1",
+          "End",
+          "Attribute VB_Name = \"" + className + "\"",
+          "Attribute VB_GlobalNameSpace = False",
+          "Attribute VB_Creatable = True",
+          "Attribute VB_PredeclaredId = False",
+          "Attribute VB_Exposed = False",
+          "Attribute VB_Ext_KEY = \"Top_Level\" ,\"Yes\"",
+          "Private KivDatabase As KivDatabase 'local copy",
+          "Public Property Let database(ByVal vData As KivDatabase)",
+          "   set KivDatabase = vData",
+          "End Property"};
+}
+
+TEST(ClassScaffolding, NamesTheClassExactlyAsGiven) {
+  for (const std::string className : {"PKG", "", "order desk", "pkg"}) {
+    ClearOutput();
+    OutputClassHeader(u(className));
+    OutputDatabaseProperty();
+    EXPECT_EQ(utf8(Context().outputText), crlfLines(scaffolding(className)));
+  }
+}
+
+}  // namespace
+}  // namespace codewiz::test

@@ -1,1 +1,271 @@
-// placeholder
+// Loading a package through the describe facility: the model it builds and the
+// failures it traps.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "describe/DescribeFile.h"
+#include "model/ArgumentColl.h"
+#include "model/PelgraPackage.h"
+#include "wizard/GenerationContext.h"
+
+namespace codewiz::test {
+namespace {
+
+// Counts the describe calls that reach the database.
+class CountingDatabase : public Database {
+ public:
+  explicit CountingDatabase(std::shared_ptr<Database> inner) : inner_(std::move(inner)) {}
+  std::shared_ptr<MetadataObject> describe(std::u16string& name) override {
+    ++describeCalls;
+    return inner_->describe(name);
+  }
+  int describeCalls = 0;
+
+ private:
+  std::shared_ptr<Database> inner_;
+};
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  // Loads PKG from the text and returns the package.
+  PelgraPackage& load(const std::string& json, const std::string& name = "PKG") {
+    database_ = std::make_shared<CountingDatabase>(DescribeFileDatabase::parse(json));
+    Context().currentDatabase = database_;
+    package_.setName(u(name));
+    return package_;
+  }
+  PelgraPackage& loadPackage(const std::vector<Sub>& subprograms,
+                             std::initializer_list<std::pair<std::string, std::string>> more = {}) {
+    std::string objects = "\"PKG\": " + packageObject(subprograms);
+    for (const auto& [name, object] : more) objects += ", \"" + name + "\": " + object;
+    return load("{\"objects\": {" + objects + "}}");
+  }
+  const PelgraMethod& method(std::int32_t position) { return *package_.methods()->Item(position); }
+  std::vector<int> issueSteps() {
+    std::vector<int> steps;
+    for (const LoadIssue& issue : package_.loadIssues()) steps.push_back(issue.step);
+    return steps;
+  }
+
+  void TearDown() override { Context().currentDatabase = nullptr; }
+
+  MessageRecorder messages_;
+  std::shared_ptr<CountingDatabase> database_;
+  PelgraPackage package_;
+};
+
+TEST_F(LoaderTest, PackageWithoutSubprogramsHasAnEmptyCollection) {
+  loadPackage({});
+  ASSERT_NE(package_.methods(), nullptr);
+  EXPECT_EQ(package_.methods()->Count(), 0);
+  EXPECT_TRUE(messages_.messages().empty());
+  EXPECT_TRUE(package_.loadIssues().empty());
+}
+
+TEST_F(LoaderTest, ProceduresAndFunctionsInTheFacilitysOrder) {
+  loadPackage({{"LOG_TEXT", 12, {{"MSG", 1, "in"}, {"LEVEL", 2, "in"}}},
+               {"TRIM_TEXT", 13, {{"RETURN", 1, "out"}, {"MSG", 1, "in"}}}});
+  ASSERT_EQ(package_.methods()->Count(), 2);
+  EXPECT_EQ(method(1).name(), u"LOG_TEXT");
+  EXPECT_EQ(method(1).returnType(), -1);
+  EXPECT_EQ(method(1).returnArg(), nullptr);
+  EXPECT_EQ(method(1).argments()->Count(), 2);
+  EXPECT_EQ(method(1).argments()->Item(2)->name(), u"LEVEL");
+
+  EXPECT_EQ(method(2).name(), u"TRIM_TEXT");
+  EXPECT_EQ(method(2).returnType(), 1);
+  ASSERT_NE(method(2).returnArg(), nullptr);
+  EXPECT_EQ(method(2).returnArg()->name(), u"RETURN");
+  ASSERT_EQ(method(2).argments()->Count(), 1);
+  EXPECT_EQ(method(2).argments()->Item(1)->name(), u"MSG");
+}
+
+TEST_F(LoaderTest, OverloadsBecomeSeparateRecords) {
+  loadPackage({{"ADD_ITEM", 12, {{"ID", 2, "in"}}}, {"ADD_ITEM", 12, {{"NAME", 1, "in"}}}});
+  ASSERT_EQ(package_.methods()->Count(), 2);
+  EXPECT_EQ(method(1).argments()->Item(1)->name(), u"ID");
+  EXPECT_EQ(method(2).argments()->Item(1)->name(), u"NAME");
+}
+
+TEST_F(LoaderTest, NameThatIsNotAPackageIsReported) {
+  const std::string procedure = R"({"type": 12, "attributes": {}})";
+  load(describeFile({{"LOG_TEXT", procedure}}), "LOG_TEXT");
+  EXPECT_EQ(messages_.messages(), std::vector<std::string>{"LOG_TEXT is not a package name"});
+  EXPECT_EQ(package_.methods(), nullptr);
+}
+
+TEST_F(LoaderTest, UnknownNameOrNoDatabaseIsReportedTheSameWay) {
+  load(describeFile({}), "NOPE");
+  Context().currentDatabase = nullptr;
+  PelgraPackage withoutDatabase;
+  withoutDatabase.setName(u"PKG");
+  EXPECT_EQ(messages_.messages(),
+            (std::vector<std::string>{"NOPE is not a package name", "PKG is not a package name"}));
+  EXPECT_EQ(package_.methods(), nullptr);
+  EXPECT_EQ(withoutDatabase.methods(), nullptr);
+  ASSERT_FALSE(withoutDatabase.loadIssues().empty());
+  EXPECT_EQ(withoutDatabase.loadIssues()[0].step, 1);
+  EXPECT_EQ(withoutDatabase.loadIssues()[0].status, Status::kNoObject);
+}
+
+TEST_F(LoaderTest, LoadsOnlyWhenTheNameChanges) {
+  loadPackage({});
+  package_.setName(u"PKG");
+  EXPECT_EQ(database_->describeCalls, 1);
+  package_.setName(u"pkg");  // letter case counts; the file finds PKG under "PKG"
+  EXPECT_EQ(database_->describeCalls, 2);
+
+  PelgraPackage fresh;
+  fresh.setName(u"");
+  EXPECT_EQ(database_->describeCalls, 2);
+  EXPECT_EQ(fresh.methods(), nullptr);
+  EXPECT_TRUE(messages_.messages().empty());
+}
+
+TEST_F(LoaderTest, ArgumentTreeOfRecordsObjectsAndCollections) {
+  const Arg point{"POINT", 108, "in", 0, {{"X", 2, "in"}, {"Y", 2, "in"}}, "POINT_T", "GEO.POINT_T"};
+  const Arg names{"NAMES", 108, "out", 0, {{"ELEMENT", 1, "in", 30}}, "NAME_LIST", "GEO.NAME_LIST"};
+  const Arg address{"ADDRESS", 250, "in", 0,
+                    {{"STREET", 1, "in"}, {"CITY", 250, "in", 0, {{"ZIP", 1, "in"}, {"NAME", 1, "in"}}}}};
+  loadPackage({{"P", 12, {point, names, address, {"PLAIN", 2, "in"}}}},
+              {{"POINT_T", namedType(108)}, {"NAME_LIST", namedType(122, 248)}});
+
+  const ArgumentColl& arguments = *method(1).argments();
+  ASSERT_EQ(arguments.Count(), 4);
+  const Argument& objectArg = *arguments.Item(1);
+  EXPECT_EQ(objectArg.dataType(), 108);
+  EXPECT_EQ(objectArg.typeName(), u"GEO.POINT_T");
+  EXPECT_EQ(objectArg.nextLevelArgumnets()->Count(), 2);
+  EXPECT_EQ(objectArg.nextLevelArgumnets()->Item(2)->name(), u"Y");
+
+  const Argument& collectionArg = *arguments.Item(2);
+  EXPECT_EQ(collectionArg.dataType(), 248);
+  EXPECT_EQ(collectionArg.typeName(), u"GEO.NAME_LIST");
+  EXPECT_EQ(collectionArg.iomode(), u"out");
+  EXPECT_EQ(collectionArg.nextLevelArgumnets()->Item(1)->dataSize(), 30);
+
+  const Argument& recordArg = *arguments.Item(3);
+  EXPECT_EQ(recordArg.typeName(), u"");
+  const Argument& city = *recordArg.nextLevelArgumnets()->Item(2);
+  EXPECT_EQ(city.nextLevelArgumnets()->Item(1)->name(), u"ZIP");
+  EXPECT_EQ(city.nextLevelArgumnets()->Item(2)->name(), u"NAME");
+
+  const Argument& plain = *arguments.Item(4);
+  ASSERT_NE(plain.nextLevelArgumnets(), nullptr);
+  EXPECT_EQ(plain.nextLevelArgumnets()->Count(), 0);
+}
+
+TEST_F(LoaderTest, ValuesAreConvertedAsAutomationDoes) {
+  // Numbers as text, a Boolean DataSize, a numeric IO mode and name.
+  const std::string entry =
+      R"({"name": "A", "value": {"attributes": {"name": 7, "DataType": "2", "IO mode": 1,
+          "DataSize": true, "Precision": 2.5, "Scale": 3.5, "Next-Level-Arguments": {}}}})";
+  load(describeFile({{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
+          {"name": "P", "value": {"type": 12, "attributes": {"Arguments": {"attributes": [)" +
+                                    entry + "]}}}}]}}}"}}));
+  const Argument& argument = *method(1).argments()->Item(1);
+  EXPECT_EQ(argument.name(), u"7");
+  EXPECT_EQ(argument.dataType(), 2);
+  EXPECT_EQ(argument.iomode(), u"1");
+  EXPECT_EQ(argument.dataSize(), -1);
+  EXPECT_EQ(argument.dataPrecision(), 2);
+  EXPECT_EQ(argument.dataScale(), 4);
+}
+
+TEST_F(LoaderTest, UnreadableSubprogramsAreLeftOutWithoutTouchingOthers) {
+  // The middle subprogram's DataSize does not fit a 16-bit integer: its whole
+  // argument tree is abandoned, and nothing of it reaches its neighbours.
+  loadPackage({{"FIRST", 13, {{"RESULT", 2, "out"}, {"A", 1, "in"}}},
+               {"BROKEN", 13, {{"RESULT", 2, "out"}, {"B", 1, "in", 40000}}},
+               {"LAST", 13, {{"RESULT", 12, "out"}}}});
+  ASSERT_EQ(package_.methods()->Count(), 2);
+  EXPECT_EQ(method(1).name(), u"FIRST");
+  EXPECT_EQ(method(1).argments()->Count(), 1);
+  EXPECT_EQ(method(1).argments()->Item(1)->name(), u"A");
+  EXPECT_EQ(method(2).name(), u"LAST");
+  EXPECT_EQ(method(2).returnType(), 12);
+  EXPECT_EQ(method(2).argments()->Count(), 0);
+
+  ASSERT_EQ(package_.loadIssues().size(), 1u);
+  const LoadIssue& issue = package_.loadIssues()[0];
+  EXPECT_EQ(issue.step, 13);
+  EXPECT_EQ(issue.entry, 1);
+  EXPECT_EQ(issue.status, Status::kOverflow);
+  EXPECT_EQ(describeLoadIssue(issue).find("subprogram 2"), 0u);
+  EXPECT_NE(describeLoadIssue(issue).find("\"DataSize\""), std::string::npos);
+  EXPECT_NE(describeLoadIssue(issue).find("left out"), std::string::npos);
+}
+
+TEST_F(LoaderTest, TrappedFailuresInsideAPass) {
+  // A subprogram without a type is taken for a procedure; a function without
+  // arguments has return type 0 and no return argument; one without
+  // "Arguments" is left out.
+  load(describeFile({{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
+      {"name": "UNTYPED", "value": {"attributes": {"Arguments": {"attributes": []}}}},
+      {"name": "EMPTY_FUNCTION", "value": {"type": 13, "attributes": {"Arguments": {}}}},
+      {"name": "NO_ARGUMENTS", "value": {"type": 12}},
+      {"name": "NOT_AN_OBJECT", "value": 5}
+  ]}}})"}}));
+  ASSERT_EQ(package_.methods()->Count(), 2);
+  EXPECT_EQ(method(1).name(), u"UNTYPED");
+  EXPECT_EQ(method(1).returnType(), -1);
+  EXPECT_EQ(method(2).name(), u"EMPTY_FUNCTION");
+  EXPECT_EQ(method(2).returnType(), 0);
+  EXPECT_EQ(method(2).returnArg(), nullptr);
+  EXPECT_EQ(issueSteps(), (std::vector<int>{14, 17, 12, 11}));
+  EXPECT_EQ(package_.loadIssues()[0].subprogram, u"UNTYPED");
+}
+
+TEST_F(LoaderTest, PackageWithoutSubprogramListWalksItsOwnAttributes) {
+  load(describeFile({{"PKG", R"({"type": 16, "attributes": {"Owner": "SALES"}})"}}));
+  ASSERT_NE(package_.methods(), nullptr);
+  EXPECT_EQ(package_.methods()->Count(), 0);
+  EXPECT_EQ(issueSteps(), (std::vector<int>{5, 11}));
+}
+
+// A chain of `depth` nested argument lists, described once each and joined by
+// refs; the last one refers back to `loopTo` when given.
+std::string nestedLists(int depth, const std::string& loopTo = "") {
+  std::string objects = "\"PKG\": {\"type\": 16, \"attributes\": {\"Subprograms\": {\"attributes\": "
+                        "[{\"name\": \"DEEP\", \"value\": {\"type\": 12, \"attributes\": "
+                        "{\"Arguments\": {\"ref\": \"L1\"}}}}]}}}";
+  for (int level = 1; level <= depth; ++level) {
+    const std::string next = level < depth ? "{\"ref\": \"L" + std::to_string(level + 1) + "\"}"
+                             : loopTo.empty() ? "{}"
+                                              : "{\"ref\": \"" + loopTo + "\"}";
+    objects += ", \"L" + std::to_string(level) +
+               "\": {\"attributes\": [{\"name\": \"A\", \"value\": {\"attributes\": {\"name\": \"A\", "
+               "\"DataType\": 250, \"IO mode\": \"in\", \"DataSize\": 0, \"Precision\": 0, "
+               "\"Scale\": 0, \"Next-Level-Arguments\": " +
+               next + "}}}]}";
+  }
+  return "{\"objects\": {" + objects + "}}";
+}
+
+TEST_F(LoaderTest, NestingIsFollowedTo64Levels) {
+  // 63 lists below the argument list itself: level 64 holds an empty list,
+  // which is level 65 only when it is read; it has no entries, so it is.
+  load(nestedLists(63));
+  ASSERT_EQ(package_.methods()->Count(), 1);
+  const Argument* argument = method(1).argments()->Item(1).get();
+  int levels = 1;
+  while (argument->nextLevelArgumnets()->Count() == 1) {
+    argument = argument->nextLevelArgumnets()->Item(1).get();
+    ++levels;
+  }
+  EXPECT_EQ(levels, 63);
+}
+
+TEST_F(LoaderTest, DeeperOrCyclicDescriptionsAreLeftOutNotFollowed) {
+  for (const std::string& json : {nestedLists(64), nestedLists(3, "L2"), nestedLists(1, "L1")}) {
+    package_.setName(u"");
+    load(json);
+    ASSERT_NE(package_.methods(), nullptr);
+    EXPECT_EQ(package_.methods()->Count(), 0);
+    ASSERT_EQ(package_.loadIssues().size(), 1u);
+    EXPECT_EQ(package_.loadIssues()[0].status, Status::kOutOfStackSpace);
+  }
+}
+
+}  // namespace
+}  // namespace codewiz::test

@@ -1,6 +1,7 @@
 #include "common/Status.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace codewiz {
 

@@ -1,1 +1,185 @@
-// placeholder
+#include "common/Text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace codewiz {
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+
+// Every stride-th code point from first to last maps to itself plus delta.
+struct UpperCaseRun {
+  char32_t first;
+  char32_t last;
+  std::int32_t delta;
+  char32_t stride;
+};
+
+constexpr UpperCaseRun kUpperCaseRuns[] = {
+#include "UpperCaseTable.inc"
+};
+
+constexpr bool runsAscendWithoutOverlap() {
+  return std::adjacent_find(std::begin(kUpperCaseRuns), std::end(kUpperCaseRuns),
+                            [](const UpperCaseRun& run, const UpperCaseRun& next) {
+                              return run.first > run.last || run.last >= next.first;
+                            }) == std::end(kUpperCaseRuns);
+}
+static_assert(runsAscendWithoutOverlap(), "the upper-case runs must ascend without overlap");
+
+bool isSurrogate(char32_t codePoint) {
+  return codePoint >= 0xD800 && codePoint <= 0xDFFF;
+}
+bool isHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+bool isContinuationByte(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+void appendUtf16(std::u16string& out, char32_t codePoint) {
+  if (codePoint < 0x10000) {
+    out.push_back(static_cast<char16_t>(codePoint));
+    return;
+  }
+  const char32_t offset = codePoint - 0x10000;
+  out.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+  out.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  const auto byte = [](char32_t bits) {
+    return static_cast<char>(static_cast<unsigned char>(bits));
+  };
+  if (codePoint < 0x80) {
+    out.push_back(byte(codePoint));
+  } else if (codePoint < 0x800) {
+    out.push_back(byte(0xC0 | (codePoint >> 6)));
+    out.push_back(byte(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x10000) {
+    out.push_back(byte(0xE0 | (codePoint >> 12)));
+    out.push_back(byte(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(byte(0x80 | (codePoint & 0x3F)));
+  } else {
+    out.push_back(byte(0xF0 | (codePoint >> 18)));
+    out.push_back(byte(0x80 | ((codePoint >> 12) & 0x3F)));
+    out.push_back(byte(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(byte(0x80 | (codePoint & 0x3F)));
+  }
+}
+
+// The number of bytes of a sequence that starts with this byte; 0 for a byte
+// that cannot start one (continuation bytes, C0, C1, F5 to FF).
+std::size_t utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return 2;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return 4;
+  }
+  return 0;
+}
+
+char32_t smallestCodePointOfLength(std::size_t length) {
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  return kSmallest[length];
+}
+
+// Decodes the sequence at the start of `bytes`; nullopt when it is not
+// well-formed. Advances `bytes` past it.
+std::optional<char32_t> decodeUtf8(std::string_view& bytes) {
+  const auto lead = static_cast<unsigned char>(bytes.front());
+  const std::size_t length = utf8SequenceLength(lead);
+  if (length == 0 || length > bytes.size()) {
+    return std::nullopt;
+  }
+  constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t codePoint = lead & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!isContinuationByte(byte)) {
+      return std::nullopt;
+    }
+    codePoint = (codePoint << 6) | (byte & 0x3Fu);
+  }
+  if (codePoint < smallestCodePointOfLength(length) || isSurrogate(codePoint) ||
+      codePoint > kMaxCodePoint) {
+    return std::nullopt;
+  }
+  bytes.remove_prefix(length);
+  return codePoint;
+}
+
+// Decodes the code point at `position` of `text` and advances `position`; a
+// lone surrogate comes back as itself.
+char32_t decodeUtf16(std::u16string_view text, std::size_t& position) {
+  const char16_t unit = text[position++];
+  if (isHighSurrogate(unit) && position < text.size() && isLowSurrogate(text[position])) {
+    const char16_t low = text[position++];
+    return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+           (static_cast<char32_t>(low) - 0xDC00);
+  }
+  return unit;
+}
+
+}  // namespace
+
+std::optional<std::u16string> utf8ToUtf16(std::string_view utf8) {
+  std::u16string result;
+  result.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const std::optional<char32_t> codePoint = decodeUtf8(utf8);
+    if (!codePoint) {
+      return std::nullopt;
+    }
+    appendUtf16(result, *codePoint);
+  }
+  return result;
+}
+
+std::string utf16ToUtf8(std::u16string_view utf16) {
+  std::string result;
+  result.reserve(utf16.size());
+  for (std::size_t position = 0; position < utf16.size();) {
+    const char32_t codePoint = decodeUtf16(utf16, position);
+    appendUtf8(result, isSurrogate(codePoint) ? kReplacementCharacter : codePoint);
+  }
+  return result;
+}
+
+std::u16string upperCase(std::u16string_view text) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (std::size_t position = 0; position < text.size();) {
+    appendUtf16(result, upperCaseCodePoint(decodeUtf16(text, position)));
+  }
+  return result;
+}
+
+char32_t upperCaseCodePoint(char32_t codePoint) {
+  const auto* next =
+      std::upper_bound(std::begin(kUpperCaseRuns), std::end(kUpperCaseRuns), codePoint,
+                       [](char32_t value, const UpperCaseRun& run) { return value < run.first; });
+  if (next == std::begin(kUpperCaseRuns)) {
+    return codePoint;
+  }
+  const UpperCaseRun& run = *std::prev(next);
+  if (codePoint > run.last || (codePoint - run.first) % run.stride != 0) {
+    return codePoint;
+  }
+  return static_cast<char32_t>(static_cast<std::int32_t>(codePoint) + run.delta);
+}
+
+}  // namespace codewiz

@@ -1,1 +1,112 @@
-// placeholder
+#include "describe/ArgumentTreeReader.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/Status.h"
+#include "common/Text.h"
+#include "describe/Metadata.h"
+#include "model/ArgumentColl.h"
+#include "model/DataTypeCodes.h"
+#include "model/PelgraPackage.h"
+
+namespace codewiz {
+
+namespace {
+
+template <typename Convert>
+auto readAs(MetadataObject& object, const char16_t* attribute, Convert convert) {
+  try {
+    return convert(readAttribute(object, attribute));
+  } catch (const Failure& failure) {
+    throw Failure(failure.status(), "\"" + utf16ToUtf8(attribute) + "\": " + failure.detail());
+  }
+}
+
+std::u16string readText(MetadataObject& object, const char16_t* attribute) {
+  return readAs(object, attribute, [](const Variant& value) { return toText(value); });
+}
+
+std::int16_t readInt16(MetadataObject& object, const char16_t* attribute) {
+  return readAs(object, attribute, [](const Variant& value) { return toInt16(value); });
+}
+
+std::shared_ptr<MetadataObject> readObject(MetadataObject& object, const char16_t* attribute) {
+  return readAs(object, attribute, [](const Variant& value) { return toMetadataObject(value); });
+}
+
+// Pops the list off the chain whichever way its read ends.
+class ChainLink {
+ public:
+  explicit ChainLink(std::vector<const void*>& chain, const void* list) : chain_(chain) {
+    chain_.push_back(list);
+  }
+  ~ChainLink() { chain_.pop_back(); }
+  ChainLink(const ChainLink&) = delete;
+  ChainLink& operator=(const ChainLink&) = delete;
+
+ private:
+  std::vector<const void*>& chain_;
+};
+
+}  // namespace
+
+std::shared_ptr<ArgumentColl> PelgraPackage::buildArgumentColl(MetadataObject& list) {
+  return ArgumentTreeReader().read(list);
+}
+
+std::shared_ptr<ArgumentColl> ArgumentTreeReader::read(MetadataObject& list) {
+  if (chain_.size() == kMaxNestingDepth) {
+    throw Failure(Status::kOutOfStackSpace, "argument lists are nested deeper than " +
+                                                std::to_string(kMaxNestingDepth) + " levels");
+  }
+  if (std::find(chain_.begin(), chain_.end(), list.identity()) != chain_.end()) {
+    throw Failure(Status::kOutOfStackSpace, "the description refers back to itself");
+  }
+  const ChainLink link(chain_, list.identity());
+
+  auto arguments = std::make_shared<ArgumentColl>();
+  const std::int32_t count = list.count();
+  for (std::int32_t position = 0; position < count; ++position) {
+    readEntry(list, position, *arguments);
+  }
+  return arguments;
+}
+
+void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position,
+                                   ArgumentColl& into) {
+  std::u16string name;
+  try {
+    auto attribute = list.attribute(position);
+    if (!attribute) throw Failure(Status::kNoObject, "the list gave no entry");
+    const std::shared_ptr<MetadataObject> entry = toMetadataObject(attribute->defaultValue());
+
+    name = readText(*entry, u"name");
+    std::int16_t dataType = readInt16(*entry, u"DataType");
+    std::u16string typeName;
+    if (dataType == TypeCode::kNamedType) {
+      // A named collection type carries the code of its kind of collection; a
+      // named object type keeps 108.
+      const std::shared_ptr<MetadataObject> namedType = readObject(*entry, u"RefTDO");
+      dataType = readInt16(*namedType, u"TypeCode");
+      if (dataType != TypeCode::kNamedType) {
+        dataType = readInt16(*namedType, u"CollectionTypeCode");
+      }
+      typeName = readText(*entry, u"TypeName");
+    }
+    std::u16string iomode = readText(*entry, u"IO mode");
+    const std::int16_t dataSize = readInt16(*entry, u"DataSize");
+    const std::int16_t precision = readInt16(*entry, u"Precision");
+    const std::int16_t scale = readInt16(*entry, u"Scale");
+    std::shared_ptr<ArgumentColl> inner = read(*readObject(*entry, u"Next-Level-Arguments"));
+
+    into.Add(name, dataType, std::move(typeName), dataSize, precision, scale, std::move(iomode),
+             std::move(inner), u"");
+  } catch (const Failure& failure) {
+    const std::string which = name.empty() ? "entry " + std::to_string(position + 1)
+                                           : "argument \"" + utf16ToUtf8(name) + "\"";
+    throw Failure(failure.status(), which + ": " + failure.detail());
+  }
+}
+
+}  // namespace codewiz

@@ -1,1 +1,16 @@
-// placeholder
+#include "describe/Metadata.h"
+
+#include "common/Status.h"
+#include "common/Text.h"
+
+namespace codewiz {
+
+Variant readAttribute(MetadataObject& object, const std::u16string& name) {
+  const std::shared_ptr<MetadataAttribute> attribute = object.attribute(name);
+  if (!attribute) {
+    throw Failure(Status::kNoObject, "no attribute \"" + utf16ToUtf8(name) + "\" was given");
+  }
+  return attribute->value();
+}
+
+}  // namespace codewiz

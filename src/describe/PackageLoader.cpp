@@ -1,1 +1,156 @@
-// placeholder
+#include "describe/PackageLoader.h"
+
+#include <new>
+#include <optional>
+
+#include "common/Status.h"
+#include "describe/ArgumentTreeReader.h"
+#include "describe/MessageBox.h"
+#include "describe/Metadata.h"
+#include "model/ArgumentColl.h"
+#include "model/DataTypeCodes.h"
+#include "model/PelgraPackage.h"
+#include "wizard/GenerationContext.h"
+
+namespace codewiz {
+
+namespace {
+
+constexpr std::int32_t kPackageType = 16;
+constexpr std::int32_t kProcedureType = 12;
+
+// What a step needs besides its own call; always present.
+struct NoInput {
+  explicit operator bool() const { return true; }
+};
+
+}  // namespace
+
+void PelgraPackage::describe() { PackageLoader(*this).load(); }
+
+template <typename Input, typename Step>
+bool PackageLoader::trap(int step, std::string_view what, const Input& input, Step&& run) {
+  if (!input) return false;
+  LoadIssue issue;
+  try {
+    run();
+    return true;
+  } catch (const Failure& failure) {
+    issue.status = failure.status();
+    issue.why = failure.detail();
+  } catch (const std::bad_alloc&) {
+    issue.status = Status::kOutOfMemory;
+    issue.why = "not enough memory";
+  }
+  issue.step = step;
+  issue.what = what;
+  if (inPass_) issue.entry = passPosition_;
+  package_.loadIssues_.push_back(std::move(issue));
+  return false;
+}
+
+std::shared_ptr<MetadataObject> PackageLoader::describePackage() {
+  const std::shared_ptr<Database>& database = Context().currentDatabase;
+  if (!database) throw Failure(Status::kNoObject, "no database object was given with Init");
+  // The facility takes the name by reference; the package's own stays as it is.
+  std::u16string name = package_.name_;
+  auto description = database->describe(name);
+  if (!description) throw Failure(Status::kNoObject, "the describe operation gave no object");
+  return description;
+}
+
+void PackageLoader::showNotAPackage() {
+  showMessageBox(package_.name_ + u" is not a package name");
+}
+
+void PackageLoader::load() {
+  package_.loadIssues_.clear();
+  const NoInput always;
+
+  std::shared_ptr<MetadataObject> current;
+  trap(1, "could not be described", always, [&] { current = describePackage(); });
+
+  bool isPackage = false;
+  trap(2, "could not read the type of its description", current,
+       [&] { isPackage = current->type() == kPackageType; });
+  if (!isPackage) {
+    trap(3, "could not show the message that it is not a package", always,
+         [&] { showNotAPackage(); });
+    return;
+  }
+
+  // When "Subprograms" cannot be read, the package's own description stays
+  // current and its attributes are walked as if they were the subprograms.
+  trap(5, "could not read its list of subprograms (\"Subprograms\")", always, [&] {
+    current = toMetadataObject(readAttribute(*current, u"Subprograms"));
+  });
+  std::optional<std::int32_t> count;
+  trap(6, "could not count its subprograms", always, [&] { count = current->count(); });
+  std::shared_ptr<PelgraMethodColl> methods;
+  trap(7, "could not create its method collection", always,
+       [&] { methods = std::make_shared<PelgraMethodColl>(); });
+  trap(8, "could not store its method collection", methods,
+       [&] { package_.methods_ = methods; });
+
+  for (std::int32_t position = 0; position < count.value_or(0); ++position) {
+    loadSubprogram(*current, position, methods.get());
+  }
+}
+
+void PackageLoader::loadSubprogram(MetadataObject& list, std::int32_t position,
+                                   PelgraMethodColl* methods) {
+  // Every pass starts from nothing, so that no value of one subprogram is ever
+  // recorded under another.
+  std::shared_ptr<MetadataAttribute> entry;
+  std::shared_ptr<MetadataObject> subprogram;
+  std::shared_ptr<MetadataObject> argumentList;
+  std::shared_ptr<ArgumentColl> arguments;
+  std::int16_t returnType = 0;
+  std::shared_ptr<Argument> returnArg;
+  std::u16string name;
+
+  inPass_ = true;
+  passPosition_ = position;
+  const std::size_t firstIssue = package_.loadIssues_.size();
+
+  trap(10, "could not take its entry from the list of subprograms", NoInput{},
+       [&] { entry = list.attribute(position); });
+  trap(11, "could not read its description", entry,
+       [&] { subprogram = toMetadataObject(entry->defaultValue()); });
+  trap(12, "could not read its argument list (\"Arguments\")", subprogram,
+       [&] { argumentList = toMetadataObject(readAttribute(*subprogram, u"Arguments")); });
+  trap(13, "could not read its arguments", argumentList,
+       [&] { arguments = PelgraPackage::buildArgumentColl(*argumentList); });
+
+  // Without its own argument collection a subprogram is left out rather than
+  // recorded with a wrong or missing one.
+  if (arguments) {
+    bool isProcedure = true;
+    trap(14, "could not read its type, so it is taken for a procedure", NoInput{},
+         [&] { isProcedure = subprogram->type() == kProcedureType; });
+    if (isProcedure) {
+      returnType = TypeCode::kNone;
+      returnArg = nullptr;
+    } else {
+      // An empty argument list leaves return type 0 and no return argument.
+      const bool hasReturnValue = trap(17, "could not take its return value from its arguments",
+                                       NoInput{}, [&] { returnType = arguments->Item(1)->dataType(); });
+      if (hasReturnValue) {
+        trap(18, "could not take its return value", NoInput{}, [&] { returnArg = arguments->Item(1); });
+        trap(19, "could not remove its return value from its arguments", NoInput{},
+             [&] { arguments->Remove(1); });
+      }
+    }
+    trap(20, "could not read its name", NoInput{}, [&] { name = entry->name(); });
+    trap(21, "could not be recorded", methods, [&] {
+      methods->Add(name, returnType, returnArg, arguments, u"");
+    });
+  }
+
+  for (std::size_t i = firstIssue; i < package_.loadIssues_.size(); ++i) {
+    package_.loadIssues_[i].subprogram = name;
+  }
+  inPass_ = false;
+}
+
+}  // namespace codewiz

@@ -27,6 +27,9 @@ using Variant = std::variant<Empty, Null, bool, std::int32_t, double, std::u16st
 // Integers and doubles in range after rounding half to even, Booleans -1 and 0,
 // Empty 0, text that reads as a number. Overflow when out of range, type
 // mismatch for Null, objects and other text.
+// A number in text: blanks (spaces, tabs) around, an optional sign, digits
+// with an optional fraction (".5" and "5." too), an optional exponent; it is
+// rounded exactly as written, not through a double.
 std::int16_t toInt16(const Variant& value);
 
 // The 32-bit counterpart, for counts and type codes.

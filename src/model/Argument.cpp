@@ -1,1 +1,141 @@
-// placeholder
+#include "model/Argument.h"
+
+#include "common/Status.h"
+#include "common/Text.h"
+#include "model/ArgumentColl.h"
+#include "model/DataTypeCodes.h"
+#include "wizard/GenerationContext.h"
+
+namespace codewiz {
+
+namespace {
+constexpr std::u16string_view kQuote = u"\"";
+}
+
+bool Argument::IsObjectType() const { return isObjectTypeCode(dataType_); }
+
+bool Argument::IsArrayType() const { return dataType_ == TypeCode::kArray; }
+
+bool Argument::IsRecordType() const { return dataType_ == TypeCode::kRecord; }
+
+std::u16string_view Argument::vbTypeString() const { return vbTypeNameOf(dataType_); }
+
+std::u16string Argument::paramArrayName() const { return Concat(name_, u"_KivParamArray"); }
+
+// Exact comparison: "IN" or "in out" is neither input nor output, so both.
+Argument::Direction Argument::direction() const {
+  if (iomode_ == u"in") return Direction::kInput;
+  if (iomode_ == u"out") return Direction::kOutput;
+  return Direction::kBoth;
+}
+
+std::u16string_view Argument::modeConstant() const {
+  switch (direction()) {
+    case Direction::kInput:
+      return u"KIVPARM_INPUT";
+    case Direction::kOutput:
+      return u"KIVPARM_OUTPUT";
+    case Direction::kBoth:
+      break;
+  }
+  return u"KIVPARM_BOTH";
+}
+
+const Argument& Argument::elementDescription() const {
+  if (!nextLevelArgumnets_) {
+    throw Failure(Status::kNoObject,
+                  "the array argument \"" + utf16ToUtf8(name_) + "\" has no element description");
+  }
+  if (nextLevelArgumnets_->Count() == 0) {
+    throw Failure(Status::kPositionOutOfRange,
+                  "the array argument \"" + utf16ToUtf8(name_) + "\" has no element description");
+  }
+  return *nextLevelArgumnets_->Item(1);
+}
+
+// Declaration
+
+std::u16string Argument::toString() const {
+  const bool isArray = IsArrayType();
+  // Looked up in every target, so an array without an element description
+  // fails in the script target too.
+  const std::u16string_view type = isArray ? elementDescription().vbTypeString() : vbTypeString();
+  const bool typed = Context().isVB;
+  return Concat(direction() == Direction::kInput ? u"" : u"ByRef ", name_, isArray ? u"()" : u"",
+                typed ? u" As " : u"", typed ? type : std::u16string_view());
+}
+
+// Binding lines
+
+void Argument::genParameterBindingCode() const {
+  if (!IsArrayType()) {
+    const bool nullInitialValue = direction() == Direction::kOutput && IsObjectType();
+    const std::u16string_view initialValue = nullInitialValue ? u"Null" : std::u16string_view(name_);
+    if (typeName_.empty()) {
+      OutputLine(u"  KivDatabase.Parameters.Add ", kQuote, name_, kQuote, u", ", initialValue, u", ",
+                 modeConstant(), u", ", dataType_);
+    } else {
+      OutputLine(u"  KivDatabase.Parameters.Add ", kQuote, name_, kQuote, u", ", initialValue, u", ",
+                 modeConstant(), u", ", dataType_, u", ", kQuote, typeName_, kQuote);
+    }
+    return;
+  }
+
+  const bool isVB = Context().isVB;
+  const std::u16string array = paramArrayName();
+  if (isVB) OutputLine(u"  Dim ", array, u" As KivParamArray");
+
+  // The table parameter holds every element of the caller's array, lower and
+  // upper bound included, and the loop below copies all of them.
+  const Argument& element = elementDescription();
+  if (element.dataSize() == 0) {
+    OutputLine(u"  KivDatabase.Parameters.AddTable ", kQuote, name_, kQuote, u", ", modeConstant(),
+               u", ", element.dataType(), u", UBound(", name_, u") - LBound(", name_, u") + 1");
+  } else {
+    OutputLine(u"  KivDatabase.Parameters.AddTable ", kQuote, name_, kQuote, u", ", modeConstant(),
+               u", ", element.dataType(), u", UBound(", name_, u") - LBound(", name_, u") + 1, ",
+               element.dataSize());
+  }
+  OutputLine(u"  Set ", array, u" = KivDatabase.Parameters(", kQuote, name_, kQuote, u")");
+  if (direction() == Direction::kOutput) return;
+
+  const std::u16string counter = Concat(array, u"_count");
+  if (isVB) OutputLine(u"  Dim ", counter, u" As Integer");
+  OutputLine(u"  For ", counter, u" = 0 To UBound( ", name_, u") - LBound(", name_, u")");
+  OutputLine(u"    ", array, u"(", counter, u") = ", name_, u"(", counter, u" + LBound(", name_,
+             u"))");
+  if (isVB) {
+    OutputLine(u"  Next ", counter);
+  } else {
+    OutputLine(u"  Next");
+  }
+}
+
+// Out-value lines
+
+void Argument::genOutParamAssignment() const {
+  if (direction() == Direction::kInput) return;
+
+  if (!IsArrayType()) {
+    OutputLine(IsObjectType() ? u"  Set " : u"  ", name_, u" = KivDatabase.Parameters(", kQuote,
+               name_, kQuote, u").Value");
+    return;
+  }
+
+  const bool isVB = Context().isVB;
+  const std::u16string array = paramArrayName();
+  const std::u16string counter = Concat(array, u"_count");
+  // For both directions the binding block has declared the counter already,
+  // and a procedure declares each counter once.
+  if (isVB && direction() == Direction::kOutput) OutputLine(u"  Dim ", counter, u" As Integer");
+  OutputLine(u"  For ", counter, u" = 0 To UBound( ", name_, u") - LBound(", name_, u")");
+  OutputLine(u"    ", name_, u"(", counter, u" + LBound(", name_, u")) = ", array, u"(", counter,
+             u")");
+  if (isVB) {
+    OutputLine(u"  Next ", counter);
+  } else {
+    OutputLine(u"  Next");
+  }
+}
+
+}  // namespace codewiz

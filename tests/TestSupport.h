@@ -1,0 +1,69 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "describe/MessageBox.h"
+
+namespace codewiz::test {
+
+// UTF-8 literals in, UTF-16 for the wizard; readable expectations.
+std::u16string u(std::string_view utf8);
+std::string utf8(std::u16string_view utf16);
+
+// The lines, each ended with carriage return and line feed, as generated text is.
+std::string crlfLines(std::initializer_list<std::string_view> lines);
+std::string crlfLines(const std::vector<std::string>& lines);
+
+// Records what the wizard shows its user, for the lifetime of the object.
+class MessageRecorder {
+ public:
+  MessageRecorder();
+  ~MessageRecorder();
+  std::vector<std::string> messages() const;
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::vector<std::string> messages;
+  };
+  std::shared_ptr<Shared> shared_;
+  MessageBoxHandler previous_;
+};
+
+// Builders for describe-file texts, so that a test states a package in a line
+// or two. All emit JSON text.
+struct Arg {
+  std::string name;
+  int dataType = 1;
+  std::string iomode = "in";
+  int dataSize = 0;
+  std::vector<Arg> inner = {};
+  // For data type 108: the name under "objects" of the named type's
+  // description, and the type name.
+  std::string ref = {};
+  std::string typeName = {};
+};
+
+std::string argumentObject(const Arg& arg);
+std::string argumentList(const std::vector<Arg>& args);
+
+struct Sub {
+  std::string name;
+  int type;  // 12 procedure, anything else a function (return value first)
+  std::vector<Arg> args;
+};
+
+// A package object (type 16) with its "Subprograms" list.
+std::string packageObject(const std::vector<Sub>& subprograms);
+
+// {"objects": {...}} from name/OBJECT pairs.
+std::string describeFile(std::initializer_list<std::pair<std::string, std::string>> objects);
+
+// A named type's description: TypeCode, and CollectionTypeCode when not 108.
+std::string namedType(int typeCode, int collectionTypeCode = 0);
+
+}  // namespace codewiz::test
