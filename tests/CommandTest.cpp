@@ -1,1 +1,591 @@
-// placeholder
+#include "codewiz/Command.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace codewiz {
+namespace {
+
+namespace fs = std::filesystem;
+using test::crlfLines;
+using ::testing::AllOf;
+using ::testing::ContainsRegex;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const fs::path kFixtures = fs::path(CODEWIZ_FIXTURES_DIR) / "command";
+const std::string kPkgFile = (kFixtures / "pkg.json").string();
+
+const std::string kScaffoldingOfPkg = crlfLines({
+    "VERSION 1.0 CLASS",
+    "BEGIN",
+    "  MultiUse = -1",
+    "End",
+    "Attribute VB_Name = \"PKG\"",
+    "Attribute VB_GlobalNameSpace = False",
+    "Attribute VB_Creatable = True",
+    "Attribute VB_PredeclaredId = False",
+    "Attribute VB_Exposed = False",
+    "Attribute VB_Ext_KEY = \"Top_Level\" ,\"Yes\"",
+    "' local variable(s) to hold property value(s)",
+    "Private KivDatabase As KivDatabase 'local copy",
+    "Public Property Let database(ByVal vData As KivDatabase)",
+    "   set KivDatabase = vData",
+    "End Property",
+});
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::set<std::string> entriesOf(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The first lines of the wrapper procedures, in order.
+std::vector<std::string> wrapperHeads(const std::string& text) {
+  std::vector<std::string> heads;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Public Sub ") || line.starts_with("Public Function ")) {
+      heads.push_back(line.substr(0, line.size() - (line.ends_with('\r') ? 1 : 0)));
+    }
+  }
+  return heads;
+}
+
+// Cases of parameterised tests carry a name: the test's name and what a
+// failure message shows of the case.
+template <typename Case>
+requires requires(const Case& c) {
+  c.name;
+}
+void PrintTo(const Case& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// A temporary directory per test, for outputs and captured streams.
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "codewiz-command-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directory(capture());
+    fs::create_directory(work());
+  }
+  void TearDown() override {
+    if (!root_.empty()) {
+      fs::remove_all(root_);
+    }
+  }
+
+  fs::path capture() const { return root_ / "capture"; }
+  fs::path work() const { return root_ / "work"; }
+
+  // Runs the built codewiz as a user would, with these arguments.
+  Outcome codewiz(const std::vector<std::string>& arguments) const {
+    const std::string outPath = (capture() / "stdout").string();
+    const std::string errPath = (capture() / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> argvStrings{CODEWIZ_COMMAND_PATH};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argvStrings)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    Outcome run;
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, CODEWIZ_COMMAND_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << CODEWIZ_COMMAND_PATH;
+      return run;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+  }
+
+  fs::path root_;
+};
+
+// --- The seven operations ------------------------------------------------
+
+struct OperationCase {
+  std::string name;
+  std::vector<std::string> options;
+  bool withScaffolding;
+  std::vector<std::string> wrapperHeads;
+};
+
+class OperationChoiceTest : public CommandTest,
+                            public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(OperationChoiceTest, RunsTheOperationThatTheOptionsName) {
+  std::vector<std::string> arguments{"--from", kPkgFile};
+  arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+  arguments.push_back("PKG");
+
+  const Outcome run = codewiz(arguments);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.err, IsEmpty());
+  if (GetParam().withScaffolding) {
+    EXPECT_THAT(run.out, StartsWith(kScaffoldingOfPkg));
+  } else {
+    EXPECT_THAT(run.out, Not(HasSubstr("VERSION 1.0 CLASS")));
+  }
+  EXPECT_EQ(wrapperHeads(run.out), GetParam().wrapperHeads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllSeven, OperationChoiceTest,
+    ::testing::Values(
+        OperationCase{"class",
+                      {"--target", "class"},
+                      true,
+                      {"Public Sub LOG_TEXT(MSG As String)",
+                       "Public Function TRIM_TEXT(MSG As String) As String"}},
+        OperationCase{"class_header_only", {"--target", "class", "--header-only"}, true, {}},
+        OperationCase{"class_subprogram",
+                      {"--target", "class", "--subprogram", "trim_text"},
+                      false,
+                      {"Public Function TRIM_TEXT(MSG As String) As String"}},
+        OperationCase{
+            "module",
+            {"--target", "module"},
+            false,
+            {"Public Sub LOG_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)",
+             "Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)"}},
+        OperationCase{
+            "module_subprogram",
+            {"--target", "module", "--subprogram", "TRIM_TEXT"},
+            false,
+            {"Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)"}},
+        OperationCase{"script",
+                      {"--target", "script"},
+                      false,
+                      {"Public Sub LOG_TEXT(MSG, ByRef KivDatabase)",
+                       "Public Function TRIM_TEXT(MSG, ByRef KivDatabase)"}},
+        OperationCase{"script_subprogram",
+                      {"--target", "script", "--subprogram", "Trim_Text"},
+                      false,
+                      {"Public Function TRIM_TEXT(MSG, ByRef KivDatabase)"}}),
+    caseName<OperationCase>);
+
+// --- Standard output ------------------------------------------------------
+
+TEST_F(CommandTest, HeaderOnlyPrintsExactlyTheFifteenLinesOfScaffolding) {
+  const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "--header-only", "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kScaffoldingOfPkg);
+}
+
+TEST_F(CommandTest, WritesTheTextByteForByteWithItsCrLfLineEnds) {
+  const Outcome run =
+      codewiz({"--from", kPkgFile, "--target", "script", "--subprogram", "log_text", "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, crlfLines({
+                         "",
+                         "Public Sub LOG_TEXT(MSG, ByRef KivDatabase)",
+                         "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+                         "",
+                         "  KivDatabase.ExecuteSQL (\"Begin PKG.LOG_TEXT(:MSG); end;\")",
+                         "",
+                         "",
+                         "  KivDatabase.Parameters.Remove \"MSG\"",
+                         "End Sub",
+                     }));
+}
+
+TEST_F(CommandTest, NonAsciiNamesRoundTripAsUtf8) {
+  const Outcome run =
+      codewiz({"--from", kPkgFile, "--target", "script", "--subprogram", "prüfe_reife", "Käserei"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Public Sub PRÜFE_REIFE(ByRef KivDatabase)\r\n"));
+  EXPECT_THAT(run.out, HasSubstr("Begin Käserei.PRÜFE_REIFE(); end;"));
+}
+
+TEST_F(CommandTest, EmptyPackageNameIsPassedOnUnchanged) {
+  const Outcome header = codewiz({"--from", kPkgFile, "--target", "class", "--header-only", ""});
+  EXPECT_EQ(header.exitCode, 0);
+  EXPECT_THAT(header.out, HasSubstr("\r\nAttribute VB_Name = \"\"\r\n"));
+  EXPECT_THAT(header.err, IsEmpty());
+
+  const Outcome module = codewiz({"--from", kPkgFile, "--target", "module", ""});
+  EXPECT_EQ(module.exitCode, 1);
+  EXPECT_THAT(module.out, IsEmpty());
+}
+
+TEST_F(CommandTest, SubprogramThatMatchesNothingGivesEmptyTextAndAWarning) {
+  const Outcome run =
+      codewiz({"--from", kPkgFile, "--target", "module", "--subprogram", "nope", "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err, HasSubstr("codewiz: warning: PKG: no subprogram is named NOPE"));
+}
+
+// --- Failures of the operation ---------------------------------------------
+
+TEST_F(CommandTest, NameOfSomethingElseThanAPackageFailsAfterTheMessage) {
+  const Outcome run = codewiz({"--from", kPkgFile, "--target", "module", "AUDIT_LOG"});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err, StartsWith("AUDIT_LOG is not a package name\n"));
+  EXPECT_THAT(run.err,
+              ContainsRegex("\ncodewiz: error: .*AUDIT_LOG.*\\(.*, 0x800A[0-9A-F]{4}\\)\n$"));
+}
+
+TEST_F(CommandTest, HeaderOnlySucceedsForANameThatIsNoPackage) {
+  const Outcome run =
+      codewiz({"--from", kPkgFile, "--target", "class", "--header-only", "AUDIT_LOG"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.out, HasSubstr("Attribute VB_Name = \"AUDIT_LOG\"\r\n"));
+  EXPECT_EQ(run.err, "AUDIT_LOG is not a package name\n");
+}
+
+TEST_F(CommandTest, LoadWarningsAreReportedAndStrictMakesThemFail) {
+  const std::string shaky = (kFixtures / "shaky.json").string();
+
+  const Outcome lenient = codewiz({"--from", shaky, "--target", "script", "SHAKY"});
+  EXPECT_EQ(lenient.exitCode, 0);
+  EXPECT_THAT(lenient.err, StartsWith("codewiz: warning: SHAKY: "));
+  EXPECT_THAT(lenient.out, HasSubstr("Public Sub PING(ByRef KivDatabase)"));
+
+  const Outcome strict = codewiz({"--from", shaky, "--target", "script", "--strict", "SHAKY"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_THAT(strict.out, IsEmpty());
+  EXPECT_THAT(strict.err, StartsWith("codewiz: warning: SHAKY: "));
+  EXPECT_THAT(strict.err, HasSubstr("\ncodewiz: error: SHAKY: "));
+}
+
+// --- Describe files ---------------------------------------------------------
+
+TEST_F(CommandTest, MalformedDescribeFileIsAUsageErrorWithItsPlace) {
+  const std::string malformed = (kFixtures / "malformed.json").string();
+
+  const Outcome run = codewiz({"--from", malformed, "--target", "class", "BROKEN"});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err, StartsWith(malformed + ":3:"));
+  EXPECT_THAT(run.err, MatchesRegex(".*:3:[0-9]+: [^\n]+\n"));
+}
+
+TEST_F(CommandTest, MissingDescribeFileIsAUsageError) {
+  const std::string missing = (work() / "absent.json").string();
+
+  const Outcome run = codewiz({"--from", missing, "--target", "class", "PKG"});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_THAT(run.err, HasSubstr(missing));
+}
+
+TEST_F(CommandTest, NameDescribedByTwoFilesIsAnErrorNamingBoth) {
+  const std::string again = (kFixtures / "pkg_again.json").string();
+
+  const Outcome run = codewiz({"--from", kPkgFile, "--from", again, "--target", "module", "PKG"});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_THAT(run.err, AllOf(HasSubstr(kPkgFile), HasSubstr(again), HasSubstr("PKG")));
+}
+
+TEST_F(CommandTest, DescribeFilesAreReadTogether) {
+  const std::string package = (kFixtures / "split_package.json").string();
+  const std::string types = (kFixtures / "split_types.json").string();
+
+  const Outcome alone = codewiz({"--from", package, "--target", "class", "ROUTES"});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_THAT(alone.err, HasSubstr("STOP_T"));
+
+  const Outcome together =
+      codewiz({"--from", package, "--from", types, "--target", "class", "--strict", "ROUTES"});
+  EXPECT_EQ(together.exitCode, 0) << together.err;
+  EXPECT_THAT(together.out, HasSubstr("Public Sub ADD_STOP("));
+}
+
+// --- --output ---------------------------------------------------------------
+
+TEST_F(CommandTest, OutputFileGetsTheTextInsteadOfStandardOutput) {
+  const fs::path file = work() / "Pkg.cls";
+
+  const Outcome run = codewiz(
+      {"--from", kPkgFile, "--target", "class", "--header-only", "--output", file.string(), "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_EQ(readFile(file), kScaffoldingOfPkg);
+  EXPECT_EQ(entriesOf(work()), std::set<std::string>{"Pkg.cls"});
+  const mode_t umaskNow = ::umask(0);
+  ::umask(umaskNow);
+  EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~umaskNow));
+}
+
+TEST_F(CommandTest, OutputFileIsReplacedKeepingItsPermissions) {
+  const fs::path file = work() / "Pkg.cls";
+  writeFile(file, std::string(4096, 'x'));  // longer than the new text
+  fs::permissions(file, static_cast<fs::perms>(0640));
+
+  const Outcome run = codewiz(
+      {"--from", kPkgFile, "--target", "class", "--header-only", "--output", file.string(), "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFile(file), kScaffoldingOfPkg);
+  EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0640));
+}
+
+struct FailedRunCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int exitCode;
+};
+
+class OutputUntouchedTest : public CommandTest,
+                            public ::testing::WithParamInterface<FailedRunCase> {};
+
+TEST_P(OutputUntouchedTest, LeavesTheOutputFileAsItWas) {
+  const fs::path file = work() / "kept.bas";
+  writeFile(file, "kept\r\n");
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.end() - 1, {"--output", file.string()});
+
+  const Outcome run = codewiz(arguments);
+
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_EQ(readFile(file), "kept\r\n");
+  EXPECT_EQ(entriesOf(work()), std::set<std::string>{"kept.bas"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OutputUntouchedTest,
+    ::testing::Values(
+        FailedRunCase{"not_a_package", {"--from", kPkgFile, "--target", "module", "AUDIT_LOG"}, 1},
+        FailedRunCase{"strict_with_warnings",
+                      {"--from", (kFixtures / "shaky.json").string(), "--target", "module",
+                       "--strict", "SHAKY"},
+                      1},
+        FailedRunCase{
+            "malformed_describe_file",
+            {"--from", (kFixtures / "malformed.json").string(), "--target", "module", "BROKEN"},
+            2}),
+    caseName<FailedRunCase>);
+
+TEST_F(CommandTest, UnwritableOutputPlaceFailsWithoutLeavingAnything) {
+  writeFile(work() / "plain_file", "");
+  const fs::path readOnly = work() / "read_only";
+  fs::create_directory(readOnly);
+  fs::permissions(readOnly, static_cast<fs::perms>(0555));
+  std::vector<fs::path> places{work() / "missing_directory" / "out.bas",
+                               work() / "plain_file" / "out.bas"};
+  // Permissions do not stop the superuser.
+  if (::geteuid() != 0)
+    places.push_back(readOnly / "out.bas");
+
+  for (const fs::path& place : places) {
+    SCOPED_TRACE(place.string());
+    const Outcome run =
+        codewiz({"--from", kPkgFile, "--target", "class", "--output", place.string(), "PKG"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, StartsWith("codewiz: error: cannot write " + place.string() + ": "));
+    EXPECT_FALSE(fs::exists(place));
+  }
+  EXPECT_EQ(entriesOf(work()), (std::set<std::string>{"plain_file", "read_only"}));
+  EXPECT_THAT(entriesOf(readOnly), IsEmpty());
+  fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// --- Command line -----------------------------------------------------------
+
+TEST_F(CommandTest, UsageErrorExitsWithTwoAndSaysWhatToType) {
+  const Outcome run = codewiz({"--from", kPkgFile, "PKG"});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_EQ(run.err,
+            "codewiz: --target is required (class, module or script); try codewiz --help\n");
+}
+
+TEST_F(CommandTest, InvalidUtf8PackageNameIsAUsageError) {
+  const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "PK\xC3("});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_THAT(run.err, HasSubstr("PACKAGE is not valid UTF-8"));
+}
+
+TEST_F(CommandTest, HelpAndVersionGoToStandardOutput) {
+  const Outcome help = codewiz({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, HasSubstr("Usage: codewiz --from FILE"));
+  EXPECT_THAT(help.out, HasSubstr("Exit status:"));
+  EXPECT_THAT(help.err, IsEmpty());
+
+  const Outcome version = codewiz({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_THAT(version.out,
+              MatchesRegex("codewiz \\(Tessim Code Wizard\\) [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+struct UsageCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string complaint;
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, IsRejectedWithAHint) {
+  const ParsedCommandLine parsed = parseCommandLine(GetParam().arguments);
+
+  ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed));
+  const EarlyExit& early = std::get<EarlyExit>(parsed);
+  EXPECT_EQ(early.exitCode, 2);
+  EXPECT_THAT(early.text, AllOf(StartsWith("codewiz: "), HasSubstr(GetParam().complaint),
+                                EndsWith("; try codewiz --help\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{"no_from", {"--target", "class", "PKG"}, "--from is required"},
+        UsageCase{"no_target",
+                  {"--from", "f.json", "PKG"},
+                  "--target is required (class, module or script)"},
+        UsageCase{"unknown_target",
+                  {"--from", "f.json", "--target", "Class", "PKG"},
+                  "--target must be class, module or script, not \"Class\""},
+        UsageCase{"no_package", {"--from", "f.json", "--target", "class"}, "PACKAGE is required"},
+        UsageCase{
+            "two_packages", {"--from", "f.json", "--target", "class", "PKG", "OTHER"}, "OTHER"},
+        UsageCase{"header_only_not_class",
+                  {"--from", "f.json", "--target", "module", "--header-only", "PKG"},
+                  "--header-only goes only with --target class"},
+        UsageCase{
+            "header_only_and_subprogram",
+            {"--from", "f.json", "--target", "class", "--header-only", "--subprogram", "X", "PKG"},
+            "--subprogram and --header-only cannot be used together"},
+        UsageCase{"subprogram_without_name",
+                  {"--from", "f.json", "--target", "class", "--subprogram"},
+                  "--subprogram"},
+        UsageCase{"empty_output",
+                  {"--from", "f.json", "--target", "class", "--output", "", "PKG"},
+                  "--output needs a file name"},
+        UsageCase{"target_twice",
+                  {"--from", "f.json", "--target", "class", "--target", "module", "PKG"},
+                  "--target"},
+        UsageCase{"flag_with_value",
+                  {"--from", "f.json", "--target", "class", "--strict=maybe", "PKG"},
+                  "--strict"},
+        UsageCase{"unknown_option",
+                  {"--from", "f.json", "--target", "class", "--frm", "g.json", "PKG"},
+                  "--frm"},
+        UsageCase{"subprogram_not_utf8",
+                  {"--from", "f.json", "--target", "class", "--subprogram", "\xFF", "PKG"},
+                  "NAME of --subprogram is not valid UTF-8"}),
+    caseName<UsageCase>);
+
+TEST(ParseCommandLineTest, TakesEveryOptionAsGiven) {
+  const ParsedCommandLine parsed =
+      parseCommandLine({"--from", "b.json", "--target=module", "--strict", "--subprogram", "größe",
+                        "--output", "out/x.bas", "--from", "a.json", "Lager"});
+
+  ASSERT_TRUE(std::holds_alternative<CommandOptions>(parsed));
+  const CommandOptions& options = std::get<CommandOptions>(parsed);
+  EXPECT_EQ(options.describeFiles, (std::vector<fs::path>{"b.json", "a.json"}));
+  EXPECT_EQ(options.operation, Operation::kGenProcCodeForVBModule);
+  EXPECT_EQ(options.package, u"Lager");
+  EXPECT_EQ(options.subprogram, u"größe");
+  EXPECT_EQ(options.outputFile, fs::path("out/x.bas"));
+  EXPECT_TRUE(options.strict);
+}
+
+TEST(ParseCommandLineTest, TakesAPackageNameThatLooksLikeAnOptionAfterTwoDashes) {
+  const ParsedCommandLine parsed =
+      parseCommandLine({"--from", "a.json", "--target", "class", "--", "-Lager"});
+
+  ASSERT_TRUE(std::holds_alternative<CommandOptions>(parsed));
+  EXPECT_EQ(std::get<CommandOptions>(parsed).package, u"-Lager");
+}
+
+// --- The bundled example ----------------------------------------------------
+
+TEST_F(CommandTest, BundledExampleLoadsCleanlyAndWritesEverySubprogram) {
+  const std::string example = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
+
+  const Outcome run = codewiz({"--from", example, "--target", "class", "--strict", "ORDER_DESK"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.err, IsEmpty());
+  EXPECT_THAT(run.out, StartsWith("VERSION 1.0 CLASS\r\n"));
+  const std::vector<std::string> heads = wrapperHeads(run.out);
+  EXPECT_EQ(heads.size(), 11u);
+  EXPECT_EQ(std::count_if(heads.begin(), heads.end(),
+                          [](const std::string& head) {
+                            return head.starts_with("Public Sub CANCEL_ORDER(");
+                          }),
+            2);
+}
+
+}  // namespace
+}  // namespace codewiz

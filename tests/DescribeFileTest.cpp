@@ -1,1 +1,425 @@
-// placeholder
+#include "describe/DescribeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/Status.h"
+
+namespace codewiz {
+namespace {
+
+using namespace std::string_literals;
+
+using ObjectPtr = std::shared_ptr<MetadataObject>;
+
+const std::filesystem::path kFixtures =
+    std::filesystem::path(CODEWIZ_FIXTURES_DIR) / "describe-file";
+
+ObjectPtr describeIn(Database& database, std::u16string name) {
+  return database.describe(name);
+}
+
+ObjectPtr objectIn(const Variant& value) {
+  const ObjectPtr* object = std::get_if<ObjectPtr>(&value);
+  return object != nullptr ? *object : nullptr;
+}
+
+ObjectPtr objectAttribute(MetadataObject& object, const std::u16string& name) {
+  return objectIn(object.attribute(name)->value());
+}
+
+std::string errorOf(const std::function<void()>& load) {
+  try {
+    load();
+  } catch (const DescribeFileError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "no DescribeFileError";
+  return {};
+}
+
+std::string parseError(std::string_view json) {
+  return errorOf([&] { DescribeFileDatabase::parse(json); });
+}
+
+// A package "A" whose one attribute "v" has the given value.
+std::string withValue(std::string_view value) {
+  return R"({"objects": {"A": {"type": 16, "attributes": {"v": )" + std::string(value) + "}}}}";
+}
+
+template <typename Call>
+Failure failureOf(Call call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "no Failure";
+  return Failure(Status::kSuccess, "");
+}
+
+struct ValueCase {
+  const char* json;
+  Variant expected;
+};
+
+TEST(DescribeFileValues, BecomeTheVariantOfTheirKind) {
+  const ValueCase cases[] = {
+      {"0", std::int32_t{0}},
+      {"2147483647", std::int32_t{2147483647}},
+      {"-2147483648", std::int32_t{-2147483647 - 1}},
+      {"2147483648", 2147483648.0},
+      {"-2147483649", -2147483649.0},
+      {"18446744073709551615", 18446744073709551615.0},
+      {"1.5", 1.5},
+      {"2.0", 2.0},  // written as a fraction: a double although whole
+      {"-1e3", -1000.0},
+      {R"("text")", u"text"s},
+      {R"("")", u""s},
+      {R"("\u00e9\ud83d\ude00 é")", u"\u00e9\U0001F600 é"s},
+      {R"("a\u0000b")", u"a\0b"s},
+      {"true", true},
+      {"false", false},
+      {"null", Null{}},
+  };
+  for (const ValueCase& valueCase : cases) {
+    SCOPED_TRACE(valueCase.json);
+    auto database = DescribeFileDatabase::parse(withValue(valueCase.json));
+    auto attribute = describeIn(*database, u"A")->attribute(u"v");
+    EXPECT_EQ(attribute->defaultValue(), valueCase.expected);
+    EXPECT_EQ(attribute->value(), valueCase.expected);
+    EXPECT_EQ(attribute->name(), u"v");
+  }
+}
+
+TEST(DescribeFileValues, AnAbsentValueIsEmpty) {
+  auto database = DescribeFileDatabase::parse(
+      R"({"objects": {"A": {"attributes": [{"name": "v"}, {"value": 1, "name": "w"}]}}})");
+  auto package = describeIn(*database, u"A");
+  EXPECT_EQ(package->attribute(u"v")->value(), Variant(Empty{}));
+  EXPECT_EQ(package->attribute(u"w")->value(), Variant(std::int32_t{1}));
+}
+
+TEST(DescribeFileValues, ANestedDescriptionIsAnObject) {
+  auto database = DescribeFileDatabase::parse(
+      withValue(R"({"type": 7, "attributes": {"inner": {"attributes": {"w": "x"}}}})"));
+  auto nested = objectAttribute(*describeIn(*database, u"A"), u"v");
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->type(), 7);
+  auto inner = objectAttribute(*nested, u"inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->attribute(0)->value(), Variant(u"x"s));
+}
+
+TEST(DescribeFileValues, EmptyBracesAreADescriptionWithNothing) {
+  auto database = DescribeFileDatabase::parse(withValue("{}"));
+  auto nested = objectAttribute(*describeIn(*database, u"A"), u"v");
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->count(), 0);
+  EXPECT_THROW(nested->type(), Failure);
+}
+
+TEST(DescribeFileRefs, AreTheNamedObjectWhereverReferredTo) {
+  auto database = DescribeFileDatabase::parse(R"({"objects": {
+    "A": {"attributes": {"first": {"ref": "T"}, "list": {"attributes": [{"name": "e", "value": {"ref": "T"}}]}}},
+    "T": {"type": 108}
+  }})");
+  auto package = describeIn(*database, u"A");
+  const void* named = describeIn(*database, u"T")->identity();
+  EXPECT_EQ(objectAttribute(*package, u"first")->identity(), named);
+  auto list = package->attribute(u"list")->value();
+  EXPECT_EQ(objectIn(objectIn(list)->attribute(0)->defaultValue())->identity(), named);
+  EXPECT_EQ(describeIn(*database, u"T")->identity(), named);
+}
+
+TEST(DescribeFileRefs, ASelfReferringDescriptionIsItselfAndLeaksNothing) {
+  auto database = DescribeFileDatabase::parse(
+      R"({"objects": {"A": {"type": 16, "attributes": {"self": {"ref": "A"}}}}})");
+  std::weak_ptr<MetadataObject> watched;
+  {
+    auto package = describeIn(*database, u"A");
+    auto self = objectAttribute(*package, u"self");
+    EXPECT_EQ(self->identity(), package->identity());
+    EXPECT_EQ(self->identity(), static_cast<const void*>(package.get()));
+    watched = self;
+    database.reset();
+    EXPECT_EQ(objectAttribute(*self, u"self")->type(), 16) << "a handed-out object keeps its store";
+  }
+  EXPECT_TRUE(watched.expired());
+}
+
+struct FormCase {
+  const char* form;
+  const char* attributes;
+};
+
+TEST(DescribeFileAttributes, BothFormsKeepTheFileOrder) {
+  const FormCase forms[] = {
+      {"array",
+       R"([{"name": "z", "value": 1}, {"name": "a", "value": 2}, {"value": 3, "name": "m"}])"},
+      {"object", R"({"z": 1, "a": 2, "m": 3})"},
+  };
+  for (const FormCase& form : forms) {
+    SCOPED_TRACE(form.form);
+    auto database = DescribeFileDatabase::parse(R"({"objects": {"A": {"attributes": )"s +
+                                                form.attributes + "}}}");
+    auto package = describeIn(*database, u"A");
+    ASSERT_EQ(package->count(), 3);
+    const std::u16string names[] = {u"z", u"a", u"m"};
+    for (std::int32_t position = 0; position < 3; ++position) {
+      auto attribute = package->attribute(position);
+      EXPECT_EQ(attribute->name(), names[position]);
+      EXPECT_EQ(attribute->value(), Variant(position + 1));
+    }
+    EXPECT_EQ(package->attribute(u"a")->value(), Variant(std::int32_t{2}));
+  }
+}
+
+TEST(DescribeFileAttributes, ByNameGivesTheFirstOfThatName) {
+  auto database = DescribeFileDatabase::parse(R"({"objects": {"A": {"attributes": [
+    {"name": "x", "value": 1}, {"name": "x", "value": 2}, {"name": "y\u0000z", "value": 3}]}}})");
+  auto package = describeIn(*database, u"A");
+  EXPECT_EQ(package->count(), 3);
+  EXPECT_EQ(package->attribute(u"x")->value(), Variant(std::int32_t{1}));
+  EXPECT_EQ(package->attribute(1)->value(), Variant(std::int32_t{2}));
+  EXPECT_EQ(package->attribute(u"y\0z"s)->value(), Variant(std::int32_t{3}));
+}
+
+TEST(DescribeFileAttributes, NoAttributesKeyMeansNone) {
+  auto database = DescribeFileDatabase::parse(R"({"objects": {"A": {"type": 12}}})");
+  EXPECT_EQ(describeIn(*database, u"A")->count(), 0);
+}
+
+struct FailureCase {
+  const char* call;
+  std::function<void(MetadataObject&)> run;
+  Status status;
+  const char* detail;
+};
+
+TEST(DescribeFileAttributes, FailWithTheFacilitysStatuses) {
+  const FailureCase cases[] = {
+      {"type()", [](MetadataObject& o) { o.type(); }, Status::kInvalidArgument,
+       R"(the description at <text>:1:14 has no "type")"},
+      {"attribute(\"z\")", [](MetadataObject& o) { o.attribute(u"z"); }, Status::kInvalidArgument,
+       R"(has no attribute "z")"},
+      {"attribute(\"X\")", [](MetadataObject& o) { o.attribute(u"X"); }, Status::kInvalidArgument,
+       R"(has no attribute "X")"},
+      {"attribute(-1)", [](MetadataObject& o) { o.attribute(-1); }, Status::kPositionOutOfRange,
+       "no attribute at position -1"},
+      {"attribute(2)", [](MetadataObject& o) { o.attribute(2); }, Status::kPositionOutOfRange,
+       "no attribute at position 2"},
+  };
+  auto database =
+      DescribeFileDatabase::parse(R"({"objects": {"A": {"attributes": {"x": 1, "y": 2}}}})");
+  auto package = describeIn(*database, u"A");
+  for (const FailureCase& failureCase : cases) {
+    SCOPED_TRACE(failureCase.call);
+    Failure failure = failureOf([&] { failureCase.run(*package); });
+    EXPECT_EQ(failure.status(), failureCase.status);
+    EXPECT_NE(failure.detail().find(failureCase.detail), std::string::npos) << failure.detail();
+  }
+}
+
+struct LookupCase {
+  std::u16string asked;
+  std::int32_t foundType;
+};
+
+TEST(DescribeFileLookup, FindsTheExactNameElseItsUpperCase) {
+  const LookupCase cases[] = {
+      {u"Pkg", 1}, {u"PKG", 2}, {u"pkg", 2},   {u"pKg", 2},
+      {u"ÉTÉ", 3}, {u"été", 3}, {u"A\0B"s, 4}, {u"a\0b"s, 4},
+  };
+  auto database = DescribeFileDatabase::parse(R"({"objects": {
+    "Pkg": {"type": 1}, "PKG": {"type": 2}, "ÉTÉ": {"type": 3}, "A\u0000B": {"type": 4}}})");
+  for (const LookupCase& lookup : cases) {
+    std::u16string name = lookup.asked;
+    EXPECT_EQ(database->describe(name)->type(), lookup.foundType);
+    EXPECT_EQ(name, lookup.asked) << "the caller's name is left as it was";
+  }
+}
+
+TEST(DescribeFileLookup, FailsForANameNotDescribed) {
+  auto database = DescribeFileDatabase::parse(R"({"objects": {"PKG": {}}})");
+  for (const std::u16string& name : {u"NOPE"s, u"PKG2"s, u""s}) {
+    Failure failure = failureOf([&] { describeIn(*database, name); });
+    EXPECT_EQ(failure.status(), Status::kInvalidArgument);
+  }
+  EXPECT_EQ(failureOf([&] { describeIn(*database, u"nope"); }).detail(),
+            R"(no stored object is named "nope")");
+}
+
+TEST(DescribeFileFiles, AreReadAsOneDatabaseWithRefsAcrossThem) {
+  auto database = DescribeFileDatabase::load({kFixtures / "orders.json", kFixtures / "types.json"});
+  auto orders = describeIn(*database, u"ORDERS");
+  auto record = describeIn(*database, u"ORDER_REC");
+  EXPECT_EQ(objectAttribute(*orders, u"Record")->identity(), record->identity());
+  EXPECT_EQ(objectAttribute(*record, u"Package")->identity(), orders->identity());
+  EXPECT_EQ(record->type(), 108);
+}
+
+TEST(DescribeFileFiles, ANameDescribedInTwoFilesNamesBoth) {
+  const std::string first = (kFixtures / "types.json").string();
+  const std::string second = (kFixtures / "types-again.json").string();
+  std::string message = errorOf([&] { DescribeFileDatabase::load({first, second}); });
+  EXPECT_EQ(message, second + R"(:3:5: "ORDER_REC" is already described at )" + first +
+                         ":3:5; a name may be described only once in the files read together");
+}
+
+struct UnreadableCase {
+  std::filesystem::path file;
+  std::string expected;
+};
+
+TEST(DescribeFileFiles, ThatCannotBeReadAreNamed) {
+  const UnreadableCase cases[] = {
+      {kFixtures / "missing.json", ": cannot read: No such file or directory"},
+      {kFixtures, ": cannot read: it is a directory, not a file"},
+      {kFixtures / "empty.json", ": the file is empty; "},
+  };
+  for (const UnreadableCase& unreadable : cases) {
+    std::string message = errorOf([&] { DescribeFileDatabase::load({unreadable.file}); });
+    EXPECT_TRUE(message.starts_with(unreadable.file.string() + unreadable.expected)) << message;
+  }
+}
+
+struct BadTextCase {
+  const char* fault;
+  std::string json;
+  const char* place;   // LINE:COLUMN
+  const char* reason;  // part of what follows the place
+};
+
+TEST(DescribeFileFaults, AreReportedWithTheirPlace) {
+  const BadTextCase cases[] = {
+      {"truncated", R"({"objects": {"A": {)", "1:20", "unexpected end of input"},
+      {"trailing garbage", R"({"objects": {}} x)", "1:17", "expected end of input"},
+      {"bad escape", R"({"objects": {"A\q": {}}})", "1:17", "forbidden character after backslash"},
+      {"lone high surrogate", R"({"objects": {"\ud800": {}}})", "1:21",
+       "must be followed by U+DC00..U+DFFF"},
+      {"lone low surrogate", R"({"objects": {"\udc00": {}}})", "1:20",
+       "must follow U+D800..U+DBFF"},
+      {"invalid UTF-8", "{\"objects\": {\"\xff\": {}}}", "1:15",
+       "ill-formed UTF-8 byte; last read: '\"\\xFF'"},
+      {"truncated UTF-8", withValue("\"\xc3(\""), "1:54", "ill-formed UTF-8 byte"},
+      {"number overflow", withValue("1e400"), "1:52", "number overflow parsing '1e400'"},
+      {"columns count bytes", R"({"objects": {"é": 1}})", "1:20", "not the number 1"},
+      {"lines end with CR LF", "{\r\n\"objects\": 1}", "2:12", "not the number 1"},
+      {"after a byte order mark", "\xEF\xBB\xBF{}", "1:4", R"(needs the key "objects")"},
+      {"top level an array", "[]", "1:1",
+       R"(a describe file must be one JSON object, {"objects": {...}}, not an array)"},
+      {"top level a string", R"(  "x")", "1:3", "not a string"},
+      {"no objects", "{}", "1:1", R"(a describe file needs the key "objects")"},
+      {"unknown top-level key", R"({"objects": {}, "extra": 1})", "1:17",
+       R"(unknown key "extra": the top-level object has only the key "objects")"},
+      {"objects twice", R"({"objects": {}, "objects": {}})", "1:17", R"("objects" appears twice)"},
+      {"objects an array", R"({"objects": []})", "1:13",
+       R"("objects" must be an object that maps names to descriptions, not an array)"},
+      {"description a number", R"({"objects": {"A": 1}})", "1:19",
+       R"(a stored object's description must be an object with "type" and "attributes", not the number 1)"},
+      {"unknown description key", R"({"objects": {"A": {"kind": 1}}})", "1:20",
+       R"(unknown key "kind" in a description: the keys are "type" and "attributes")"},
+      {"stored object as a ref", R"({"objects": {"A": {"ref": "B"}}})", "1:20",
+       "a stored object is described here, not referred to"},
+      {"type a string", R"({"objects": {"A": {"type": "16"}}})", "1:28",
+       R"("type" must be an integer from -2147483648 to 2147483647, not a string)"},
+      {"type a fraction", R"({"objects": {"A": {"type": 1.5}}})", "1:28", "not the number 1.5"},
+      {"type out of range", R"({"objects": {"A": {"type": 2147483648}}})", "1:28",
+       "not the number 2147483648"},
+      {"type twice", R"({"objects": {"A": {"type": 1, "type": 2}}})", "1:31",
+       R"("type" appears twice)"},
+      {"attributes a string", R"({"objects": {"A": {"attributes": "x"}}})", "1:34",
+       R"("attributes" must be an array or an object, not a string)"},
+      {"entry a number", R"({"objects": {"A": {"attributes": [1]}}})", "1:35",
+       R"(an entry of "attributes" must be an object {"name": ..., "value": ...}, not the number 1)"},
+      {"entry with unknown key", R"({"objects": {"A": {"attributes": [{"nom": "x"}]}}})", "1:36",
+       R"(unknown key "nom" in an entry of "attributes": the keys are "name" and "value")"},
+      {"entry name a number", R"({"objects": {"A": {"attributes": [{"name": 5}]}}})", "1:44",
+       R"("name" must be a string, not the number 5)"},
+      {"entry without name", R"({"objects": {"A": {"attributes": [{"value": 5}]}}})", "1:35",
+       R"(this entry of "attributes" has no "name")"},
+      {"entry value twice",
+       R"({"objects": {"A": {"attributes": [{"name": "x", "value": 1, "value": 2}]}}})", "1:61",
+       R"("value" appears twice)"},
+      {"attribute name twice", R"({"objects": {"A": {"attributes": {"x": 1, "x": 2}}}})", "1:43",
+       R"(the attribute "x" appears twice)"},
+      {"value an array", withValue("[]"), "1:52", "an attribute's value must be"},
+      {"unknown key in braces", withValue(R"({"y": 1})"), "1:53",
+       R"(unknown key "y": a value in braces is a description)"},
+      {"ref with another key", withValue(R"({"ref": "A", "type": 1})"), "1:65",
+       R"(a ref has the single key "ref"; remove "type")"},
+      {"ref twice", withValue(R"({"ref": "A", "ref": "A"})"), "1:65", R"("ref" appears twice)"},
+      {"description with a ref", withValue(R"({"type": 1, "ref": "A"})"), "1:64",
+       R"(a ref stands alone: "ref" cannot be combined with "type" or "attributes")"},
+      {"ref name a number", withValue(R"({"ref": 1})"), "1:60",
+       R"("ref" must be a string, the name of a stored object, not the number 1)"},
+      {"unresolved ref", withValue(R"({"ref": "NOWHERE"})"), "1:52",
+       R"(the ref names "NOWHERE", which none of the files read describes)"},
+      {"ref in another letter case", withValue(R"({"ref": "a"})"), "1:52", R"(the ref names "a")"},
+      {"name twice", "{\"objects\": {\n  \"A\": {},\n  \"A\": {}\n}}", "3:3",
+       R"("A" is already described at <text>:2:3)"},
+  };
+  for (const BadTextCase& bad : cases) {
+    SCOPED_TRACE(bad.fault);
+    std::string message = parseError(bad.json);
+    EXPECT_TRUE(message.starts_with("<text>:"s + bad.place + ": ")) << message;
+    EXPECT_NE(message.find(bad.reason), std::string::npos) << message;
+  }
+}
+
+TEST(DescribeFileFaults, AnEmptyTextIsRefusedPlainly) {
+  EXPECT_EQ(
+      parseError(""),
+      R"(<text>: the file is empty; a describe file holds one JSON object, {"objects": {...}})");
+}
+
+constexpr int kDeep = 100'000;
+
+std::string nestedDescriptions(int depth, bool closed) {
+  std::string json = R"({"objects": {"A": )";
+  for (int level = 0; level < depth; ++level) {
+    json += R"({"type": 1, "attributes": {"x": )";
+  }
+  json += "{}";
+  if (closed) {
+    for (int level = 0; level < depth; ++level) {
+      json += "}}";
+    }
+    json += "}}";
+  }
+  return json;
+}
+
+TEST(DescribeFileNesting, AHundredThousandLevelsAreReadAndReleased) {
+  auto database = DescribeFileDatabase::parse(nestedDescriptions(kDeep, true));
+  ObjectPtr level = describeIn(*database, u"A");
+  int depth = 0;
+  while (level->count() > 0) {
+    level = objectAttribute(*level, u"x");
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDeep);
+}
+
+TEST(DescribeFileNesting, AHundredThousandLevelsCutShortAreRefused) {
+  std::string message = parseError(nestedDescriptions(kDeep, false));
+  EXPECT_NE(message.find(": syntax error while parsing object - unexpected end of input"),
+            std::string::npos)
+      << message;
+}
+
+TEST(DescribeFileNesting, AHundredThousandNestedArraysAreRefusedAtTheFirst) {
+  std::string message = parseError(withValue(std::string(kDeep, '[') + std::string(kDeep, ']')));
+  EXPECT_TRUE(message.starts_with("<text>:1:52: an attribute's value must be")) << message;
+}
+
+}  // namespace
+}  // namespace codewiz

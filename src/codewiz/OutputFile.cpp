@@ -1,0 +1,131 @@
+#include "codewiz/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace codewiz {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const fs::path& file, const std::string& what, int error) {
+  throw OutputFileError("cannot write " + file.string() + ": " + what + ": " +
+                        std::strerror(error));
+}
+
+fs::path directoryOf(const fs::path& file) {
+  fs::path directory = file.parent_path();
+  return directory.empty() ? fs::path(".") : directory;
+}
+
+mode_t permissionsFor(const fs::path& file) {
+  struct stat existing {};
+  if (::stat(file.c_str(), &existing) == 0) {
+    return existing.st_mode & 07777;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// A temporary file next to the target that disappears unless it is renamed.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const fs::path& target) : target_(target) {
+    std::string pattern =
+        (directoryOf(target) / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+      fail(target_, "cannot create a temporary file in " + directoryOf(target).string(), errno);
+    }
+    path_ = pattern;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  ~TemporaryFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    if (!renamed_) {
+      ::unlink(path_.c_str());
+    }
+  }
+
+  void write(std::string_view contents) {
+    while (!contents.empty()) {
+      const ssize_t written = ::write(fd_, contents.data(), contents.size());
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written < 0) {
+        fail(target_, "cannot write " + path_.string(), errno);
+      }
+      contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  void setPermissions(mode_t mode) {
+    if (::fchmod(fd_, mode) != 0) {
+      fail(target_, "cannot set the permissions of " + path_.string(), errno);
+    }
+  }
+
+  void syncAndClose() {
+    if (::fsync(fd_) != 0) {
+      fail(target_, "cannot sync " + path_.string(), errno);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      fail(target_, "cannot close " + path_.string(), errno);
+    }
+  }
+
+  void renameOverTarget() {
+    if (::rename(path_.c_str(), target_.c_str()) != 0) {
+      fail(target_, "cannot rename " + path_.string() + " over it", errno);
+    }
+    renamed_ = true;
+  }
+
+ private:
+  fs::path target_;
+  fs::path path_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+// Makes the rename itself durable. The file is already complete, so a failure
+// here is not worth reporting.
+void syncDirectory(const fs::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+void replaceFileAtomically(const fs::path& file, std::string_view contents) {
+  std::error_code ignored;
+  if (file.filename().empty() || fs::is_directory(file, ignored)) {
+    throw OutputFileError("cannot write " + file.string() + ": it is a directory");
+  }
+  const mode_t permissions = permissionsFor(file);
+  TemporaryFile temporary(file);
+  temporary.write(contents);
+  temporary.setPermissions(permissions);
+  temporary.syncAndClose();
+  temporary.renameOverTarget();
+  syncDirectory(directoryOf(file));
+}
+
+}  // namespace codewiz

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace codewiz {
+
+class OutputFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Replaces `file` with `contents` so that a reader sees either the old file or
+// the complete new one: the text goes to a temporary file in the same
+// directory, is synced, and is renamed over `file`. An existing file keeps its
+// permissions; a new one gets the usual ones (0666 less the umask). On any
+// failure `file` is left as it was, no temporary file stays behind, and an
+// OutputFileError says what went wrong.
+void replaceFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
+}  // namespace codewiz
