@@ -1,10 +1,57 @@
 #include "wizard/GenerationContext.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace codewiz {
 
+namespace {
+
+// Every thread's context, so that all their database references can be let go
+// at once.
+class ContextRegistry {
+ public:
+  static ContextRegistry& instance() {
+    // Never destroyed: threads may end after static destruction has begun.
+    static ContextRegistry* registry = new ContextRegistry;
+    return *registry;
+  }
+  void add(GenerationContext* context) {
+    const std::lock_guard lock(mutex_);
+    contexts_.insert(context);
+  }
+  void remove(GenerationContext* context) {
+    const std::lock_guard lock(mutex_);
+    contexts_.erase(context);
+  }
+  // Under the lock, so that no thread ending meanwhile takes its context away.
+  void releaseAllDatabases() {
+    const std::lock_guard lock(mutex_);
+    for (GenerationContext* context : contexts_) context->currentDatabase.reset();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_set<GenerationContext*> contexts_;
+};
+
+class ThreadContext {
+ public:
+  ThreadContext() { ContextRegistry::instance().add(&context_); }
+  ~ThreadContext() { ContextRegistry::instance().remove(&context_); }
+  ThreadContext(const ThreadContext&) = delete;
+  ThreadContext& operator=(const ThreadContext&) = delete;
+  GenerationContext& context() { return context_; }
+
+ private:
+  GenerationContext context_;
+};
+
+}  // namespace
+
 GenerationContext& Context() {
-  thread_local GenerationContext context;
-  return context;
+  thread_local ThreadContext threadContext;
+  return threadContext.context();
 }
 
 void ClearOutput() {
@@ -12,5 +59,7 @@ void ClearOutput() {
   // text at its size for good.
   std::u16string().swap(Context().outputText);
 }
+
+void ReleaseAllDatabases() { ContextRegistry::instance().releaseAllDatabases(); }
 
 }  // namespace codewiz

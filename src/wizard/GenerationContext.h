@@ -27,6 +27,11 @@ GenerationContext& Context();
 
 void ClearOutput();
 
+// Drops the database reference of every thread's context. For a server that
+// is unloaded while threads that used it live on: their contexts' thread-end
+// cleanup would never run.
+void ReleaseAllDatabases();
+
 // A piece of generated text: a literal or string, or a number written in
 // decimal (no leading blank, a minus sign when negative).
 template <typename T>

@@ -1,0 +1,277 @@
+#include "server/ConverterObject.h"
+
+#include <new>
+
+#include "server/DispatchArguments.h"
+#include "server/DispatchDescribe.h"
+#include "server/ServerModule.h"
+
+namespace codewiz::server {
+
+namespace {
+
+constexpr DISPID kInitId = 0x60030000;
+
+HRESULT setThreadErrorInfo(HRESULT status, const std::u16string& description) {
+  ComPtr<ICreateErrorInfo> create;
+  if (SUCCEEDED(CreateErrorInfo(&create))) {
+    create->SetGUID(IID__Converter);
+    create->SetSource(const_cast<LPOLESTR>(kProgId));
+    Bstr text(description);
+    create->SetDescription(text.get());
+    ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.As(&info))) SetErrorInfo(0, info.Get());
+  }
+  return status;
+}
+
+// Hands a failed call's error info on as the exception of a late-bound call.
+HRESULT raiseException(HRESULT status, EXCEPINFO* exception) {
+  if (exception == nullptr) return DISP_E_EXCEPTION;
+  *exception = EXCEPINFO{};
+  exception->scode = status;
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, &info) == S_OK) {
+    info->GetSource(&exception->bstrSource);
+    info->GetDescription(&exception->bstrDescription);
+  } else {
+    exception->bstrSource = SysAllocString(kProgId);
+  }
+  return DISP_E_EXCEPTION;
+}
+
+// Replaces the caller's string with a new value.
+HRESULT replaceString(BSTR* target, const std::u16string& value) {
+  BSTR replacement = allocateBstr(value);
+  if (replacement == nullptr && !value.empty()) return E_OUTOFMEMORY;
+  SysFreeString(*target);
+  *target = replacement;
+  return S_OK;
+}
+
+// The generation operations by dispatch identifier, each called through the
+// function table so that both ways of calling run the same code.
+struct GenerationMember {
+  DISPID id;
+  bool takesProcedureName;
+  HRESULT (*call)(ConverterObject& converter, BSTR* pkgName, BSTR* procedureName, BSTR* result);
+};
+
+const GenerationMember kGenerationMembers[] = {
+    {0x60030001, true,
+     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBClass(p, n, r); }},
+    {0x60030002, false,
+     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBModule(p, r); }},
+    {0x60030003, true,
+     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBModule(p, n, r); }},
+    {0x60030004, false,
+     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBScript(p, r); }},
+    {0x60030005, true,
+     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBScript(p, n, r); }},
+    {0x60030006, false,
+     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClass(p, r); }},
+    {0x60030007, false,
+     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClassHeader(p, r); }},
+};
+
+}  // namespace
+
+ConverterObject::ConverterObject() { objectCreated(); }
+ConverterObject::~ConverterObject() { objectDestroyed(); }
+
+HRESULT ConverterObject::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
+      IsEqualIID(iid, IID__Converter)) {
+    *object = static_cast<_Converter*>(this);
+  } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
+    *object = static_cast<ISupportErrorInfo*>(this);
+  } else {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+ULONG ConverterObject::AddRef() { return ++references_; }
+
+ULONG ConverterObject::Release() {
+  const ULONG remaining = --references_;
+  if (remaining == 0) delete this;
+  return remaining;
+}
+
+HRESULT ConverterObject::InterfaceSupportsErrorInfo(REFIID iid) {
+  return IsEqualIID(iid, IID__Converter) ? S_OK : S_FALSE;
+}
+
+// IDispatch
+
+HRESULT ConverterObject::typeInfo(ITypeInfo** info) {
+  if (!typeInfo_) {
+    ComPtr<ITypeLib> library;
+    HRESULT status = LoadTypeLibEx(serverPath().c_str(), REGKIND_NONE, &library);
+    if (FAILED(status)) return status;
+    status = library->GetTypeInfoOfGuid(IID__Converter, &typeInfo_);
+    if (FAILED(status)) return status;
+  }
+  return typeInfo_.CopyTo(info);
+}
+
+HRESULT ConverterObject::GetTypeInfoCount(UINT* count) {
+  if (count == nullptr) return E_POINTER;
+  *count = 1;
+  return S_OK;
+}
+
+HRESULT ConverterObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  if (info == nullptr) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  return typeInfo(info);
+}
+
+HRESULT ConverterObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
+                                       DISPID* ids) {
+  if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+  ComPtr<ITypeInfo> info;
+  const HRESULT status = typeInfo(&info);
+  if (FAILED(status)) return status;
+  return DispGetIDsOfNames(info.Get(), names, count, ids);
+}
+
+// The standard dispatch refuses a variant by reference for a BSTR* parameter,
+// which is how script hosts pass their variables; this one takes every form a
+// caller may use.
+HRESULT ConverterObject::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters,
+                                VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+  if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+  if (parameters == nullptr) return E_INVALIDARG;
+  if ((flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) return DISP_E_MEMBERNOTFOUND;
+  if (id == kInitId) {
+    if (parameters->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+    return invokeInit(*parameters, result, argumentError);
+  }
+  return invokeGeneration(id, *parameters, result, exception, argumentError);
+}
+
+HRESULT ConverterObject::invokeInit(DISPPARAMS& parameters, VARIANT* result,
+                                    UINT* argumentError) {
+  if (parameters.cArgs != 1) return DISP_E_BADPARAMCOUNT;
+  ComPtr<IDispatch> db;
+  if (FAILED(readDispatchArgument(parameters.rgvarg[0], db))) {
+    if (argumentError != nullptr) *argumentError = 0;
+    return DISP_E_TYPEMISMATCH;
+  }
+  IDispatch* given = db.Get();
+  const HRESULT status = Init(&given);
+  if (SUCCEEDED(status) && result != nullptr) VariantInit(result);
+  return status;
+}
+
+HRESULT ConverterObject::invokeGeneration(DISPID id, DISPPARAMS& parameters, VARIANT* result,
+                                          EXCEPINFO* exception, UINT* argumentError) {
+  const GenerationMember* member = nullptr;
+  for (const GenerationMember& candidate : kGenerationMembers) {
+    if (candidate.id == id) member = &candidate;
+  }
+  if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
+  if (parameters.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+  const UINT expected = member->takesProcedureName ? 2 : 1;
+  if (parameters.cArgs != expected) return DISP_E_BADPARAMCOUNT;
+
+  // Arguments arrive last first.
+  StringArgument arguments[2];
+  for (UINT position = 0; position < expected; ++position) {
+    const UINT index = expected - 1 - position;
+    if (FAILED(arguments[position].read(parameters.rgvarg[index]))) {
+      if (argumentError != nullptr) *argumentError = index;
+      return DISP_E_TYPEMISMATCH;
+    }
+  }
+
+  Bstr text;
+  const HRESULT status =
+      member->call(*this, arguments[0].target(), arguments[1].target(), text.address());
+  if (FAILED(status)) return raiseException(status, exception);
+  if (result != nullptr) {
+    VariantInit(result);
+    V_VT(result) = VT_BSTR;
+    V_BSTR(result) = text.release();
+  }
+  return S_OK;
+}
+
+// _Converter
+
+HRESULT ConverterObject::Init(IDispatch** db) {
+  if (db == nullptr) return E_POINTER;
+  try {
+    converter_.Init(*db != nullptr ? std::make_shared<DispatchDatabase>(*db) : nullptr);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+HRESULT ConverterObject::finish(GenerationResult generated, BSTR* result) {
+  if (!generated.succeeded()) {
+    return setThreadErrorInfo(static_cast<HRESULT>(generated.status), generated.description);
+  }
+  *result = allocateBstr(generated.text);
+  if (*result == nullptr && !generated.text.empty()) return E_OUTOFMEMORY;
+  return S_OK;
+}
+
+HRESULT ConverterObject::generate(WholePackage operation, BSTR* pkgName, BSTR* result) {
+  if (pkgName == nullptr || result == nullptr) return E_POINTER;
+  *result = nullptr;
+  SetErrorInfo(0, nullptr);
+  try {
+    return finish((converter_.*operation)(fromBstr(*pkgName)), result);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT ConverterObject::generate(OneSubprogram operation, BSTR* pkgName, BSTR* procedureName,
+                                  BSTR* result) {
+  if (pkgName == nullptr || procedureName == nullptr || result == nullptr) return E_POINTER;
+  *result = nullptr;
+  SetErrorInfo(0, nullptr);
+  try {
+    std::u16string name = fromBstr(*procedureName);
+    GenerationResult generated = (converter_.*operation)(fromBstr(*pkgName), name);
+    // The caller's variable keeps the upper-cased name whatever the outcome.
+    const HRESULT replaced = replaceString(procedureName, name);
+    if (FAILED(replaced)) return replaced;
+    return finish(std::move(generated), result);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT ConverterObject::GenProcCodeForVBClass(BSTR* pkgName, BSTR* procedureName, BSTR* result) {
+  return generate(&Converter::GenProcCodeForVBClass, pkgName, procedureName, result);
+}
+HRESULT ConverterObject::GenCodeForVBModule(BSTR* pkgName, BSTR* result) {
+  return generate(&Converter::GenCodeForVBModule, pkgName, result);
+}
+HRESULT ConverterObject::GenProcCodeForVBModule(BSTR* pkgName, BSTR* procedureName, BSTR* result) {
+  return generate(&Converter::GenProcCodeForVBModule, pkgName, procedureName, result);
+}
+HRESULT ConverterObject::GenCodeForVBScript(BSTR* pkgName, BSTR* result) {
+  return generate(&Converter::GenCodeForVBScript, pkgName, result);
+}
+HRESULT ConverterObject::GenProcCodeForVBScript(BSTR* pkgName, BSTR* procedureName, BSTR* result) {
+  return generate(&Converter::GenProcCodeForVBScript, pkgName, procedureName, result);
+}
+HRESULT ConverterObject::GenVBClass(BSTR* pkgName, BSTR* result) {
+  return generate(&Converter::GenVBClass, pkgName, result);
+}
+HRESULT ConverterObject::GenVBClassHeader(BSTR* pkgName, BSTR* result) {
+  return generate(&Converter::GenVBClassHeader, pkgName, result);
+}
+
+}  // namespace codewiz::server
