@@ -39,23 +39,7 @@ using ::testing::StartsWith;
 const fs::path kFixtures = fs::path(CODEWIZ_FIXTURES_DIR) / "command";
 const std::string kPkgFile = (kFixtures / "pkg.json").string();
 
-const std::string kScaffoldingOfPkg = crlfLines({
-    "VERSION 1.0 CLASS",
-    "BEGIN",
-    "  MultiUse = -1",
-    "End",
-    "Attribute VB_Name = \"PKG\"",
-    "Attribute VB_GlobalNameSpace = False",
-    "Attribute VB_Creatable = True",
-    "Attribute VB_PredeclaredId = False",
-    "Attribute VB_Exposed = False",
-    "Attribute VB_Ext_KEY = \"Top_Level\" ,\"Yes\"",
-    "' local variable(s) to hold property value(s)",
-    "Private KivDatabase As KivDatabase 'local copy",
-    "Public Property Let database(ByVal vData As KivDatabase)",
-    "   set KivDatabase = vData",
-    "End Property",
-});
+const std::string kScaffoldingOfPkg = crlfLines(test::classScaffolding("PKG"));
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

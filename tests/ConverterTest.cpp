@@ -23,55 +23,27 @@ std::string worked() {
        {"LOG_TEXT", R"({"type": 12})"}});
 }
 
-const std::vector<std::string> kScaffolding = {
-    "VERSION 1.0 CLASS",
-    "BEGIN",
-    "  MultiUse = -1",
-    "End",
-    "Attribute VB_Name = \"PKG\"",
-    "Attribute VB_GlobalNameSpace = False",
-    "Attribute VB_Creatable = True",
-    "Attribute VB_PredeclaredId = False",
-    "Attribute VB_Exposed = False",
-    "Attribute VB_Ext_KEY = \"Top_Level\" ,\"Yes\"",
-    "' local variable(s) to hold property value(s)",
-    "Private KivDatabase As KivDatabase 'local copy",
-    "Public Property Let database(ByVal vData As KivDatabase)",
-    "   set KivDatabase = vData",
-    "End Property"};
+const std::vector<std::string> kScaffolding = classScaffolding("PKG");
 
+// Each wrapper follows one empty line.
 std::vector<std::string> logText(const std::string& header, const std::string& package = "PKG") {
-  return {"",
-          header,
-          "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
-          "",
-          "  KivDatabase.ExecuteSQL (\"Begin " + package + ".LOG_TEXT(:MSG); end;\")",
-          "",
-          "",
-          "  KivDatabase.Parameters.Remove \"MSG\"",
-          "End Sub"};
+  std::vector<std::string> lines = {""};
+  for (std::string& line : logTextWrapper(header, package))
+    lines.push_back(std::move(line));
+  return lines;
 }
 
 std::vector<std::string> trimText(const std::string& header) {
-  return {"",
-          header,
-          "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
-          "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
-          "  KivDatabase.Parameters(\"result\").serverType = 1",
-          "",
-          "  KivDatabase.ExecuteSQL (\"declare result VARCHAR2; Begin :result := "
-          "PKG.TRIM_TEXT(:MSG); end;\")",
-          "",
-          "",
-          "  KivDatabase.Parameters.Remove \"MSG\"",
-          "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
-          "  KivDatabase.Parameters.Remove \"result\"",
-          "End Function"};
+  std::vector<std::string> lines = {""};
+  for (std::string& line : trimTextWrapper(header))
+    lines.push_back(std::move(line));
+  return lines;
 }
 
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> lines;
-  for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  for (const auto& part : parts)
+    lines.insert(lines.end(), part.begin(), part.end());
   return lines;
 }
 
@@ -97,7 +69,8 @@ TEST_F(ConverterTest, WholePackageForEachTarget) {
       text(converter_.GenCodeForVBModule(u"PKG")),
       crlfLines(joined(
           {logText("Public Sub LOG_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)"),
-           trimText("Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)")})));
+           trimText(
+               "Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)")})));
   EXPECT_EQ(text(converter_.GenCodeForVBScript(u"PKG")),
             crlfLines(joined({logText("Public Sub LOG_TEXT(MSG, ByRef KivDatabase)"),
                               trimText("Public Function TRIM_TEXT(MSG, ByRef KivDatabase)")})));
@@ -115,7 +88,8 @@ TEST_F(ConverterTest, OneSubprogramByItsUpperCasedName) {
        trimText("Public Function TRIM_TEXT(MSG As String) As String")},
       {&Converter::GenProcCodeForVBModule,
        trimText("Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)")},
-      {&Converter::GenProcCodeForVBScript, trimText("Public Function TRIM_TEXT(MSG, ByRef KivDatabase)")},
+      {&Converter::GenProcCodeForVBScript,
+       trimText("Public Function TRIM_TEXT(MSG, ByRef KivDatabase)")},
   };
   for (const Case& c : cases) {
     std::u16string procedureName = u"trim_text";
@@ -146,8 +120,7 @@ TEST_F(ConverterTest, PackageNameIsUsedAsGiven) {
 }
 
 TEST_F(ConverterTest, PackageWithoutSubprogramsIsTheScaffoldingAlone) {
-  std::vector<std::string> scaffolding = kScaffolding;
-  scaffolding[4] = "Attribute VB_Name = \"EMPTY_PKG\"";
+  const std::vector<std::string> scaffolding = classScaffolding("EMPTY_PKG");
   EXPECT_EQ(text(converter_.GenVBClass(u"EMPTY_PKG")), crlfLines(scaffolding));
   EXPECT_EQ(text(converter_.GenVBClassHeader(u"EMPTY_PKG")), crlfLines(scaffolding));
   EXPECT_EQ(text(converter_.GenCodeForVBScript(u"EMPTY_PKG")), "");
@@ -162,8 +135,7 @@ TEST_F(ConverterTest, NotAPackageFailsAllButTheHeader) {
     EXPECT_EQ(result.text, u"");
     EXPECT_NE(utf8(result.description).find("\"LOG_TEXT\""), std::string::npos);
   }
-  std::vector<std::string> scaffolding = kScaffolding;
-  scaffolding[4] = "Attribute VB_Name = \"LOG_TEXT\"";
+  const std::vector<std::string> scaffolding = classScaffolding("LOG_TEXT");
   EXPECT_EQ(text(converter_.GenVBClassHeader(u"LOG_TEXT")), crlfLines(scaffolding));
   EXPECT_EQ(messages_.messages(), std::vector<std::string>(4, "LOG_TEXT is not a package name"));
 }
@@ -173,8 +145,7 @@ TEST_F(ConverterTest, EmptyPackageNameLoadsNothing) {
   EXPECT_EQ(converter_.GenProcCodeForVBClass(u"", procedureName).status, Status::kNoObject);
   EXPECT_EQ(procedureName, u"LOG_TEXT");
   EXPECT_EQ(converter_.GenCodeForVBScript(u"").status, Status::kNoObject);
-  std::vector<std::string> scaffolding = kScaffolding;
-  scaffolding[4] = "Attribute VB_Name = \"\"";
+  const std::vector<std::string> scaffolding = classScaffolding("");
   EXPECT_EQ(text(converter_.GenVBClassHeader(u"")), crlfLines(scaffolding));
   EXPECT_TRUE(messages_.messages().empty());
 }
@@ -228,7 +199,8 @@ TEST(ConverterThreads, TwoThreadsGenerateFromTheirOwnDatabases) {
     Converter converter;
     converter.Init(DescribeFileDatabase::parse(
         describeFile({{"PKG", packageObject({{package, 12, {{"MSG", 1, "in"}}}})}})));
-    for (int i = 0; i < 200; ++i) texts.push_back(converter.GenCodeForVBScript(u"PKG").text);
+    for (int i = 0; i < 200; ++i)
+      texts.push_back(converter.GenCodeForVBScript(u"PKG").text);
   };
   std::vector<std::u16string> first;
   std::vector<std::u16string> second;
@@ -236,8 +208,10 @@ TEST(ConverterThreads, TwoThreadsGenerateFromTheirOwnDatabases) {
   std::thread b([&] { generateRepeatedly("SECOND_PROC", second); });
   a.join();
   b.join();
-  for (const std::u16string& t : first) EXPECT_NE(utf8(t).find("PKG.FIRST_PROC"), std::string::npos);
-  for (const std::u16string& t : second) EXPECT_NE(utf8(t).find("PKG.SECOND_PROC"), std::string::npos);
+  for (const std::u16string& t : first)
+    EXPECT_NE(utf8(t).find("PKG.FIRST_PROC"), std::string::npos);
+  for (const std::u16string& t : second)
+    EXPECT_NE(utf8(t).find("PKG.SECOND_PROC"), std::string::npos);
   EXPECT_EQ(first.size(), 200u);
 }
 

@@ -25,11 +25,14 @@ void useTarget(Target target) {
   ClearOutput();
 }
 
-std::shared_ptr<ArgumentColl> list() { return std::make_shared<ArgumentColl>(); }
+std::shared_ptr<ArgumentColl> list() {
+  return std::make_shared<ArgumentColl>();
+}
 
 // An argument as the reader makes it: through Add, with an inner collection.
 std::shared_ptr<Argument> add(ArgumentColl& into, const std::string& name, std::int16_t dataType,
-                              const std::string& iomode, std::shared_ptr<ArgumentColl> inner = list(),
+                              const std::string& iomode,
+                              std::shared_ptr<ArgumentColl> inner = list(),
                               const std::string& typeName = "", std::int16_t dataSize = 0) {
   return into.Add(u(name), dataType, u(typeName), dataSize, 0, 0, u(iomode), std::move(inner), u"");
 }
@@ -50,7 +53,9 @@ std::shared_ptr<Argument> array(const std::string& name, const std::string& iomo
   return argument(name, 251, iomode, element);
 }
 
-std::string output() { return utf8(Context().outputText); }
+std::string output() {
+  return utf8(Context().outputText);
+}
 
 struct LinesCase {
   std::string title;
@@ -75,7 +80,9 @@ const std::vector<std::string> kInArrayBindingScript = {
     "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
     "  Next"};
 
-std::vector<std::string> same(std::string line) { return {std::move(line)}; }
+std::vector<std::string> same(std::string line) {
+  return {std::move(line)};
+}
 
 TEST(ParameterBinding, WritesTheLinesOfEachKindOfArgument) {
   const std::vector<LinesCase> cases = {
@@ -107,20 +114,24 @@ TEST(ParameterBinding, WritesTheLinesOfEachKindOfArgument) {
       {"OUT array: the table parameter only",
        [] { return array("P1", "out", 1, 30); },
        {"  Dim P1_KivParamArray As KivParamArray",
-        "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_OUTPUT, 1, UBound(P1) - LBound(P1) + 1, 30",
+        "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_OUTPUT, 1, UBound(P1) - LBound(P1) + 1, "
+        "30",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")"},
-       {"  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_OUTPUT, 1, UBound(P1) - LBound(P1) + 1, 30",
+       {"  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_OUTPUT, 1, UBound(P1) - LBound(P1) + 1, "
+        "30",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")"}},
       {"array with iomode IN is both, with the copy loop",
        [] { return array("P1", "IN", 2, -1); },
        {"  Dim P1_KivParamArray As KivParamArray",
-        "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_BOTH, 2, UBound(P1) - LBound(P1) + 1, -1",
+        "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_BOTH, 2, UBound(P1) - LBound(P1) + 1, "
+        "-1",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
         "  Dim P1_KivParamArray_count As Integer",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
         "  Next P1_KivParamArray_count"},
-       {"  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_BOTH, 2, UBound(P1) - LBound(P1) + 1, -1",
+       {"  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_BOTH, 2, UBound(P1) - LBound(P1) + 1, "
+        "-1",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
@@ -171,7 +182,8 @@ TEST(ParameterBinding, ArrayWithoutElementDescriptionFailsAfterItsFirstLine) {
     std::shared_ptr<ArgumentColl> inner;
     Status status;
   };
-  for (const Case& c : {Case{list(), Status::kPositionOutOfRange}, Case{nullptr, Status::kNoObject}}) {
+  for (const Case& c :
+       {Case{list(), Status::kPositionOutOfRange}, Case{nullptr, Status::kNoObject}}) {
     for (Target target : {Target::kModule, Target::kScript}) {
       useTarget(target);
       auto arg = argument("P1", 251, "in", c.inner);
@@ -333,11 +345,13 @@ TEST(ArgumentLists, JoinDeclarationsAndBindVariablesOfTheirOwnLevel) {
 std::shared_ptr<PelgraMethod> method(const std::string& name, std::int16_t returnType,
                                      const std::vector<std::string>& argumentNames = {"MSG"}) {
   auto arguments = list();
-  for (const std::string& argumentName : argumentNames) add(*arguments, argumentName, 1, "in");
+  for (const std::string& argumentName : argumentNames)
+    add(*arguments, argumentName, 1, "in");
   auto record = std::make_shared<PelgraMethod>();
   record->setName(u(name));
   record->setReturnType(returnType);
-  if (returnType != -1) record->setReturnArg(argument("RESULT", returnType, "out"));
+  if (returnType != -1)
+    record->setReturnArg(argument("RESULT", returnType, "out"));
   record->setArgments(arguments);
   return record;
 }
@@ -350,45 +364,25 @@ std::string wrapper(const PelgraMethod& record, Target target, const std::string
 }
 
 TEST(Wrapper, ProcedureInEveryTarget) {
-  const std::vector<std::string> body = {
-      "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1", "",
-      "  KivDatabase.ExecuteSQL (\"Begin PKG.LOG_TEXT(:MSG); end;\")", "", "",
-      "  KivDatabase.Parameters.Remove \"MSG\"", "End Sub"};
   const std::pair<Target, std::string> headers[] = {
       {Target::kClass, "Public Sub LOG_TEXT(MSG As String)"},
       {Target::kModule, "Public Sub LOG_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)"},
       {Target::kScript, "Public Sub LOG_TEXT(MSG, ByRef KivDatabase)"},
   };
   for (const auto& [target, header] : headers) {
-    std::vector<std::string> lines = {header};
-    lines.insert(lines.end(), body.begin(), body.end());
-    EXPECT_EQ(wrapper(*method("LOG_TEXT", -1), target), crlfLines(lines));
+    EXPECT_EQ(wrapper(*method("LOG_TEXT", -1), target), crlfLines(logTextWrapper(header)));
   }
 }
 
 TEST(Wrapper, FunctionInEveryTarget) {
-  const std::vector<std::string> body = {
-      "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
-      "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
-      "  KivDatabase.Parameters(\"result\").serverType = 1",
-      "",
-      "  KivDatabase.ExecuteSQL (\"declare result VARCHAR2; Begin :result := "
-      "PKG.TRIM_TEXT(:MSG); end;\")",
-      "",
-      "",
-      "  KivDatabase.Parameters.Remove \"MSG\"",
-      "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
-      "  KivDatabase.Parameters.Remove \"result\"",
-      "End Function"};
   const std::pair<Target, std::string> headers[] = {
       {Target::kClass, "Public Function TRIM_TEXT(MSG As String) As String"},
-      {Target::kModule, "Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)"},
+      {Target::kModule,
+       "Public Function TRIM_TEXT(MSG As String, ByRef KivDatabase as KivDatabase)"},
       {Target::kScript, "Public Function TRIM_TEXT(MSG, ByRef KivDatabase)"},
   };
   for (const auto& [target, header] : headers) {
-    std::vector<std::string> lines = {header};
-    lines.insert(lines.end(), body.begin(), body.end());
-    EXPECT_EQ(wrapper(*method("TRIM_TEXT", 1), target), crlfLines(lines));
+    EXPECT_EQ(wrapper(*method("TRIM_TEXT", 1), target), crlfLines(trimTextWrapper(header)));
   }
 }
 
@@ -413,8 +407,9 @@ TEST(Wrapper, ObjectAndCollectionResultsAreCopiedWithSet) {
   };
   // Collections too: a plain assignment of a collection object fails when the
   // generated code runs.
-  for (const Case& c : {Case{108, "unknownType", "KivObject"}, Case{112, "CLOB", "KivCLOB"},
-                        Case{247, "VARRAY", "KivCollection"}, Case{248, "TABLE", "KivCollection"}}) {
+  for (const Case& c :
+       {Case{108, "unknownType", "KivObject"}, Case{112, "CLOB", "KivCLOB"},
+        Case{247, "VARRAY", "KivCollection"}, Case{248, "TABLE", "KivCollection"}}) {
     const std::string number = std::to_string(c.returnType);
     EXPECT_EQ(wrapper(*method("GET_IT", c.returnType, {}), Target::kClass),
               crlfLines({"Public Function GET_IT() As " + c.vbType,

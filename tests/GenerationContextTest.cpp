@@ -51,21 +51,12 @@ TEST(OutputText, EachThreadHasItsOwnContext) {
   EXPECT_EQ(Context().packageName, u"MAIN");
 }
 
+// The scaffolding without the comment line, which the operations write
+// between the two procedures.
 std::vector<std::string> scaffolding(const std::string& className) {
-  return {"VERSION 1.0 CLASS",
-          "BEGIN",
-          "  MultiUse = -1",
-          "End",
-          "Attribute VB_Name = \"" + className + "\"",
-          "Attribute VB_GlobalNameSpace = False",
-          "Attribute VB_Creatable = True",
-          "Attribute VB_PredeclaredId = False",
-          "Attribute VB_Exposed = False",
-          "Attribute VB_Ext_KEY = \"Top_Level\" ,\"Yes\"",
-          "Private KivDatabase As KivDatabase 'local copy",
-          "Public Property Let database(ByVal vData As KivDatabase)",
-          "   set KivDatabase = vData",
-          "End Property"};
+  std::vector<std::string> lines = classScaffolding(className);
+  lines.erase(lines.begin() + 10);
+  return lines;
 }
 
 TEST(ClassScaffolding, NamesTheClassExactlyAsGiven) {

@@ -37,13 +37,15 @@ class LoaderTest : public ::testing::Test {
   PelgraPackage& loadPackage(const std::vector<Sub>& subprograms,
                              std::initializer_list<std::pair<std::string, std::string>> more = {}) {
     std::string objects = "\"PKG\": " + packageObject(subprograms);
-    for (const auto& [name, object] : more) objects += ", \"" + name + "\": " + object;
+    for (const auto& [name, object] : more)
+      objects += ", \"" + name + "\": " + object;
     return load("{\"objects\": {" + objects + "}}");
   }
   const PelgraMethod& method(std::int32_t position) { return *package_.methods()->Item(position); }
   std::vector<int> issueSteps() {
     std::vector<int> steps;
-    for (const LoadIssue& issue : package_.loadIssues()) steps.push_back(issue.step);
+    for (const LoadIssue& issue : package_.loadIssues())
+      steps.push_back(issue.step);
     return steps;
   }
 
@@ -123,10 +125,15 @@ TEST_F(LoaderTest, LoadsOnlyWhenTheNameChanges) {
 }
 
 TEST_F(LoaderTest, ArgumentTreeOfRecordsObjectsAndCollections) {
-  const Arg point{"POINT", 108, "in", 0, {{"X", 2, "in"}, {"Y", 2, "in"}}, "POINT_T", "GEO.POINT_T"};
+  const Arg point{"POINT",   108,          "in", 0, {{"X", 2, "in"}, {"Y", 2, "in"}},
+                  "POINT_T", "GEO.POINT_T"};
   const Arg names{"NAMES", 108, "out", 0, {{"ELEMENT", 1, "in", 30}}, "NAME_LIST", "GEO.NAME_LIST"};
-  const Arg address{"ADDRESS", 250, "in", 0,
-                    {{"STREET", 1, "in"}, {"CITY", 250, "in", 0, {{"ZIP", 1, "in"}, {"NAME", 1, "in"}}}}};
+  const Arg address{
+      "ADDRESS",
+      250,
+      "in",
+      0,
+      {{"STREET", 1, "in"}, {"CITY", 250, "in", 0, {{"ZIP", 1, "in"}, {"NAME", 1, "in"}}}}};
   loadPackage({{"P", 12, {point, names, address, {"PLAIN", 2, "in"}}}},
               {{"POINT_T", namedType(108)}, {"NAME_LIST", namedType(122, 248)}});
 
@@ -162,7 +169,7 @@ TEST_F(LoaderTest, ValuesAreConvertedAsAutomationDoes) {
           "DataSize": true, "Precision": 2.5, "Scale": 3.5, "Next-Level-Arguments": {}}}})";
   load(describeFile({{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
           {"name": "P", "value": {"type": 12, "attributes": {"Arguments": {"attributes": [)" +
-                                    entry + "]}}}}]}}}"}}));
+                                 entry + "]}}}}]}}}"}}));
   const Argument& argument = *method(1).argments()->Item(1);
   EXPECT_EQ(argument.name(), u"7");
   EXPECT_EQ(argument.dataType(), 2);
@@ -226,18 +233,20 @@ TEST_F(LoaderTest, PackageWithoutSubprogramListWalksItsOwnAttributes) {
 // A chain of `depth` nested argument lists, described once each and joined by
 // refs; the last one refers back to `loopTo` when given.
 std::string nestedLists(int depth, const std::string& loopTo = "") {
-  std::string objects = "\"PKG\": {\"type\": 16, \"attributes\": {\"Subprograms\": {\"attributes\": "
-                        "[{\"name\": \"DEEP\", \"value\": {\"type\": 12, \"attributes\": "
-                        "{\"Arguments\": {\"ref\": \"L1\"}}}}]}}}";
+  std::string objects =
+      "\"PKG\": {\"type\": 16, \"attributes\": {\"Subprograms\": {\"attributes\": "
+      "[{\"name\": \"DEEP\", \"value\": {\"type\": 12, \"attributes\": "
+      "{\"Arguments\": {\"ref\": \"L1\"}}}}]}}}";
   for (int level = 1; level <= depth; ++level) {
-    const std::string next = level < depth ? "{\"ref\": \"L" + std::to_string(level + 1) + "\"}"
+    const std::string next = level < depth    ? "{\"ref\": \"L" + std::to_string(level + 1) + "\"}"
                              : loopTo.empty() ? "{}"
                                               : "{\"ref\": \"" + loopTo + "\"}";
-    objects += ", \"L" + std::to_string(level) +
-               "\": {\"attributes\": [{\"name\": \"A\", \"value\": {\"attributes\": {\"name\": \"A\", "
-               "\"DataType\": 250, \"IO mode\": \"in\", \"DataSize\": 0, \"Precision\": 0, "
-               "\"Scale\": 0, \"Next-Level-Arguments\": " +
-               next + "}}}]}";
+    objects +=
+        ", \"L" + std::to_string(level) +
+        "\": {\"attributes\": [{\"name\": \"A\", \"value\": {\"attributes\": {\"name\": \"A\", "
+        "\"DataType\": 250, \"IO mode\": \"in\", \"DataSize\": 0, \"Precision\": 0, "
+        "\"Scale\": 0, \"Next-Level-Arguments\": " +
+        next + "}}}]}";
   }
   return "{\"objects\": {" + objects + "}}";
 }

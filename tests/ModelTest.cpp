@@ -20,21 +20,36 @@ struct CodeRow {
 
 // Every code the system knows, and a few it does not.
 const CodeRow kCodes[] = {
-    {1, "VARCHAR2", "String", false},          {2, "Number", "Variant", false},
-    {3, "unknownType", "Variant", false},      {4, "FLOAT", "Double", false},
-    {5, "STRING", "String", false},            {7, "DECIMAL", "Variant", false},
-    {9, "VARCHAR", "String", false},           {12, "DATE", "Date", false},
-    {21, "REAL", "unsupportedType", false},    {22, "unknownType", "Double", false},
-    {23, "RAW", "Byte", false},                {25, "unknownType", "Long", false},
-    {26, "unknownType", "Decimal", false},     {27, "unknownType", "Integer", false},
-    {28, "unknownType", "Integer", false},     {29, "unknownType", "Long", false},
-    {68, "unknownType", "Variant", false},     {96, "CHAR", "String", false},
-    {97, "unknownType", "String", false},      {102, "unknownType", "KivDynaset", true},
-    {104, "ROWID", "unsupportedType", false},  {108, "unknownType", "KivObject", true},
-    {110, "unknownType", "KivRef", true},      {112, "CLOB", "KivCLOB", true},
-    {113, "BLOB", "KivBLOB", true},            {114, "BFILE", "KivBFILE", true},
-    {115, "unknownType", "KivBFILE", true},    {246, "SMALLINT", "Variant", false},
-    {247, "VARRAY", "KivCollection", true},    {248, "TABLE", "KivCollection", true},
+    {1, "VARCHAR2", "String", false},
+    {2, "Number", "Variant", false},
+    {3, "unknownType", "Variant", false},
+    {4, "FLOAT", "Double", false},
+    {5, "STRING", "String", false},
+    {7, "DECIMAL", "Variant", false},
+    {9, "VARCHAR", "String", false},
+    {12, "DATE", "Date", false},
+    {21, "REAL", "unsupportedType", false},
+    {22, "unknownType", "Double", false},
+    {23, "RAW", "Byte", false},
+    {25, "unknownType", "Long", false},
+    {26, "unknownType", "Decimal", false},
+    {27, "unknownType", "Integer", false},
+    {28, "unknownType", "Integer", false},
+    {29, "unknownType", "Long", false},
+    {68, "unknownType", "Variant", false},
+    {96, "CHAR", "String", false},
+    {97, "unknownType", "String", false},
+    {102, "unknownType", "KivDynaset", true},
+    {104, "ROWID", "unsupportedType", false},
+    {108, "unknownType", "KivObject", true},
+    {110, "unknownType", "KivRef", true},
+    {112, "CLOB", "KivCLOB", true},
+    {113, "BLOB", "KivBLOB", true},
+    {114, "BFILE", "KivBFILE", true},
+    {115, "unknownType", "KivBFILE", true},
+    {246, "SMALLINT", "Variant", false},
+    {247, "VARRAY", "KivCollection", true},
+    {248, "TABLE", "KivCollection", true},
     {250, "unknownType", "unsupportedType", false},
     {251, "unknownType", "unsupportedType", false},
     {-1, "unknownType", "unsupportedType", false},
@@ -162,7 +177,8 @@ TEST(Collections, KeysReachTheirMemberAndAreFreedByRemove) {
   EXPECT_EQ(methods.Count(), 1);
   EXPECT_NO_THROW(methods.Add(u"AGAIN", 1, nullptr, nullptr, u"K"));
   int visited = 0;
-  for (const auto& entry : methods.NewEnum()) visited += entry.member ? 1 : 0;
+  for (const auto& entry : methods.NewEnum())
+    visited += entry.member ? 1 : 0;
   EXPECT_EQ(visited, 2);
 }
 

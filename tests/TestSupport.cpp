@@ -4,20 +4,71 @@
 
 namespace codewiz::test {
 
-std::u16string u(std::string_view utf8Text) { return utf8ToUtf16(utf8Text).value(); }
+std::u16string u(std::string_view utf8Text) {
+  return utf8ToUtf16(utf8Text).value();
+}
 
-std::string utf8(std::u16string_view utf16) { return utf16ToUtf8(utf16); }
+std::string utf8(std::u16string_view utf16) {
+  return utf16ToUtf8(utf16);
+}
 
 std::string crlfLines(std::initializer_list<std::string_view> lines) {
   std::string text;
-  for (std::string_view line : lines) text.append(line).append("\r\n");
+  for (std::string_view line : lines)
+    text.append(line).append("\r\n");
   return text;
 }
 
 std::string crlfLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text.append(line).append("\r\n");
+  for (const std::string& line : lines)
+    text.append(line).append("\r\n");
   return text;
+}
+
+std::vector<std::string> classScaffolding(const std::string& className) {
+  return {"VERSION 1.0 CLASS",
+          "BEGIN",
+          "  MultiUse = -1",
+          "End",
+          "Attribute VB_Name = \"" + className + "\"",
+          "Attribute VB_GlobalNameSpace = False",
+          "Attribute VB_Creatable = True",
+          "Attribute VB_PredeclaredId = False",
+          "Attribute VB_Exposed = False",
+          "Attribute VB_Ext_KEY = \"Top_Level\" ,\"Yes\"",
+          "' local variable(s) to hold property value(s)",
+          "Private KivDatabase As KivDatabase 'local copy",
+          "Public Property Let database(ByVal vData As KivDatabase)",
+          "   set KivDatabase = vData",
+          "End Property"};
+}
+
+std::vector<std::string> logTextWrapper(const std::string& header, const std::string& package) {
+  return {header,
+          "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+          "",
+          "  KivDatabase.ExecuteSQL (\"Begin " + package + ".LOG_TEXT(:MSG); end;\")",
+          "",
+          "",
+          "  KivDatabase.Parameters.Remove \"MSG\"",
+          "End Sub"};
+}
+
+std::vector<std::string> trimTextWrapper(const std::string& header, const std::string& package) {
+  return {header,
+          "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+          "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
+          "  KivDatabase.Parameters(\"result\").serverType = 1",
+          "",
+          "  KivDatabase.ExecuteSQL (\"declare result VARCHAR2; Begin :result := " + package +
+              ".TRIM_TEXT(:MSG); end;\")",
+          "",
+          "",
+          "  KivDatabase.Parameters.Remove \"MSG\"",
+          "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
+          "  KivDatabase.Parameters.Remove \"result\"",
+          "End Function"};
 }
 
 MessageRecorder::MessageRecorder() : shared_(std::make_shared<Shared>()) {
@@ -27,7 +78,9 @@ MessageRecorder::MessageRecorder() : shared_(std::make_shared<Shared>()) {
   });
 }
 
-MessageRecorder::~MessageRecorder() { setMessageBoxHandler(std::move(previous_)); }
+MessageRecorder::~MessageRecorder() {
+  setMessageBoxHandler(std::move(previous_));
+}
 
 std::vector<std::string> MessageRecorder::messages() const {
   const std::lock_guard lock(shared_->mutex);
@@ -36,28 +89,30 @@ std::vector<std::string> MessageRecorder::messages() const {
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 }  // namespace
 
 std::string argumentObject(const Arg& arg) {
-  std::string attributes = "\"name\": " + quoted(arg.name) +
-                           ", \"DataType\": " + std::to_string(arg.dataType);
+  std::string attributes =
+      "\"name\": " + quoted(arg.name) + ", \"DataType\": " + std::to_string(arg.dataType);
   if (!arg.ref.empty()) {
     attributes += ", \"RefTDO\": {\"ref\": " + quoted(arg.ref) + "}";
     attributes += ", \"TypeName\": " + quoted(arg.typeName);
   }
-  attributes += ", \"IO mode\": " + quoted(arg.iomode) +
-                ", \"DataSize\": " + std::to_string(arg.dataSize) +
-                ", \"Precision\": 0, \"Scale\": 0, \"Next-Level-Arguments\": " +
-                argumentList(arg.inner);
+  attributes +=
+      ", \"IO mode\": " + quoted(arg.iomode) + ", \"DataSize\": " + std::to_string(arg.dataSize) +
+      ", \"Precision\": 0, \"Scale\": 0, \"Next-Level-Arguments\": " + argumentList(arg.inner);
   return "{\"type\": 1, \"attributes\": {" + attributes + "}}";
 }
 
 std::string argumentList(const std::vector<Arg>& args) {
   std::string entries;
   for (const Arg& arg : args) {
-    if (!entries.empty()) entries += ", ";
+    if (!entries.empty())
+      entries += ", ";
     entries += "{\"name\": " + quoted(arg.name) + ", \"value\": " + argumentObject(arg) + "}";
   }
   return "{\"attributes\": [" + entries + "]}";
@@ -66,10 +121,11 @@ std::string argumentList(const std::vector<Arg>& args) {
 std::string packageObject(const std::vector<Sub>& subprograms) {
   std::string entries;
   for (const Sub& sub : subprograms) {
-    if (!entries.empty()) entries += ", ";
-    entries += "{\"name\": " + quoted(sub.name) + ", \"value\": {\"type\": " +
-               std::to_string(sub.type) + ", \"attributes\": {\"Arguments\": " +
-               argumentList(sub.args) + "}}}";
+    if (!entries.empty())
+      entries += ", ";
+    entries += "{\"name\": " + quoted(sub.name) +
+               ", \"value\": {\"type\": " + std::to_string(sub.type) +
+               ", \"attributes\": {\"Arguments\": " + argumentList(sub.args) + "}}}";
   }
   return "{\"type\": 16, \"attributes\": {\"Subprograms\": {\"attributes\": [" + entries + "]}}}";
 }
@@ -77,7 +133,8 @@ std::string packageObject(const std::vector<Sub>& subprograms) {
 std::string describeFile(std::initializer_list<std::pair<std::string, std::string>> objects) {
   std::string members;
   for (const auto& [name, object] : objects) {
-    if (!members.empty()) members += ", ";
+    if (!members.empty())
+      members += ", ";
     members += quoted(name) + ": " + object;
   }
   return "{\"objects\": {" + members + "}}";
@@ -85,7 +142,8 @@ std::string describeFile(std::initializer_list<std::pair<std::string, std::strin
 
 std::string namedType(int typeCode, int collectionTypeCode) {
   std::string attributes = "\"TypeCode\": " + std::to_string(typeCode);
-  if (typeCode != 108) attributes += ", \"CollectionTypeCode\": " + std::to_string(collectionTypeCode);
+  if (typeCode != 108)
+    attributes += ", \"CollectionTypeCode\": " + std::to_string(collectionTypeCode);
   return "{\"type\": 2, \"attributes\": {" + attributes + "}}";
 }
 

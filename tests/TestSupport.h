@@ -18,6 +18,17 @@ std::string utf8(std::u16string_view utf16);
 std::string crlfLines(std::initializer_list<std::string_view> lines);
 std::string crlfLines(const std::vector<std::string>& lines);
 
+// The fifteen lines of a class module's scaffolding, naming the class.
+std::vector<std::string> classScaffolding(const std::string& className);
+
+// The wrappers of the worked example under their first line: the procedure
+// LOG_TEXT and the function TRIM_TEXT (returning VARCHAR2) of `package`, each
+// with one IN VARCHAR2 argument MSG.
+std::vector<std::string> logTextWrapper(const std::string& header,
+                                        const std::string& package = "PKG");
+std::vector<std::string> trimTextWrapper(const std::string& header,
+                                         const std::string& package = "PKG");
+
 // Records what the wizard shows its user, for the lifetime of the object.
 class MessageRecorder {
  public:

@@ -78,7 +78,8 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position,
   std::u16string name;
   try {
     auto attribute = list.attribute(position);
-    if (!attribute) throw Failure(Status::kNoObject, "the list gave no entry");
+    if (!attribute)
+      throw Failure(Status::kNoObject, "the list gave no entry");
     const std::shared_ptr<MetadataObject> entry = toMetadataObject(attribute->defaultValue());
 
     name = readText(*entry, u"name");

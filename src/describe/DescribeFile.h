@@ -35,7 +35,8 @@ class DescribeFileDatabase : public Database {
   // Reads and checks the files; throws DescribeFileError on the first fault,
   // also for a name that two files describe (naming both) and for a ref to a
   // name that none of them describes.
-  static std::shared_ptr<DescribeFileDatabase> load(const std::vector<std::filesystem::path>& files);
+  static std::shared_ptr<DescribeFileDatabase> load(
+      const std::vector<std::filesystem::path>& files);
 
   // The same from texts in memory; `sourceName` stands for the file name in
   // messages.

@@ -8,14 +8,17 @@ std::string describeLoadIssue(const LoadIssue& issue) {
   std::string text;
   if (issue.entry) {
     text = "subprogram " + std::to_string(*issue.entry + 1);
-    if (!issue.subprogram.empty()) text += " (\"" + utf16ToUtf8(issue.subprogram) + "\")";
+    if (!issue.subprogram.empty())
+      text += " (\"" + utf16ToUtf8(issue.subprogram) + "\")";
     text += " of the list: ";
   }
   text += issue.what;
-  if (!issue.why.empty()) text += ": " + issue.why;
+  if (!issue.why.empty())
+    text += ": " + issue.why;
   text += " (" + std::string(statusText(issue.status)) + ", " + statusHex(issue.status) + ")";
   // Without its own arguments a subprogram is not recorded at all.
-  if (issue.step >= 10 && issue.step <= 13) text += "; it is left out";
+  if (issue.step >= 10 && issue.step <= 13)
+    text += "; it is left out";
   return text;
 }
 

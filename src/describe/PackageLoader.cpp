@@ -26,11 +26,14 @@ struct NoInput {
 
 }  // namespace
 
-void PelgraPackage::describe() { PackageLoader(*this).load(); }
+void PelgraPackage::describe() {
+  PackageLoader(*this).load();
+}
 
 template <typename Input, typename Step>
 bool PackageLoader::trap(int step, std::string_view what, const Input& input, Step&& run) {
-  if (!input) return false;
+  if (!input)
+    return false;
   LoadIssue issue;
   try {
     run();
@@ -44,18 +47,21 @@ bool PackageLoader::trap(int step, std::string_view what, const Input& input, St
   }
   issue.step = step;
   issue.what = what;
-  if (inPass_) issue.entry = passPosition_;
+  if (inPass_)
+    issue.entry = passPosition_;
   package_.loadIssues_.push_back(std::move(issue));
   return false;
 }
 
 std::shared_ptr<MetadataObject> PackageLoader::describePackage() {
   const std::shared_ptr<Database>& database = Context().currentDatabase;
-  if (!database) throw Failure(Status::kNoObject, "no database object was given with Init");
+  if (!database)
+    throw Failure(Status::kNoObject, "no database object was given with Init");
   // The facility takes the name by reference; the package's own stays as it is.
   std::u16string name = package_.name_;
   auto description = database->describe(name);
-  if (!description) throw Failure(Status::kNoObject, "the describe operation gave no object");
+  if (!description)
+    throw Failure(Status::kNoObject, "the describe operation gave no object");
   return description;
 }
 
@@ -81,16 +87,14 @@ void PackageLoader::load() {
 
   // When "Subprograms" cannot be read, the package's own description stays
   // current and its attributes are walked as if they were the subprograms.
-  trap(5, "could not read its list of subprograms (\"Subprograms\")", always, [&] {
-    current = toMetadataObject(readAttribute(*current, u"Subprograms"));
-  });
+  trap(5, "could not read its list of subprograms (\"Subprograms\")", always,
+       [&] { current = toMetadataObject(readAttribute(*current, u"Subprograms")); });
   std::optional<std::int32_t> count;
   trap(6, "could not count its subprograms", always, [&] { count = current->count(); });
   std::shared_ptr<PelgraMethodColl> methods;
   trap(7, "could not create its method collection", always,
        [&] { methods = std::make_shared<PelgraMethodColl>(); });
-  trap(8, "could not store its method collection", methods,
-       [&] { package_.methods_ = methods; });
+  trap(8, "could not store its method collection", methods, [&] { package_.methods_ = methods; });
 
   for (std::int32_t position = 0; position < count.value_or(0); ++position) {
     loadSubprogram(*current, position, methods.get());
@@ -133,18 +137,19 @@ void PackageLoader::loadSubprogram(MetadataObject& list, std::int32_t position,
       returnArg = nullptr;
     } else {
       // An empty argument list leaves return type 0 and no return argument.
-      const bool hasReturnValue = trap(17, "could not take its return value from its arguments",
-                                       NoInput{}, [&] { returnType = arguments->Item(1)->dataType(); });
+      const bool hasReturnValue =
+          trap(17, "could not take its return value from its arguments", NoInput{},
+               [&] { returnType = arguments->Item(1)->dataType(); });
       if (hasReturnValue) {
-        trap(18, "could not take its return value", NoInput{}, [&] { returnArg = arguments->Item(1); });
+        trap(18, "could not take its return value", NoInput{},
+             [&] { returnArg = arguments->Item(1); });
         trap(19, "could not remove its return value from its arguments", NoInput{},
              [&] { arguments->Remove(1); });
       }
     }
     trap(20, "could not read its name", NoInput{}, [&] { name = entry->name(); });
-    trap(21, "could not be recorded", methods, [&] {
-      methods->Add(name, returnType, returnArg, arguments, u"");
-    });
+    trap(21, "could not be recorded", methods,
+         [&] { methods->Add(name, returnType, returnArg, arguments, u""); });
   }
 
   for (std::size_t i = firstIssue; i < package_.loadIssues_.size(); ++i) {

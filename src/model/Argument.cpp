@@ -9,23 +9,52 @@
 namespace codewiz {
 
 namespace {
+
 constexpr std::u16string_view kQuote = u"\"";
+
+// The loop over the elements of the caller's array `name`, from its lower to
+// its upper bound, with the table parameter counting from 0 alongside; the
+// pieces make the line that copies one element.
+template <TextPiece... Pieces>
+void outputElementLoop(std::u16string_view name, std::u16string_view counter,
+                       const Pieces&... copyLine) {
+  OutputLine(u"  For ", counter, u" = 0 To UBound( ", name, u") - LBound(", name, u")");
+  OutputLine(u"    ", copyLine...);
+  if (Context().isVB) {
+    OutputLine(u"  Next ", counter);
+  } else {
+    OutputLine(u"  Next");
+  }
 }
 
-bool Argument::IsObjectType() const { return isObjectTypeCode(dataType_); }
+}  // namespace
 
-bool Argument::IsArrayType() const { return dataType_ == TypeCode::kArray; }
+bool Argument::IsObjectType() const {
+  return isObjectTypeCode(dataType_);
+}
 
-bool Argument::IsRecordType() const { return dataType_ == TypeCode::kRecord; }
+bool Argument::IsArrayType() const {
+  return dataType_ == TypeCode::kArray;
+}
 
-std::u16string_view Argument::vbTypeString() const { return vbTypeNameOf(dataType_); }
+bool Argument::IsRecordType() const {
+  return dataType_ == TypeCode::kRecord;
+}
 
-std::u16string Argument::paramArrayName() const { return Concat(name_, u"_KivParamArray"); }
+std::u16string_view Argument::vbTypeString() const {
+  return vbTypeNameOf(dataType_);
+}
+
+std::u16string Argument::paramArrayName() const {
+  return Concat(name_, u"_KivParamArray");
+}
 
 // Exact comparison: "IN" or "in out" is neither input nor output, so both.
 Argument::Direction Argument::direction() const {
-  if (iomode_ == u"in") return Direction::kInput;
-  if (iomode_ == u"out") return Direction::kOutput;
+  if (iomode_ == u"in")
+    return Direction::kInput;
+  if (iomode_ == u"out")
+    return Direction::kOutput;
   return Direction::kBoth;
 }
 
@@ -70,20 +99,22 @@ std::u16string Argument::toString() const {
 void Argument::genParameterBindingCode() const {
   if (!IsArrayType()) {
     const bool nullInitialValue = direction() == Direction::kOutput && IsObjectType();
-    const std::u16string_view initialValue = nullInitialValue ? u"Null" : std::u16string_view(name_);
+    const std::u16string_view initialValue =
+        nullInitialValue ? u"Null" : std::u16string_view(name_);
     if (typeName_.empty()) {
-      OutputLine(u"  KivDatabase.Parameters.Add ", kQuote, name_, kQuote, u", ", initialValue, u", ",
-                 modeConstant(), u", ", dataType_);
+      OutputLine(u"  KivDatabase.Parameters.Add ", kQuote, name_, kQuote, u", ", initialValue,
+                 u", ", modeConstant(), u", ", dataType_);
     } else {
-      OutputLine(u"  KivDatabase.Parameters.Add ", kQuote, name_, kQuote, u", ", initialValue, u", ",
-                 modeConstant(), u", ", dataType_, u", ", kQuote, typeName_, kQuote);
+      OutputLine(u"  KivDatabase.Parameters.Add ", kQuote, name_, kQuote, u", ", initialValue,
+                 u", ", modeConstant(), u", ", dataType_, u", ", kQuote, typeName_, kQuote);
     }
     return;
   }
 
   const bool isVB = Context().isVB;
   const std::u16string array = paramArrayName();
-  if (isVB) OutputLine(u"  Dim ", array, u" As KivParamArray");
+  if (isVB)
+    OutputLine(u"  Dim ", array, u" As KivParamArray");
 
   // The table parameter holds every element of the caller's array, lower and
   // upper bound included, and the loop below copies all of them.
@@ -97,24 +128,21 @@ void Argument::genParameterBindingCode() const {
                element.dataSize());
   }
   OutputLine(u"  Set ", array, u" = KivDatabase.Parameters(", kQuote, name_, kQuote, u")");
-  if (direction() == Direction::kOutput) return;
+  if (direction() == Direction::kOutput)
+    return;
 
   const std::u16string counter = Concat(array, u"_count");
-  if (isVB) OutputLine(u"  Dim ", counter, u" As Integer");
-  OutputLine(u"  For ", counter, u" = 0 To UBound( ", name_, u") - LBound(", name_, u")");
-  OutputLine(u"    ", array, u"(", counter, u") = ", name_, u"(", counter, u" + LBound(", name_,
-             u"))");
-  if (isVB) {
-    OutputLine(u"  Next ", counter);
-  } else {
-    OutputLine(u"  Next");
-  }
+  if (isVB)
+    OutputLine(u"  Dim ", counter, u" As Integer");
+  outputElementLoop(name_, counter, array, u"(", counter, u") = ", name_, u"(", counter,
+                    u" + LBound(", name_, u"))");
 }
 
 // Out-value lines
 
 void Argument::genOutParamAssignment() const {
-  if (direction() == Direction::kInput) return;
+  if (direction() == Direction::kInput)
+    return;
 
   if (!IsArrayType()) {
     OutputLine(IsObjectType() ? u"  Set " : u"  ", name_, u" = KivDatabase.Parameters(", kQuote,
@@ -122,20 +150,15 @@ void Argument::genOutParamAssignment() const {
     return;
   }
 
-  const bool isVB = Context().isVB;
   const std::u16string array = paramArrayName();
   const std::u16string counter = Concat(array, u"_count");
   // For both directions the binding block has declared the counter already,
   // and a procedure declares each counter once.
-  if (isVB && direction() == Direction::kOutput) OutputLine(u"  Dim ", counter, u" As Integer");
-  OutputLine(u"  For ", counter, u" = 0 To UBound( ", name_, u") - LBound(", name_, u")");
-  OutputLine(u"    ", name_, u"(", counter, u" + LBound(", name_, u")) = ", array, u"(", counter,
-             u")");
-  if (isVB) {
-    OutputLine(u"  Next ", counter);
-  } else {
-    OutputLine(u"  Next");
+  if (Context().isVB && direction() == Direction::kOutput) {
+    OutputLine(u"  Dim ", counter, u" As Integer");
   }
+  outputElementLoop(name_, counter, name_, u"(", counter, u" + LBound(", name_, u")) = ", array,
+                    u"(", counter, u")");
 }
 
 }  // namespace codewiz

@@ -12,7 +12,8 @@ std::u16string ArgumentColl::toString() const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
     list += Item(position)->toString();
-    if (position != count) list += u", ";
+    if (position != count)
+      list += u", ";
   }
   return list;
 }
@@ -23,7 +24,8 @@ std::u16string ArgumentColl::toSQLParams() const {
   for (std::int32_t position = 1; position <= count; ++position) {
     list += u":";
     list += Item(position)->name();
-    if (position != count) list += u", ";
+    if (position != count)
+      list += u", ";
   }
   list += u")";
   return list;

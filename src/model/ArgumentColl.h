@@ -24,10 +24,9 @@ class ArgumentColl {
 
   // Creates the member from the values, stores it and returns it. A non-empty
   // `sKey` must be new to the collection.
-  std::shared_ptr<Argument> Add(std::u16string name, std::int16_t dataType,
-                                std::u16string typeName, std::int16_t dataSize,
-                                std::int16_t precision, std::int16_t dataScale,
-                                std::u16string iomode,
+  std::shared_ptr<Argument> Add(std::u16string name, std::int16_t dataType, std::u16string typeName,
+                                std::int16_t dataSize, std::int16_t precision,
+                                std::int16_t dataScale, std::u16string iomode,
                                 std::shared_ptr<ArgumentColl> nextLevelArguments,
                                 std::u16string_view sKey);
   const std::shared_ptr<Argument>& Item(std::int32_t vntIndexKey) const {

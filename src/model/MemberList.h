@@ -52,9 +52,9 @@ class MemberList {
  private:
   std::size_t indexOf(std::int32_t position) const {
     if (position < 1 || position > count()) {
-      throw Failure(Status::kPositionOutOfRange,
-                    "position " + std::to_string(position) + " is not in the collection of " +
-                        std::to_string(count()));
+      throw Failure(Status::kPositionOutOfRange, "position " + std::to_string(position) +
+                                                     " is not in the collection of " +
+                                                     std::to_string(count()));
     }
     return static_cast<std::size_t>(position - 1);
   }

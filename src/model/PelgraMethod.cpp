@@ -13,18 +13,23 @@ namespace {
 const ArgumentColl& parametersOf(const std::shared_ptr<ArgumentColl>& argments,
                                  const std::u16string& name) {
   if (!argments) {
-    throw Failure(Status::kNoObject, "the subprogram \"" + utf16ToUtf8(name) + "\" has no argument list");
+    throw Failure(Status::kNoObject,
+                  "the subprogram \"" + utf16ToUtf8(name) + "\" has no argument list");
   }
   return *argments;
 }
 
 }  // namespace
 
-bool PelgraMethod::isFunction() const { return returnType_ != TypeCode::kNone; }
+bool PelgraMethod::isFunction() const {
+  return returnType_ != TypeCode::kNone;
+}
 
 // Collections (247, 248) count as objects here as they do for arguments: the
 // result parameter holds a collection object, which only "Set" can copy.
-bool PelgraMethod::IsObjectReturnType() const { return isObjectTypeCode(returnType_); }
+bool PelgraMethod::IsObjectReturnType() const {
+  return isObjectTypeCode(returnType_);
+}
 
 void PelgraMethod::output() const {
   // Built completely before anything of the wrapper is written.
@@ -40,7 +45,8 @@ std::u16string PelgraMethod::genHeader() const {
   const std::u16string_view keyword = isProcedure ? u"Public Sub " : u"Public Function ";
 
   if (context.isVBClass) {
-    if (isProcedure) return Concat(keyword, name_, u"(", parameters, u")");
+    if (isProcedure)
+      return Concat(keyword, name_, u"(", parameters, u")");
     if (!returnArg_) {
       throw Failure(Status::kNoObject,
                     "the function \"" + utf16ToUtf8(name_) + "\" has no description of its value");

@@ -10,7 +10,8 @@ void PelgraPackage::setName(const std::u16string& name) {
   // Character codes compared as they are: a change of letter case loads again.
   const bool changed = name != name_;
   name_ = name;
-  if (changed) describe();
+  if (changed)
+    describe();
 }
 
 const PelgraMethodColl& PelgraPackage::requireMethods() const {

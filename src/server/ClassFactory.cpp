@@ -8,11 +8,16 @@
 
 namespace codewiz::server {
 
-ClassFactory::ClassFactory() { objectCreated(); }
-ClassFactory::~ClassFactory() { objectDestroyed(); }
+ClassFactory::ClassFactory() {
+  objectCreated();
+}
+ClassFactory::~ClassFactory() {
+  objectDestroyed();
+}
 
 HRESULT ClassFactory::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
+  if (object == nullptr)
+    return E_POINTER;
   if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
     *object = static_cast<IClassFactory*>(this);
     AddRef();
@@ -22,21 +27,27 @@ HRESULT ClassFactory::QueryInterface(REFIID iid, void** object) {
   return E_NOINTERFACE;
 }
 
-ULONG ClassFactory::AddRef() { return ++references_; }
+ULONG ClassFactory::AddRef() {
+  return ++references_;
+}
 
 ULONG ClassFactory::Release() {
   const ULONG remaining = --references_;
-  if (remaining == 0) delete this;
+  if (remaining == 0)
+    delete this;
   return remaining;
 }
 
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
+  if (object == nullptr)
+    return E_POINTER;
   *object = nullptr;
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  if (outer != nullptr)
+    return CLASS_E_NOAGGREGATION;
   ComPtr<IUnknown> converter;
   converter.Attach(static_cast<_Converter*>(new (std::nothrow) ConverterObject()));
-  if (!converter) return E_OUTOFMEMORY;
+  if (!converter)
+    return E_OUTOFMEMORY;
   return converter->QueryInterface(iid, object);
 }
 

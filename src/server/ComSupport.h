@@ -2,8 +2,8 @@
 
 // Small RAII pieces for COM and automation types, so that no logic counts
 // references or frees strings by hand.
-#include <windows.h>
 #include <oleauto.h>
+#include <windows.h>
 #include <wrl/client.h>
 
 #include <string>
@@ -17,7 +17,8 @@ using Microsoft::WRL::ComPtr;
 // wchar_t is UTF-16 on Windows, the wizard's own text.
 // A null BSTR is the empty string.
 inline std::u16string fromBstr(BSTR text) {
-  if (text == nullptr) return {};
+  if (text == nullptr)
+    return {};
   return std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
 }
 

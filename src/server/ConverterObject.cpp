@@ -20,14 +20,16 @@ HRESULT setThreadErrorInfo(HRESULT status, const std::u16string& description) {
     Bstr text(description);
     create->SetDescription(text.get());
     ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(create.As(&info))) SetErrorInfo(0, info.Get());
+    if (SUCCEEDED(create.As(&info)))
+      SetErrorInfo(0, info.Get());
   }
   return status;
 }
 
 // Hands a failed call's error info on as the exception of a late-bound call.
 HRESULT raiseException(HRESULT status, EXCEPINFO* exception) {
-  if (exception == nullptr) return DISP_E_EXCEPTION;
+  if (exception == nullptr)
+    return DISP_E_EXCEPTION;
   *exception = EXCEPINFO{};
   exception->scode = status;
   ComPtr<IErrorInfo> info;
@@ -43,7 +45,8 @@ HRESULT raiseException(HRESULT status, EXCEPINFO* exception) {
 // Replaces the caller's string with a new value.
 HRESULT replaceString(BSTR* target, const std::u16string& value) {
   BSTR replacement = allocateBstr(value);
-  if (replacement == nullptr && !value.empty()) return E_OUTOFMEMORY;
+  if (replacement == nullptr && !value.empty())
+    return E_OUTOFMEMORY;
   SysFreeString(*target);
   *target = replacement;
   return S_OK;
@@ -59,15 +62,21 @@ struct GenerationMember {
 
 const GenerationMember kGenerationMembers[] = {
     {0x60030001, true,
-     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBClass(p, n, r); }},
+     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
+       return c.GenProcCodeForVBClass(p, n, r);
+     }},
     {0x60030002, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBModule(p, r); }},
     {0x60030003, true,
-     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBModule(p, n, r); }},
+     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
+       return c.GenProcCodeForVBModule(p, n, r);
+     }},
     {0x60030004, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBScript(p, r); }},
     {0x60030005, true,
-     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBScript(p, n, r); }},
+     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
+       return c.GenProcCodeForVBScript(p, n, r);
+     }},
     {0x60030006, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClass(p, r); }},
     {0x60030007, false,
@@ -76,11 +85,16 @@ const GenerationMember kGenerationMembers[] = {
 
 }  // namespace
 
-ConverterObject::ConverterObject() { objectCreated(); }
-ConverterObject::~ConverterObject() { objectDestroyed(); }
+ConverterObject::ConverterObject() {
+  objectCreated();
+}
+ConverterObject::~ConverterObject() {
+  objectDestroyed();
+}
 
 HRESULT ConverterObject::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
+  if (object == nullptr)
+    return E_POINTER;
   if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
       IsEqualIID(iid, IID__Converter)) {
     *object = static_cast<_Converter*>(this);
@@ -94,11 +108,14 @@ HRESULT ConverterObject::QueryInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
-ULONG ConverterObject::AddRef() { return ++references_; }
+ULONG ConverterObject::AddRef() {
+  return ++references_;
+}
 
 ULONG ConverterObject::Release() {
   const ULONG remaining = --references_;
-  if (remaining == 0) delete this;
+  if (remaining == 0)
+    delete this;
   return remaining;
 }
 
@@ -112,32 +129,38 @@ HRESULT ConverterObject::typeInfo(ITypeInfo** info) {
   if (!typeInfo_) {
     ComPtr<ITypeLib> library;
     HRESULT status = LoadTypeLibEx(serverPath().c_str(), REGKIND_NONE, &library);
-    if (FAILED(status)) return status;
+    if (FAILED(status))
+      return status;
     status = library->GetTypeInfoOfGuid(IID__Converter, &typeInfo_);
-    if (FAILED(status)) return status;
+    if (FAILED(status))
+      return status;
   }
   return typeInfo_.CopyTo(info);
 }
 
 HRESULT ConverterObject::GetTypeInfoCount(UINT* count) {
-  if (count == nullptr) return E_POINTER;
+  if (count == nullptr)
+    return E_POINTER;
   *count = 1;
   return S_OK;
 }
 
 HRESULT ConverterObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  if (info == nullptr) return E_POINTER;
+  if (info == nullptr)
+    return E_POINTER;
   *info = nullptr;
-  if (index != 0) return DISP_E_BADINDEX;
+  if (index != 0)
+    return DISP_E_BADINDEX;
   return typeInfo(info);
 }
 
-HRESULT ConverterObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
-                                       DISPID* ids) {
-  if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+HRESULT ConverterObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  if (!IsEqualIID(iid, IID_NULL))
+    return DISP_E_UNKNOWNINTERFACE;
   ComPtr<ITypeInfo> info;
   const HRESULT status = typeInfo(&info);
-  if (FAILED(status)) return status;
+  if (FAILED(status))
+    return status;
   return DispGetIDsOfNames(info.Get(), names, count, ids);
 }
 
@@ -146,27 +169,33 @@ HRESULT ConverterObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, 
 // caller may use.
 HRESULT ConverterObject::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters,
                                 VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
-  if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-  if (parameters == nullptr) return E_INVALIDARG;
-  if ((flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) return DISP_E_MEMBERNOTFOUND;
+  if (!IsEqualIID(iid, IID_NULL))
+    return DISP_E_UNKNOWNINTERFACE;
+  if (parameters == nullptr)
+    return E_INVALIDARG;
+  if ((flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0)
+    return DISP_E_MEMBERNOTFOUND;
   if (id == kInitId) {
-    if (parameters->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+    if (parameters->cNamedArgs != 0)
+      return DISP_E_NONAMEDARGS;
     return invokeInit(*parameters, result, argumentError);
   }
   return invokeGeneration(id, *parameters, result, exception, argumentError);
 }
 
-HRESULT ConverterObject::invokeInit(DISPPARAMS& parameters, VARIANT* result,
-                                    UINT* argumentError) {
-  if (parameters.cArgs != 1) return DISP_E_BADPARAMCOUNT;
+HRESULT ConverterObject::invokeInit(DISPPARAMS& parameters, VARIANT* result, UINT* argumentError) {
+  if (parameters.cArgs != 1)
+    return DISP_E_BADPARAMCOUNT;
   ComPtr<IDispatch> db;
   if (FAILED(readDispatchArgument(parameters.rgvarg[0], db))) {
-    if (argumentError != nullptr) *argumentError = 0;
+    if (argumentError != nullptr)
+      *argumentError = 0;
     return DISP_E_TYPEMISMATCH;
   }
   IDispatch* given = db.Get();
   const HRESULT status = Init(&given);
-  if (SUCCEEDED(status) && result != nullptr) VariantInit(result);
+  if (SUCCEEDED(status) && result != nullptr)
+    VariantInit(result);
   return status;
 }
 
@@ -174,19 +203,24 @@ HRESULT ConverterObject::invokeGeneration(DISPID id, DISPPARAMS& parameters, VAR
                                           EXCEPINFO* exception, UINT* argumentError) {
   const GenerationMember* member = nullptr;
   for (const GenerationMember& candidate : kGenerationMembers) {
-    if (candidate.id == id) member = &candidate;
+    if (candidate.id == id)
+      member = &candidate;
   }
-  if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
-  if (parameters.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+  if (member == nullptr)
+    return DISP_E_MEMBERNOTFOUND;
+  if (parameters.cNamedArgs != 0)
+    return DISP_E_NONAMEDARGS;
   const UINT expected = member->takesProcedureName ? 2 : 1;
-  if (parameters.cArgs != expected) return DISP_E_BADPARAMCOUNT;
+  if (parameters.cArgs != expected)
+    return DISP_E_BADPARAMCOUNT;
 
   // Arguments arrive last first.
   StringArgument arguments[2];
   for (UINT position = 0; position < expected; ++position) {
     const UINT index = expected - 1 - position;
     if (FAILED(arguments[position].read(parameters.rgvarg[index]))) {
-      if (argumentError != nullptr) *argumentError = index;
+      if (argumentError != nullptr)
+        *argumentError = index;
       return DISP_E_TYPEMISMATCH;
     }
   }
@@ -194,7 +228,8 @@ HRESULT ConverterObject::invokeGeneration(DISPID id, DISPPARAMS& parameters, VAR
   Bstr text;
   const HRESULT status =
       member->call(*this, arguments[0].target(), arguments[1].target(), text.address());
-  if (FAILED(status)) return raiseException(status, exception);
+  if (FAILED(status))
+    return raiseException(status, exception);
   if (result != nullptr) {
     VariantInit(result);
     V_VT(result) = VT_BSTR;
@@ -206,7 +241,8 @@ HRESULT ConverterObject::invokeGeneration(DISPID id, DISPPARAMS& parameters, VAR
 // _Converter
 
 HRESULT ConverterObject::Init(IDispatch** db) {
-  if (db == nullptr) return E_POINTER;
+  if (db == nullptr)
+    return E_POINTER;
   try {
     converter_.Init(*db != nullptr ? std::make_shared<DispatchDatabase>(*db) : nullptr);
   } catch (const std::bad_alloc&) {
@@ -220,12 +256,14 @@ HRESULT ConverterObject::finish(GenerationResult generated, BSTR* result) {
     return setThreadErrorInfo(static_cast<HRESULT>(generated.status), generated.description);
   }
   *result = allocateBstr(generated.text);
-  if (*result == nullptr && !generated.text.empty()) return E_OUTOFMEMORY;
+  if (*result == nullptr && !generated.text.empty())
+    return E_OUTOFMEMORY;
   return S_OK;
 }
 
 HRESULT ConverterObject::generate(WholePackage operation, BSTR* pkgName, BSTR* result) {
-  if (pkgName == nullptr || result == nullptr) return E_POINTER;
+  if (pkgName == nullptr || result == nullptr)
+    return E_POINTER;
   *result = nullptr;
   SetErrorInfo(0, nullptr);
   try {
@@ -237,7 +275,8 @@ HRESULT ConverterObject::generate(WholePackage operation, BSTR* pkgName, BSTR* r
 
 HRESULT ConverterObject::generate(OneSubprogram operation, BSTR* pkgName, BSTR* procedureName,
                                   BSTR* result) {
-  if (pkgName == nullptr || procedureName == nullptr || result == nullptr) return E_POINTER;
+  if (pkgName == nullptr || procedureName == nullptr || result == nullptr)
+    return E_POINTER;
   *result = nullptr;
   SetErrorInfo(0, nullptr);
   try {
@@ -245,7 +284,8 @@ HRESULT ConverterObject::generate(OneSubprogram operation, BSTR* pkgName, BSTR* 
     GenerationResult generated = (converter_.*operation)(fromBstr(*pkgName), name);
     // The caller's variable keeps the upper-cased name whatever the outcome.
     const HRESULT replaced = replaceString(procedureName, name);
-    if (FAILED(replaced)) return replaced;
+    if (FAILED(replaced))
+      return replaced;
     return finish(std::move(generated), result);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

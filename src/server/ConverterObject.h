@@ -1,7 +1,7 @@
 #pragma once
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <atomic>
 
@@ -59,8 +59,8 @@ class ConverterObject final : public _Converter, public ISupportErrorInfo {
   HRESULT generate(OneSubprogram operation, BSTR* pkgName, BSTR* procedureName, BSTR* result);
   HRESULT finish(GenerationResult generated, BSTR* result);
   HRESULT invokeInit(DISPPARAMS& parameters, VARIANT* result, UINT* argumentError);
-  HRESULT invokeGeneration(DISPID id, DISPPARAMS& parameters, VARIANT* result,
-                           EXCEPINFO* exception, UINT* argumentError);
+  HRESULT invokeGeneration(DISPID id, DISPPARAMS& parameters, VARIANT* result, EXCEPINFO* exception,
+                           UINT* argumentError);
   HRESULT typeInfo(ITypeInfo** info);
 
   std::atomic<ULONG> references_{1};

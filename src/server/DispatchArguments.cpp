@@ -27,7 +27,8 @@ HRESULT StringArgument::read(VARIANT& argument) {
 HRESULT StringArgument::readCopy(VARIANT& argument) {
   ScopedVariant text;
   const HRESULT status = VariantChangeType(text.get(), &argument, 0, VT_BSTR);
-  if (FAILED(status)) return DISP_E_TYPEMISMATCH;
+  if (FAILED(status))
+    return DISP_E_TYPEMISMATCH;
   *copy_.address() = V_BSTR(text.get());
   V_VT(text.get()) = VT_EMPTY;  // the string now belongs to copy_
   target_ = copy_.address();
@@ -48,16 +49,17 @@ HRESULT readDispatchArgument(VARIANT& argument, ComPtr<IDispatch>& object) {
       return S_OK;
     case VT_UNKNOWN:
     case VT_UNKNOWN | VT_BYREF: {
-      IUnknown* unknown = V_VT(&argument) == VT_UNKNOWN ? V_UNKNOWN(&argument)
-                                                         : *V_UNKNOWNREF(&argument);
-      if (unknown == nullptr) return S_OK;
-      return SUCCEEDED(unknown->QueryInterface(IID_PPV_ARGS(&object))) ? S_OK
-                                                                       : DISP_E_TYPEMISMATCH;
+      IUnknown* unknown =
+          V_VT(&argument) == VT_UNKNOWN ? V_UNKNOWN(&argument) : *V_UNKNOWNREF(&argument);
+      if (unknown == nullptr)
+        return S_OK;
+      return SUCCEEDED(unknown->QueryInterface(IID_PPV_ARGS(&object))) ? S_OK : DISP_E_TYPEMISMATCH;
     }
     case VT_VARIANT | VT_BYREF: {
       VARIANT& variable = *V_VARIANTREF(&argument);
       // One level only: a variant cannot refer to a variant by reference.
-      if (V_VT(&variable) == (VT_VARIANT | VT_BYREF)) return DISP_E_TYPEMISMATCH;
+      if (V_VT(&variable) == (VT_VARIANT | VT_BYREF))
+        return DISP_E_TYPEMISMATCH;
       return readDispatchArgument(variable, object);
     }
     default:

@@ -31,10 +31,10 @@ struct ExceptionInfo {
   if (status != DISP_E_EXCEPTION) {
     throw Failure(static_cast<Status>(status), what + " failed");
   }
-  if (exception.pfnDeferredFillIn != nullptr) exception.pfnDeferredFillIn(&exception);
-  const HRESULT reported = exception.scode != 0
-                               ? exception.scode
-                               : static_cast<HRESULT>(0x800A0000u | exception.wCode);
+  if (exception.pfnDeferredFillIn != nullptr)
+    exception.pfnDeferredFillIn(&exception);
+  const HRESULT reported =
+      exception.scode != 0 ? exception.scode : static_cast<HRESULT>(0x800A0000u | exception.wCode);
   std::string detail = what + " failed";
   if (exception.bstrDescription != nullptr) {
     detail += ": " + utf16ToUtf8(fromBstr(exception.bstrDescription));
@@ -49,22 +49,25 @@ void call(IDispatch& object, DISPID id, VARIANT* arguments, UINT argumentCount,
   DISPPARAMS parameters{arguments, nullptr, argumentCount, 0};
   ExceptionInfo exception;
   UINT argumentError = 0;
-  const HRESULT status = object.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT,
-                                       DISPATCH_METHOD | DISPATCH_PROPERTYGET, &parameters,
-                                       result.get(), &exception.info, &argumentError);
-  if (FAILED(status)) fail(status, what, exception.info);
+  const HRESULT status =
+      object.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                    &parameters, result.get(), &exception.info, &argumentError);
+  if (FAILED(status))
+    fail(status, what, exception.info);
 }
 
 ComPtr<IDispatch> requireObject(ScopedVariant& result, const std::string& what) {
   VARIANT* value = result.get();
   if (V_VT(value) == (VT_DISPATCH | VT_BYREF)) {
     ComPtr<IDispatch> object = *V_DISPATCHREF(value);
-    if (object) return object;
+    if (object)
+      return object;
   } else if (V_VT(value) == VT_DISPATCH && V_DISPATCH(value) != nullptr) {
     return V_DISPATCH(value);
   } else if (V_VT(value) == VT_UNKNOWN && V_UNKNOWN(value) != nullptr) {
     ComPtr<IDispatch> object;
-    if (SUCCEEDED(V_UNKNOWN(value)->QueryInterface(IID_PPV_ARGS(&object)))) return object;
+    if (SUCCEEDED(V_UNKNOWN(value)->QueryInterface(IID_PPV_ARGS(&object))))
+      return object;
   }
   throw Failure(Status::kTypeMismatch, what + " gave no object");
 }
@@ -96,7 +99,8 @@ codewiz::Variant toVariant(ScopedVariant& result) {
       return fromBstr(V_BSTR(v));
     case VT_DISPATCH:
     case VT_UNKNOWN: {
-      if (V_UNKNOWN(v) == nullptr) return std::shared_ptr<MetadataObject>();
+      if (V_UNKNOWN(v) == nullptr)
+        return std::shared_ptr<MetadataObject>();
       ComPtr<IDispatch> object;
       if (FAILED(V_UNKNOWN(v)->QueryInterface(IID_PPV_ARGS(&object)))) {
         throw Failure(Status::kTypeMismatch, "the value is an object without late binding");
@@ -107,8 +111,10 @@ codewiz::Variant toVariant(ScopedVariant& result) {
       break;
   }
   ScopedVariant converted;
-  if (SUCCEEDED(VariantChangeType(converted.get(), v, 0, VT_I4))) return std::int32_t{V_I4(converted.get())};
-  if (SUCCEEDED(VariantChangeType(converted.get(), v, 0, VT_R8))) return V_R8(converted.get());
+  if (SUCCEEDED(VariantChangeType(converted.get(), v, 0, VT_I4)))
+    return std::int32_t{V_I4(converted.get())};
+  if (SUCCEEDED(VariantChangeType(converted.get(), v, 0, VT_R8)))
+    return V_R8(converted.get());
   if (SUCCEEDED(VariantChangeType(converted.get(), v, 0, VT_BSTR))) {
     return fromBstr(V_BSTR(converted.get()));
   }
@@ -190,7 +196,8 @@ std::u16string DispatchMetadataAttribute::name() {
   call(*attribute_.Get(), kNameId, nullptr, 0, result, "reading the name");
   ScopedVariant text;
   const HRESULT status = VariantChangeType(text.get(), result.get(), 0, VT_BSTR);
-  if (FAILED(status)) throw Failure(static_cast<Status>(status), "the name is not text");
+  if (FAILED(status))
+    throw Failure(static_cast<Status>(status), "the name is not text");
   return fromBstr(V_BSTR(text.get()));
 }
 

@@ -2,8 +2,8 @@
 // with "user", as regsvr32 /n /i:user calls it). Exactly what is written here
 // is removed again: the class, its two ProgIDs and the type library with the
 // interface it describes.
-#include <windows.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -35,7 +35,9 @@ struct RegistryValue {
   std::wstring data;
 };
 
-std::wstring classKey() { return L"CLSID\\" + guidText(CLSID_Converter); }
+std::wstring classKey() {
+  return L"CLSID\\" + guidText(CLSID_Converter);
+}
 
 std::vector<RegistryValue> classValues(const std::wstring& serverFile) {
   const std::wstring clsid = guidText(CLSID_Converter);
@@ -58,15 +60,22 @@ std::vector<RegistryValue> classValues(const std::wstring& serverFile) {
 }
 
 // The keys that belong to the server alone, each removed with all below it.
-std::vector<std::wstring> ownedKeys() { return {classKey(), kVersionedProgId, kProgId}; }
+std::vector<std::wstring> ownedKeys() {
+  return {classKey(), kVersionedProgId, kProgId};
+}
 
-const wchar_t* classesRootPath() { return L"Software\\Classes"; }
-HKEY classesHive(bool perUser) { return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+const wchar_t* classesRootPath() {
+  return L"Software\\Classes";
+}
+HKEY classesHive(bool perUser) {
+  return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
 
 class RegistryKey {
  public:
   ~RegistryKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
+    if (key_ != nullptr)
+      RegCloseKey(key_);
   }
   HKEY* address() { return &key_; }
   HKEY get() const { return key_; }
@@ -79,7 +88,8 @@ HRESULT writeValue(HKEY classes, const RegistryValue& value) {
   RegistryKey key;
   LSTATUS status = RegCreateKeyExW(classes, value.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_SET_VALUE, nullptr, key.address(), nullptr);
-  if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+  if (status != ERROR_SUCCESS)
+    return HRESULT_FROM_WIN32(status);
   const auto bytes = static_cast<DWORD>((value.data.size() + 1) * sizeof(wchar_t));
   status = RegSetValueExW(key.get(), value.name, 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(value.data.c_str()), bytes);
@@ -94,14 +104,17 @@ using UnregisterForUser = HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, SYSKIND);
 template <typename Function>
 Function automationFunction(const char* name) {
   HMODULE automation = GetModuleHandleW(L"oleaut32.dll");
-  if (automation == nullptr) return nullptr;
+  if (automation == nullptr)
+    return nullptr;
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(automation, name)));
 }
 
 HRESULT unregisterTypeLibrary(bool perUser) {
-  if (!perUser) return UnRegisterTypeLib(LIBID_Tessimcodewiz, 1, 0, LOCALE_NEUTRAL, kSysKind);
+  if (!perUser)
+    return UnRegisterTypeLib(LIBID_Tessimcodewiz, 1, 0, LOCALE_NEUTRAL, kSysKind);
   const auto unregister = automationFunction<UnregisterForUser>("UnRegisterTypeLibForUser");
-  if (unregister == nullptr) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  if (unregister == nullptr)
+    return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
   return unregister(LIBID_Tessimcodewiz, 1, 0, LOCALE_NEUTRAL, kSysKind);
 }
 
@@ -109,7 +122,8 @@ HRESULT unregisterServer(bool perUser) {
   RegistryKey classes;
   if (RegOpenKeyExW(classesHive(perUser), classesRootPath(), 0, KEY_ALL_ACCESS,
                     classes.address()) == ERROR_SUCCESS) {
-    for (const std::wstring& key : ownedKeys()) RegDeleteTreeW(classes.get(), key.c_str());
+    for (const std::wstring& key : ownedKeys())
+      RegDeleteTreeW(classes.get(), key.c_str());
   }
   const HRESULT status = unregisterTypeLibrary(perUser);
   // Unregistering what is not registered is no failure.
@@ -122,40 +136,52 @@ HRESULT unregisterServer(bool perUser) {
 HRESULT registerTypeLibrary(const std::wstring& serverFile, bool perUser) {
   ComPtr<ITypeLib> library;
   HRESULT status = LoadTypeLibEx(serverFile.c_str(), REGKIND_NONE, &library);
-  if (FAILED(status)) return status;
+  if (FAILED(status))
+    return status;
   std::wstring path = serverFile;
-  if (!perUser) return RegisterTypeLib(library.Get(), path.data(), nullptr);
+  if (!perUser)
+    return RegisterTypeLib(library.Get(), path.data(), nullptr);
   const auto registerForUser = automationFunction<RegisterForUser>("RegisterTypeLibForUser");
-  if (registerForUser == nullptr) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  if (registerForUser == nullptr)
+    return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
   return registerForUser(library.Get(), path.data(), nullptr);
 }
 
 HRESULT registerServer(bool perUser) {
   const std::wstring serverFile = serverPath();
-  if (serverFile.empty()) return HRESULT_FROM_WIN32(GetLastError());
+  if (serverFile.empty())
+    return HRESULT_FROM_WIN32(GetLastError());
   RegistryKey classes;
   const LSTATUS opened =
       RegCreateKeyExW(classesHive(perUser), classesRootPath(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, classes.address(), nullptr);
   HRESULT status = HRESULT_FROM_WIN32(opened);
   for (const RegistryValue& value : classValues(serverFile)) {
-    if (SUCCEEDED(status)) status = writeValue(classes.get(), value);
+    if (SUCCEEDED(status))
+      status = writeValue(classes.get(), value);
   }
-  if (SUCCEEDED(status)) status = registerTypeLibrary(serverFile, perUser);
+  if (SUCCEEDED(status))
+    status = registerTypeLibrary(serverFile, perUser);
   // Half a registration is worse than none.
-  if (FAILED(status)) unregisterServer(perUser);
+  if (FAILED(status))
+    unregisterServer(perUser);
   return status;
 }
 
 }  // namespace
 
-STDAPI DllRegisterServer() { return registerServer(false); }
+STDAPI DllRegisterServer() {
+  return registerServer(false);
+}
 
-STDAPI DllUnregisterServer() { return unregisterServer(false); }
+STDAPI DllUnregisterServer() {
+  return unregisterServer(false);
+}
 
 // regsvr32 /n /i:user calls DllInstall(TRUE, L"user"); /u /n /i:user with FALSE.
 STDAPI DllInstall(BOOL install, LPCWSTR commandLine) {
   const bool perUser = commandLine != nullptr && lstrcmpiW(commandLine, L"user") == 0;
-  if (commandLine != nullptr && *commandLine != L'\0' && !perUser) return E_INVALIDARG;
+  if (commandLine != nullptr && *commandLine != L'\0' && !perUser)
+    return E_INVALIDARG;
   return install ? registerServer(perUser) : unregisterServer(perUser);
 }

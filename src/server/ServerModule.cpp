@@ -18,19 +18,29 @@ std::atomic<long> serverLocks{0};
 
 }  // namespace
 
-void objectCreated() { ++liveObjects; }
-void objectDestroyed() { --liveObjects; }
-void lockServer(bool lock) { lock ? ++serverLocks : --serverLocks; }
-bool serverInUse() { return liveObjects > 0 || serverLocks > 0; }
+void objectCreated() {
+  ++liveObjects;
+}
+void objectDestroyed() {
+  --liveObjects;
+}
+void lockServer(bool lock) {
+  lock ? ++serverLocks : --serverLocks;
+}
+bool serverInUse() {
+  return liveObjects > 0 || serverLocks > 0;
+}
 
-HINSTANCE serverInstance() { return instance; }
+HINSTANCE serverInstance() {
+  return instance;
+}
 
 std::wstring serverPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length =
-        GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
+    const DWORD length = GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0)
+      return {};
     if (length < path.size()) {
       path.resize(length);
       return path;
@@ -52,7 +62,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE dll, DWORD reason, LPVOID reserved) {
       // Unloaded while the process goes on: the contexts of threads that live
       // on would keep their database objects for good. At process exit
       // (reserved set) other DLLs may be gone already, so nothing is touched.
-      if (reserved == nullptr) codewiz::ReleaseAllDatabases();
+      if (reserved == nullptr)
+        codewiz::ReleaseAllDatabases();
       break;
     default:
       break;
@@ -60,14 +71,19 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE dll, DWORD reason, LPVOID reserved) {
   return TRUE;
 }
 
-STDAPI DllCanUnloadNow() { return serverInUse() ? S_FALSE : S_OK; }
+STDAPI DllCanUnloadNow() {
+  return serverInUse() ? S_FALSE : S_OK;
+}
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
+  if (object == nullptr)
+    return E_POINTER;
   *object = nullptr;
-  if (!IsEqualCLSID(clsid, CLSID_Converter)) return CLASS_E_CLASSNOTAVAILABLE;
+  if (!IsEqualCLSID(clsid, CLSID_Converter))
+    return CLASS_E_CLASSNOTAVAILABLE;
   ComPtr<IClassFactory> factory;
   factory.Attach(new (std::nothrow) ClassFactory());
-  if (!factory) return E_OUTOFMEMORY;
+  if (!factory)
+    return E_OUTOFMEMORY;
   return factory->QueryInterface(iid, object);
 }

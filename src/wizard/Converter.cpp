@@ -21,7 +21,9 @@ struct Converter::Operation {
 
 Converter::Converter(LoadIssueSink loadIssueSink) : loadIssueSink_(std::move(loadIssueSink)) {}
 
-void Converter::Init(std::shared_ptr<Database> db) { Context().currentDatabase = std::move(db); }
+void Converter::Init(std::shared_ptr<Database> db) {
+  Context().currentDatabase = std::move(db);
+}
 
 GenerationResult Converter::GenProcCodeForVBClass(const std::u16string& pkgName,
                                                   std::u16string& procedureName) {
@@ -43,7 +45,8 @@ GenerationResult Converter::GenCodeForVBScript(const std::u16string& pkgName) {
 
 GenerationResult Converter::GenProcCodeForVBScript(const std::u16string& pkgName,
                                                    std::u16string& procedureName) {
-  return run({false, false, false, false, Operation::Body::kOneSubprogram}, pkgName, &procedureName);
+  return run({false, false, false, false, Operation::Body::kOneSubprogram}, pkgName,
+             &procedureName);
 }
 
 GenerationResult Converter::GenVBClass(const std::u16string& pkgName) {
@@ -60,7 +63,8 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
   std::string failureDetail;
   try {
     // The caller keeps the upper-cased name whatever fails later.
-    if (procedureName) *procedureName = upperCase(*procedureName);
+    if (procedureName)
+      *procedureName = upperCase(*procedureName);
 
     GenerationContext& context = Context();
     context.isVB = operation.isVB;
@@ -69,7 +73,8 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
 
     PelgraPackage package;
     package.setName(pkgName);
-    if (loadIssueSink_ && !package.loadIssues().empty()) loadIssueSink_(package.loadIssues());
+    if (loadIssueSink_ && !package.loadIssues().empty())
+      loadIssueSink_(package.loadIssues());
 
     context.packageName = pkgName;
     ClearOutput();

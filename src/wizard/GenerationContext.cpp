@@ -27,7 +27,8 @@ class ContextRegistry {
   // Under the lock, so that no thread ending meanwhile takes its context away.
   void releaseAllDatabases() {
     const std::lock_guard lock(mutex_);
-    for (GenerationContext* context : contexts_) context->currentDatabase.reset();
+    for (GenerationContext* context : contexts_)
+      context->currentDatabase.reset();
   }
 
  private:
@@ -60,6 +61,8 @@ void ClearOutput() {
   std::u16string().swap(Context().outputText);
 }
 
-void ReleaseAllDatabases() { ContextRegistry::instance().releaseAllDatabases(); }
+void ReleaseAllDatabases() {
+  ContextRegistry::instance().releaseAllDatabases();
+}
 
 }  // namespace codewiz

@@ -50,7 +50,8 @@ void appendPiece(std::u16string& text, const Piece& piece) {
       *--start = static_cast<char16_t>(u'0' + magnitude % 10);
       magnitude /= 10;
     } while (magnitude != 0);
-    if (value < 0) *--start = u'-';
+    if (value < 0)
+      *--start = u'-';
     text.append(start, digits + sizeof digits / sizeof digits[0]);
   } else {
     text.append(std::u16string_view(piece));
