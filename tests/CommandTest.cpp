@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "describe/DescribeFile.h"
 
 extern char** environ;
 
@@ -26,6 +27,7 @@ namespace codewiz {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using test::crlfLines;
 using ::testing::AllOf;
 using ::testing::ContainsRegex;
@@ -348,6 +350,175 @@ TEST_F(CommandTest, DescribeFilesAreReadTogether) {
   EXPECT_THAT(together.out, HasSubstr("Public Sub ADD_STOP("));
 }
 
+// --- Hostile describe files -------------------------------------------------
+
+struct HostileCase {
+  std::string name;
+  std::string describeFile;
+  std::vector<std::string> arguments;  // after --from FILE
+  int exitCode;
+  std::string inOut;  // part of standard output
+  std::string inErr;  // part of standard error
+};
+
+const std::string kBigName(1 << 20, 'N');  // a name of 1 MB
+
+// PKG with the procedure PING and, before it, a procedure P whose one argument
+// A has these attributes besides its name.
+std::string packageWithArgument(const std::string& attributes) {
+  return test::describeFile(
+      {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
+         {"name": "P", "value": {"type": 12, "attributes": {"Arguments": {"attributes": [
+           {"name": "A", "value": {"attributes": {"name": "A", )" +
+                   attributes + R"(}}}]}}}},
+         {"name": "PING", "value": {"type": 12, "attributes": {"Arguments": {}}}}]}}})"}});
+}
+
+std::string numbers(const std::string& dataType, const std::string& size,
+                    const std::string& precision, const std::string& scale) {
+  return packageWithArgument(R"("DataType": )" + dataType + R"(, "IO mode": "in", "DataSize": )" +
+                             size + R"(, "Precision": )" + precision + R"(, "Scale": )" + scale +
+                             R"(, "Next-Level-Arguments": {})");
+}
+
+// An argument whose record holds a record, and so on, `depth` levels down.
+std::string nestedArguments(int depth) {
+  std::string attributes;
+  for (int level = 0; level < depth; ++level) {
+    attributes += R"("DataType": 250, "IO mode": "in", "DataSize": 0, "Precision": 0, "Scale": 0,
+        "Next-Level-Arguments": {"attributes": [{"name": "A", "value": {"attributes": {"name": "A", )";
+  }
+  attributes += R"("DataType": 1, "IO mode": "in", "DataSize": 0, "Precision": 0, "Scale": 0,
+      "Next-Level-Arguments": {})";
+  for (int level = 0; level < depth; ++level) {
+    attributes += "}}}]}";
+  }
+  return packageWithArgument(attributes);
+}
+
+const std::string kPing = "PKG.PING(); end;";
+
+class HostileDescribeFileTest : public CommandTest,
+                                public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileDescribeFileTest, GetsAClearAnswer) {
+  const fs::path file = work() / "hostile.json";
+  writeFile(file, GetParam().describeFile);
+  std::vector<std::string> arguments{"--from", file.string()};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  std::ostringstream out;
+  std::ostringstream err;
+
+  const int exitCode = runCodewiz(arguments, out, err);
+
+  EXPECT_EQ(exitCode, GetParam().exitCode) << err.str().substr(0, 2000);
+  EXPECT_THAT(out.str(), HasSubstr(GetParam().inOut));
+  EXPECT_THAT(err.str(), HasSubstr(GetParam().inErr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, HostileDescribeFileTest,
+    ::testing::Values(
+        HostileCase{"package_name_of_1_MB",
+                    test::describeFile({{kBigName, test::packageObject({{"PING", 12, {}}})}}),
+                    {"--target", "script", kBigName},
+                    0,
+                    "Begin " + kBigName + ".PING(); end;",
+                    ""},
+        HostileCase{"subprogram_name_of_1_MB",
+                    test::describeFile({{"PKG", test::packageObject({{kBigName, 12, {}}})}}),
+                    {"--target", "module", "--subprogram", kBigName, "PKG"},
+                    0,
+                    "Public Sub " + kBigName + "(ByRef KivDatabase as KivDatabase)",
+                    ""},
+        HostileCase{"undescribed_name_of_1_MB",
+                    test::describeFile({{"PKG", test::packageObject({{"PING", 12, {}}})}}),
+                    {"--target", "class", kBigName},
+                    1,
+                    "",
+                    kBigName + " is not a package name\n"},
+        HostileCase{"nul_in_the_package_name",
+                    test::describeFile({{"P\\u0000Q", test::packageObject({{"PING", 12, {}}})}}),
+                    {"--target", "script", "P\0Q"s},
+                    0,
+                    "Begin P\0Q.PING(); end;"s,
+                    ""},
+        HostileCase{"nul_in_a_subprogram_name",
+                    test::describeFile({{"PKG", test::packageObject({{"PI\\u0000NG", 12, {}}})}}),
+                    {"--target", "class", "PKG"},
+                    0,
+                    "Public Sub PI\0NG()\r\n"s,
+                    ""},
+        HostileCase{"arguments_nested_100000_levels",
+                    nestedArguments(100'000),
+                    {"--target", "script", "PKG"},
+                    0,
+                    kPing,
+                    "argument lists are nested deeper than 64 levels (Out of stack space"},
+        HostileCase{"argument_list_that_refers_to_itself",
+                    test::describeFile(
+                        {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
+                           {"name": "P", "value": {"type": 12, "attributes": {"Arguments": {"ref": "ARGS"}}}},
+                           {"name": "PING", "value": {"type": 12, "attributes": {"Arguments": {}}}}]}}})"},
+                         {"ARGS", R"({"attributes": [{"name": "A", "value": {"attributes": {
+                           "name": "A", "DataType": 250, "IO mode": "in", "DataSize": 0,
+                           "Precision": 0, "Scale": 0, "Next-Level-Arguments": {"ref": "ARGS"}}}}]})"}}),
+                    {"--target", "script", "PKG"},
+                    0,
+                    kPing,
+                    "the description refers back to itself"},
+        HostileCase{"package_that_is_its_own_subprogram_list",
+                    test::describeFile(
+                        {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"ref": "PKG"}}})"}}),
+                    {"--target", "module", "PKG"},
+                    0,
+                    "",
+                    R"(has no attribute "Arguments")"},
+        HostileCase{"data_type_beyond_16_bits",
+                    numbers("1e300", "0", "0", "0"),
+                    {"--target", "script", "PKG"},
+                    0,
+                    kPing,
+                    R"("DataType": the value 1E+300 is outside the range of a 16-bit integer)"},
+        HostileCase{"precision_below_16_bits",
+                    numbers("1", "0", "-32769", "0"),
+                    {"--target", "script", "PKG"},
+                    0,
+                    kPing,
+                    R"("Precision": the value -32769 is outside the range of a 16-bit integer)"},
+        HostileCase{"scale_as_text_beyond_64_bits",
+                    numbers("1", "0", "0", R"("99999999999999999999")"),
+                    {"--target", "script", "PKG"},
+                    0,
+                    kPing,
+                    R"("Scale": the value 99999999999999999999 is outside the range)"},
+        HostileCase{"size_beyond_32_bits_with_strict",
+                    numbers("1", "4294967296", "0", "0"),
+                    {"--target", "script", "--strict", "PKG"},
+                    1,
+                    "",
+                    "load warning(s) with --strict; nothing written"}),
+    caseName<HostileCase>);
+
+TEST_F(CommandTest, DescribeFileBeyondTheLimitIsRefusedUnread) {
+  // Sparse: 200 MB long without taking the disk space.
+  const fs::path huge = work() / "huge.json";
+  writeFile(huge, R"({"objects": {}})");
+  fs::resize_file(huge, 200u << 20);
+
+  for (const std::string& from : {huge.string(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(from);
+    const Outcome run = codewiz({"--from", from, "--target", "class", "PKG"});
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_THAT(run.err, AllOf(StartsWith(from + ": too large: "),
+                               HasSubstr("more than the " +
+                                         std::to_string(DescribeFileDatabase::kMaxFileBytes) +
+                                         " bytes that a describe file may hold")));
+  }
+}
+
 // --- --output ---------------------------------------------------------------
 
 TEST_F(CommandTest, OutputFileGetsTheTextInsteadOfStandardOutput) {
@@ -363,6 +534,17 @@ TEST_F(CommandTest, OutputFileGetsTheTextInsteadOfStandardOutput) {
   const mode_t umaskNow = ::umask(0);
   ::umask(umaskNow);
   EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~umaskNow));
+}
+
+TEST_F(CommandTest, OutputFileMayHaveTheLongestNameThatTheFileSystemAllows) {
+  const std::string name = std::string(251, 'n') + ".cls";  // 255 bytes
+
+  const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "--header-only",
+                               "--output", (work() / name).string(), "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFile(work() / name), kScaffoldingOfPkg);
+  EXPECT_EQ(entriesOf(work()), std::set<std::string>{name});
 }
 
 TEST_F(CommandTest, OutputFileIsReplacedKeepingItsPermissions) {
@@ -421,7 +603,9 @@ TEST_F(CommandTest, UnwritableOutputPlaceFailsWithoutLeavingAnything) {
   fs::create_directory(readOnly);
   fs::permissions(readOnly, static_cast<fs::perms>(0555));
   std::vector<fs::path> places{work() / "missing_directory" / "out.bas",
-                               work() / "plain_file" / "out.bas"};
+                               work() / "plain_file" / "out.bas",
+                               // Not writable by anyone, the superuser included.
+                               fs::path("/proc") / "codewiz-out.bas"};
   // Permissions do not stop the superuser.
   if (::geteuid() != 0)
     places.push_back(readOnly / "out.bas");

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +85,10 @@ TEST(DescribeFileValues, BecomeTheVariantOfTheirKind) {
       {"2147483648", 2147483648.0},
       {"-2147483649", -2147483649.0},
       {"18446744073709551615", 18446744073709551615.0},
+      {"18446744073709551616", 18446744073709551616.0},  // beyond 64 bits: a double
+      {"-9223372036854775809", -9223372036854775809.0},
+      {"-0", std::int32_t{0}},
+      {"1e-400", 0.0},  // too small for a double: zero
       {"1.5", 1.5},
       {"2.0", 2.0},  // written as a fraction: a double although whole
       {"-1e3", -1000.0},
@@ -279,16 +290,82 @@ struct UnreadableCase {
   std::string expected;
 };
 
+// A directory of a test's own, removed with all it holds.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "codewiz-describe-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot create a scratch directory");
+    }
+    path_ = pattern;
+  }
+  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+// A Unix socket: a file that nobody can open for reading, the superuser
+// included.
+std::filesystem::path socketIn(const std::filesystem::path& directory) {
+  const std::filesystem::path path = directory / "socket";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  return path;
+}
+
 TEST(DescribeFileFiles, ThatCannotBeReadAreNamed) {
-  const UnreadableCase cases[] = {
+  const ScratchDirectory scratch;
+  std::vector<UnreadableCase> cases = {
       {kFixtures / "missing.json", ": cannot read: No such file or directory"},
       {kFixtures, ": cannot read: it is a directory, not a file"},
       {kFixtures / "empty.json", ": the file is empty; "},
+      {kFixtures / "empty.json" / "x.json", ": cannot read: Not a directory"},
+      {socketIn(scratch.path()), ": cannot read: No such device or address"},
   };
+  // Permissions do not stop the superuser.
+  if (::geteuid() != 0) {
+    const std::filesystem::path locked = scratch.path() / "locked.json";
+    writeFile(locked, R"({"objects": {}})");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    cases.push_back({locked, ": cannot read: Permission denied"});
+  }
   for (const UnreadableCase& unreadable : cases) {
     std::string message = errorOf([&] { DescribeFileDatabase::load({unreadable.file}); });
     EXPECT_TRUE(message.starts_with(unreadable.file.string() + unreadable.expected)) << message;
   }
+}
+
+TEST(DescribeFileFiles, LargerThanTheLimitAreRefusedBeforeTheyAreRead) {
+  const ScratchDirectory scratch;
+  const std::filesystem::path file = scratch.path() / "padded.json";
+  std::string json = R"({"objects": {"A": {"type": 16}}})";
+  json.resize(100, ' ');
+  writeFile(file, json);
+
+  EXPECT_EQ(describeIn(*DescribeFileDatabase::load({file}, 100), u"A")->type(), 16);
+  EXPECT_EQ(errorOf([&] { DescribeFileDatabase::load({file}, 99); }),
+            file.string() +
+                ": too large: 100 bytes, more than the 99 bytes that a describe file may hold; "
+                "split the descriptions over several files read together");
+  // A file whose size is not known beforehand is read up to the limit only.
+  EXPECT_EQ(errorOf([&] { DescribeFileDatabase::load({"/dev/zero"}, 1000); }),
+            "/dev/zero: too large: more than the 1000 bytes that a describe file may hold; "
+            "split the descriptions over several files read together");
 }
 
 struct BadTextCase {
@@ -301,6 +378,35 @@ struct BadTextCase {
 TEST(DescribeFileFaults, AreReportedWithTheirPlace) {
   const BadTextCase cases[] = {
       {"truncated", R"({"objects": {"A": {)", "1:20", "unexpected end of input"},
+      {"truncated after a colon", R"({"objects": )", "1:13", "unexpected end of input"},
+      {"truncated in a key", R"({"objects": {"A)", "1:16", "missing closing quote"},
+      {"truncated in an escape", R"({"objects": {"\u00)", "1:19",
+       R"('\u' must be followed by 4 hex digits)"},
+      {"truncated in a number", withValue("12").substr(0, 52), "1:53", "unexpected end of input"},
+      {"truncated in a literal", withValue("tru"), "1:55", "invalid literal"},
+      {"only blanks", " \n\t ", "2:3", "unexpected end of input"},
+      {"a second document", R"({"objects": {}}{})", "1:16", "expected end of input"},
+      {"garbage after a line end", "{\"objects\": {}}\r\n]", "2:1", "expected end of input"},
+      {"a NUL byte after the document", "{\"objects\": {}}\0"s, "1:16",
+       "unexpected NUL byte; expected end of input"},
+      {"garbage after a NUL byte", "{\"objects\": {}}\0{}"s, "1:16",
+       "unexpected NUL byte; expected end of input"},
+      {"a NUL byte between tokens", "{\"objects\": \0{}}"s, "1:13",
+       "unexpected NUL byte; JSON text holds it only escaped in strings"},
+      {"a NUL byte in a string", "{\"objects\": {\"A\0\": {}}}"s, "1:16", "must be escaped"},
+      {"a raw tab in a string", "{\"objects\": {\"A\tB\": {}}}", "1:16", "must be escaped"},
+      {"short \\u escape", R"({"objects": {"\u12": {}}})", "1:19",
+       R"('\u' must be followed by 4 hex digits)"},
+      {"\\x escape", R"({"objects": {"\x41": {}}})", "1:16", "forbidden character after backslash"},
+      {"lone high surrogate before a letter", R"({"objects": {"\ud800\u0041": {}}})", "1:26",
+       "must be followed by U+DC00..U+DFFF"},
+      {"surrogate in UTF-8", "{\"objects\": {\"\xed\xa0\x80\": {}}}", "1:16",
+       "ill-formed UTF-8 byte"},
+      {"overlong UTF-8", "{\"objects\": {\"\xc0\xaf\": {}}}", "1:15", "ill-formed UTF-8 byte"},
+      {"UTF-8 beyond U+10FFFF", "{\"objects\": {\"\xf4\x90\x80\x80\": {}}}", "1:16",
+       "ill-formed UTF-8 byte"},
+      {"invalid UTF-8 in a value", withValue("\"\xfe\""), "1:53", "ill-formed UTF-8 byte"},
+      {"invalid UTF-8 outside strings", "{\xff}", "1:2", "invalid literal"},
       {"trailing garbage", R"({"objects": {}} x)", "1:17", "expected end of input"},
       {"bad escape", R"({"objects": {"A\q": {}}})", "1:17", "forbidden character after backslash"},
       {"lone high surrogate", R"({"objects": {"\ud800": {}}})", "1:21",
@@ -311,6 +417,8 @@ TEST(DescribeFileFaults, AreReportedWithTheirPlace) {
        "ill-formed UTF-8 byte; last read: '\"\\xFF'"},
       {"truncated UTF-8", withValue("\"\xc3(\""), "1:54", "ill-formed UTF-8 byte"},
       {"number overflow", withValue("1e400"), "1:52", "number overflow parsing '1e400'"},
+      {"negative number overflow", withValue("-1e400"), "1:52",
+       "number overflow parsing '-1e400'"},
       {"columns count bytes", R"({"objects": {"é": 1}})", "1:20", "not the number 1"},
       {"lines end with CR LF", "{\r\n\"objects\": 1}", "2:12", "not the number 1"},
       {"after a byte order mark", "\xEF\xBB\xBF{}", "1:4", R"(needs the key "objects")"},
@@ -334,6 +442,12 @@ TEST(DescribeFileFaults, AreReportedWithTheirPlace) {
       {"type a fraction", R"({"objects": {"A": {"type": 1.5}}})", "1:28", "not the number 1.5"},
       {"type out of range", R"({"objects": {"A": {"type": 2147483648}}})", "1:28",
        "not the number 2147483648"},
+      {"type out of range below", R"({"objects": {"A": {"type": -2147483649}}})", "1:28",
+       "not the number -2147483649"},
+      {"type beyond 64 bits", R"({"objects": {"A": {"type": 18446744073709551616}}})", "1:28",
+       "not the number 18446744073709551616"},
+      {"type with an exponent", R"({"objects": {"A": {"type": 1e1}}})", "1:28",
+       "not the number 1e1"},
       {"type twice", R"({"objects": {"A": {"type": 1, "type": 2}}})", "1:31",
        R"("type" appears twice)"},
       {"attributes a string", R"({"objects": {"A": {"attributes": "x"}}})", "1:34",

@@ -23,8 +23,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # libgcc, libstdc++ and winpthread linked in, so that an EXE or DLL imports
 # only Windows system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# A .def file names the exports as Windows knows them (DllRegisterServer);
+# the linker matches them to their __stdcall symbols (_DllRegisterServer@0).
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--enable-stdcall-fixup")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -Wl,--enable-stdcall-fixup")
 
 # Test programs run in a prefix of their own under the build tree (see
 # scripts/wine-run); the 32-bit launcher.

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -247,6 +248,27 @@ int writeText(const CommandOptions& options, const std::string& text, std::ostre
   return kExitSuccess;
 }
 
+// Standard output takes the text in UTF-8 pieces of at most a megabyte or so,
+// so that a large text is never held in both forms at once.
+int writeStandardOutput(std::u16string_view text, std::ostream& out, std::ostream& err) {
+  constexpr std::size_t kPiece = std::size_t{1} << 19;  // UTF-16 code units
+  while (!text.empty()) {
+    std::size_t length = std::min(kPiece, text.size());
+    // A surrogate pair stays in one piece.
+    if (length < text.size() && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+      --length;
+    const std::string piece = utf16ToUtf8(text.substr(0, length));
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    text.remove_prefix(length);
+  }
+  out.flush();
+  if (!out) {
+    err << "codewiz: error: cannot write to standard output\n";
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
 int generateAndWrite(const CommandOptions& options, std::shared_ptr<Database> database,
                      std::ostream& out, std::ostream& err) {
   const std::string package = utf16ToUtf8(options.package);
@@ -272,6 +294,9 @@ int generateAndWrite(const CommandOptions& options, std::shared_ptr<Database> da
   if (generatesOneSubprogram(options.operation) && result.text.empty()) {
     err << "codewiz: warning: " << package << ": no subprogram is named " << utf16ToUtf8(subprogram)
         << "; the text is empty\n";
+  }
+  if (!options.outputFile) {
+    return writeStandardOutput(result.text, out, err);
   }
   return writeText(options, utf16ToUtf8(result.text), out, err);
 }

@@ -34,12 +34,17 @@ mode_t permissionsFor(const fs::path& file) {
   return 0666 & ~mask;
 }
 
+// The most bytes of the target's name that the temporary file's name repeats:
+// with the dot and the suffix added, a target name of the longest length
+// that the file system allows would not be a valid name.
+constexpr std::size_t kNameBytesInTemporaryName = 64;
+
 // A temporary file next to the target that disappears unless it is renamed.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& target) : target_(target) {
-    std::string pattern =
-        (directoryOf(target) / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    const std::string name = target.filename().string().substr(0, kNameBytesInTemporaryName);
+    std::string pattern = (directoryOf(target) / ("." + name + ".tmp-XXXXXX")).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) {
       fail(target_, "cannot create a temporary file in " + directoryOf(target).string(), errno);

@@ -14,8 +14,21 @@ namespace codewiz {
 
 namespace {
 
+// The attribute names, made once rather than for every read.
+const std::u16string kName = u"name";
+const std::u16string kDataType = u"DataType";
+const std::u16string kRefTdo = u"RefTDO";
+const std::u16string kTypeCode = u"TypeCode";
+const std::u16string kCollectionTypeCode = u"CollectionTypeCode";
+const std::u16string kTypeName = u"TypeName";
+const std::u16string kIoMode = u"IO mode";
+const std::u16string kDataSize = u"DataSize";
+const std::u16string kPrecision = u"Precision";
+const std::u16string kScale = u"Scale";
+const std::u16string kNextLevelArguments = u"Next-Level-Arguments";
+
 template <typename Convert>
-auto readAs(MetadataObject& object, const char16_t* attribute, Convert convert) {
+auto readAs(MetadataObject& object, const std::u16string& attribute, Convert convert) {
   try {
     return convert(readAttribute(object, attribute));
   } catch (const Failure& failure) {
@@ -23,15 +36,16 @@ auto readAs(MetadataObject& object, const char16_t* attribute, Convert convert) 
   }
 }
 
-std::u16string readText(MetadataObject& object, const char16_t* attribute) {
+std::u16string readText(MetadataObject& object, const std::u16string& attribute) {
   return readAs(object, attribute, [](const Variant& value) { return toText(value); });
 }
 
-std::int16_t readInt16(MetadataObject& object, const char16_t* attribute) {
+std::int16_t readInt16(MetadataObject& object, const std::u16string& attribute) {
   return readAs(object, attribute, [](const Variant& value) { return toInt16(value); });
 }
 
-std::shared_ptr<MetadataObject> readObject(MetadataObject& object, const char16_t* attribute) {
+std::shared_ptr<MetadataObject> readObject(MetadataObject& object,
+                                           const std::u16string& attribute) {
   return readAs(object, attribute, [](const Variant& value) { return toMetadataObject(value); });
 }
 
@@ -82,24 +96,24 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position,
       throw Failure(Status::kNoObject, "the list gave no entry");
     const std::shared_ptr<MetadataObject> entry = toMetadataObject(attribute->defaultValue());
 
-    name = readText(*entry, u"name");
-    std::int16_t dataType = readInt16(*entry, u"DataType");
+    name = readText(*entry, kName);
+    std::int16_t dataType = readInt16(*entry, kDataType);
     std::u16string typeName;
     if (dataType == TypeCode::kNamedType) {
       // A named collection type carries the code of its kind of collection; a
       // named object type keeps 108.
-      const std::shared_ptr<MetadataObject> namedType = readObject(*entry, u"RefTDO");
-      dataType = readInt16(*namedType, u"TypeCode");
+      const std::shared_ptr<MetadataObject> namedType = readObject(*entry, kRefTdo);
+      dataType = readInt16(*namedType, kTypeCode);
       if (dataType != TypeCode::kNamedType) {
-        dataType = readInt16(*namedType, u"CollectionTypeCode");
+        dataType = readInt16(*namedType, kCollectionTypeCode);
       }
-      typeName = readText(*entry, u"TypeName");
+      typeName = readText(*entry, kTypeName);
     }
-    std::u16string iomode = readText(*entry, u"IO mode");
-    const std::int16_t dataSize = readInt16(*entry, u"DataSize");
-    const std::int16_t precision = readInt16(*entry, u"Precision");
-    const std::int16_t scale = readInt16(*entry, u"Scale");
-    std::shared_ptr<ArgumentColl> inner = read(*readObject(*entry, u"Next-Level-Arguments"));
+    std::u16string iomode = readText(*entry, kIoMode);
+    const std::int16_t dataSize = readInt16(*entry, kDataSize);
+    const std::int16_t precision = readInt16(*entry, kPrecision);
+    const std::int16_t scale = readInt16(*entry, kScale);
+    std::shared_ptr<ArgumentColl> inner = read(*readObject(*entry, kNextLevelArguments));
 
     into.Add(name, dataType, std::move(typeName), dataSize, precision, scale, std::move(iomode),
              std::move(inner), u"");

@@ -367,6 +367,11 @@ class FileReader {
     const char* begin = text_.data();
     nlohmann::json::sax_parse(CountingIterator(begin, &consumed_),
                               CountingIterator(begin + text_.size(), &consumed_), this);
+    // The parser takes a NUL byte for the end of its input, so one after the
+    // document would hide whatever follows it.
+    if (const std::size_t nul = text_.find('\0'); nul != std::string_view::npos) {
+      fail(nul, "unexpected NUL byte; expected end of input");
+    }
   }
 
   // The parser's events.
@@ -388,7 +393,17 @@ class FileReader {
   bool end_array();
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception& error) {
-    fail(errorOffset(position, error), parserReason(error));
+    const std::size_t offset = errorOffset(position, error);
+    std::string reason = parserReason(error);
+    static constexpr std::string_view kEnd = "unexpected end of input";
+    if (offset < text_.size() && text_[offset] == '\0') {
+      if (const std::size_t end = reason.find(kEnd); end != std::string::npos) {
+        reason.replace(end, kEnd.size(),
+                       "unexpected NUL byte; JSON text holds it only escaped in strings, as "
+                       "\\u0000");
+      }
+    }
+    fail(offset, reason);
   }
 
  private:
@@ -786,20 +801,41 @@ std::string errnoText(int error) {
                     : std::error_code(error, std::generic_category()).message();
 }
 
-std::string readFile(const std::filesystem::path& path, const std::string& sourceName) {
+// `size` is empty when the file's size is not known.
+DescribeFileError tooLarge(const std::string& sourceName, const std::string& size,
+                          std::uintmax_t maxBytes) {
+  return DescribeFileError(sourceName + ": too large: " + (size.empty() ? "" : size + " bytes, ") +
+                           "more than the " + std::to_string(maxBytes) +
+                           " bytes that a describe file may hold; split the descriptions over "
+                           "several files read together");
+}
+
+std::string readFile(const std::filesystem::path& path, const std::string& sourceName,
+                     std::uintmax_t maxBytes) {
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
     throw cannotRead(sourceName, "it is a directory, not a file");
+  }
+  if (std::filesystem::is_regular_file(path, ignored)) {
+    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+    if (!ignored && size > maxBytes) {
+      throw tooLarge(sourceName, std::to_string(size), maxBytes);
+    }
   }
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw cannotRead(sourceName, errnoText(errno));
   }
+  // Files whose size is not known beforehand, or that grow, stop at the limit.
   std::string text;
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    const auto count = static_cast<std::size_t>(in.gcount());
+    if (count > maxBytes - std::min<std::uintmax_t>(text.size(), maxBytes)) {
+      throw tooLarge(sourceName, "", maxBytes);
+    }
+    text.append(buffer, count);
   }
   if (in.bad()) {
     throw cannotRead(sourceName, errnoText(errno));
@@ -810,11 +846,11 @@ std::string readFile(const std::filesystem::path& path, const std::string& sourc
 }  // namespace
 
 std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::load(
-    const std::vector<std::filesystem::path>& files) {
+    const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes) {
   StoreBuilder builder;
   for (const std::filesystem::path& file : files) {
     std::string sourceName = file.string();
-    std::string text = readFile(file, sourceName);
+    std::string text = readFile(file, sourceName, maxFileBytes);
     builder.add(std::move(sourceName), text);
   }
   return std::shared_ptr<DescribeFileDatabase>(new DescribeFileDatabase(builder.finish()));

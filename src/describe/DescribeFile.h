@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,11 +33,18 @@ class DescribeFileError : public std::runtime_error {
 // the exact name, else under its upper-case form.
 class DescribeFileDatabase : public Database {
  public:
+  // The most bytes a describe file may hold: many times the description of
+  // the largest package, yet small enough that reading the file and building
+  // its objects stays well within a machine's memory. A larger file, or one
+  // without end (a device, a pipe), is refused before it is read in full.
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{32} << 20;  // 32 MiB
+
   // Reads and checks the files; throws DescribeFileError on the first fault,
-  // also for a name that two files describe (naming both) and for a ref to a
-  // name that none of them describes.
+  // also for a name that two files describe (naming both), for a ref to a
+  // name that none of them describes, and for a file of more than
+  // `maxFileBytes`.
   static std::shared_ptr<DescribeFileDatabase> load(
-      const std::vector<std::filesystem::path>& files);
+      const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes = kMaxFileBytes);
 
   // The same from texts in memory; `sourceName` stands for the file name in
   // messages.

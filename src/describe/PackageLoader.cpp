@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::int32_t kPackageType = 16;
 constexpr std::int32_t kProcedureType = 12;
+const std::u16string kArguments = u"Arguments";
 
 // What a step needs besides its own call; always present.
 struct NoInput {
@@ -122,7 +123,7 @@ void PackageLoader::loadSubprogram(MetadataObject& list, std::int32_t position,
   trap(11, "could not read its description", entry,
        [&] { subprogram = toMetadataObject(entry->defaultValue()); });
   trap(12, "could not read its argument list (\"Arguments\")", subprogram,
-       [&] { argumentList = toMetadataObject(readAttribute(*subprogram, u"Arguments")); });
+       [&] { argumentList = toMetadataObject(readAttribute(*subprogram, kArguments)); });
   trap(13, "could not read its arguments", argumentList,
        [&] { arguments = PelgraPackage::buildArgumentColl(*argumentList); });
 

@@ -1,7 +1,10 @@
 #include "model/PelgraPackage.h"
 
+#include <new>
+
 #include "common/Status.h"
 #include "common/Text.h"
+#include "model/ArgumentColl.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
@@ -22,9 +25,35 @@ const PelgraMethodColl& PelgraPackage::requireMethods() const {
   return *methods_;
 }
 
+namespace {
+
+// A generous estimate of the length of every wrapper, from the number of
+// subprograms and arguments (more than most wrappers take). Reserving it at
+// once spares copying a long text each time it outgrows its buffer; what is
+// reserved and never written is never touched either. Only the subprograms and
+// their argument lists are read, not every argument.
+std::size_t estimatedLength(const PelgraMethodColl& methods, std::size_t packageNameLength) {
+  std::size_t length = 0;
+  for (const auto& entry : methods.NewEnum()) {
+    const PelgraMethod& method = *entry.member;
+    length += 500 + 3 * method.name().size() + packageNameLength;
+    if (method.argments())
+      length += 400 * static_cast<std::size_t>(method.argments()->Count());
+  }
+  return length;
+}
+
+}  // namespace
+
 void PelgraPackage::output() const {
   const PelgraMethodColl& methods = requireMethods();
   const std::int32_t count = methods.Count();
+  std::u16string& text = Context().outputText;
+  try {
+    text.reserve(text.size() + estimatedLength(methods, Context().packageName.size()));
+  } catch (const std::bad_alloc&) {
+    // Without the room at once, the text grows as it is written.
+  }
   for (std::int32_t position = 1; position <= count; ++position) {
     const PelgraMethod& method = *methods.Item(position);
     OutputLine(u"");

@@ -44,8 +44,7 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
   *object = nullptr;
   if (outer != nullptr)
     return CLASS_E_NOAGGREGATION;
-  ComPtr<IUnknown> converter;
-  converter.Attach(static_cast<_Converter*>(new (std::nothrow) ConverterObject()));
+  const ComPtr<_Converter> converter = adopt<_Converter>(new (std::nothrow) ConverterObject());
   if (!converter)
     return E_OUTOFMEMORY;
   return converter->QueryInterface(iid, object);

@@ -2,8 +2,10 @@
 
 // Small RAII pieces for COM and automation types, so that no logic counts
 // references or frees strings by hand.
-#include <oleauto.h>
+// windows.h first: oleauto.h relies on its types.
 #include <windows.h>
+
+#include <oleauto.h>
 #include <wrl/client.h>
 
 #include <string>
@@ -13,6 +15,16 @@
 namespace codewiz::server {
 
 using Microsoft::WRL::ComPtr;
+
+// Takes over the one reference of a new object (nullptr stays empty). Not
+// ComPtr::Attach: mingw-w64's adds a reference of its own, and the object
+// would never go.
+template <typename Interface>
+ComPtr<Interface> adopt(Interface* object) {
+  ComPtr<Interface> owner;
+  *owner.GetAddressOf() = object;
+  return owner;
+}
 
 // wchar_t is UTF-16 on Windows, the wizard's own text.
 // A null BSTR is the empty string.

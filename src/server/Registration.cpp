@@ -2,8 +2,10 @@
 // with "user", as regsvr32 /n /i:user calls it). Exactly what is written here
 // is removed again: the class, its two ProgIDs and the type library with the
 // interface it describes.
-#include <oleauto.h>
+// windows.h first: oleauto.h relies on its types.
 #include <windows.h>
+
+#include <oleauto.h>
 
 #include <string>
 #include <vector>
@@ -126,8 +128,10 @@ HRESULT unregisterServer(bool perUser) {
       RegDeleteTreeW(classes.get(), key.c_str());
   }
   const HRESULT status = unregisterTypeLibrary(perUser);
-  // Unregistering what is not registered is no failure.
-  if (FAILED(status) && status != TYPE_E_REGISTRYACCESS && status != TYPE_E_CANTLOADLIBRARY) {
+  // Unregistering what is not registered is no failure; wine's
+  // UnRegisterTypeLib reports it as E_INVALIDARG.
+  if (FAILED(status) && status != TYPE_E_REGISTRYACCESS && status != TYPE_E_CANTLOADLIBRARY &&
+      status != TYPE_E_LIBNOTREGISTERED && status != E_INVALIDARG) {
     return status;
   }
   return S_OK;

@@ -81,8 +81,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   *object = nullptr;
   if (!IsEqualCLSID(clsid, CLSID_Converter))
     return CLASS_E_CLASSNOTAVAILABLE;
-  ComPtr<IClassFactory> factory;
-  factory.Attach(new (std::nothrow) ClassFactory());
+  const ComPtr<IClassFactory> factory = adopt<IClassFactory>(new (std::nothrow) ClassFactory());
   if (!factory)
     return E_OUTOFMEMORY;
   return factory->QueryInterface(iid, object);

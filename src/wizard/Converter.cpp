@@ -93,7 +93,9 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       case Operation::Body::kNone:
         break;
     }
-    result.text = context.outputText;
+    // Handed over, not copied: the context keeps an empty text, and a large
+    // package's text is never held twice.
+    result.text.swap(context.outputText);
     return result;
   } catch (const Failure& failure) {
     result.status = failure.status();

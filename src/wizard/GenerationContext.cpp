@@ -1,5 +1,6 @@
 #include "wizard/GenerationContext.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
@@ -59,6 +60,32 @@ void ClearOutput() {
   // Gives the memory back too: one large package must not keep the thread's
   // text at its size for good.
   std::u16string().swap(Context().outputText);
+}
+
+std::u16string joinPieces(std::initializer_list<std::u16string_view> pieces) {
+  std::size_t length = 0;
+  for (const std::u16string_view piece : pieces)
+    length += piece.size();
+  std::u16string text;
+  text.reserve(length);
+  for (const std::u16string_view piece : pieces)
+    text.append(piece.data(), piece.size());
+  return text;
+}
+
+void appendLine(std::u16string& text, std::initializer_list<std::u16string_view> pieces) {
+  std::size_t length = 2;
+  for (const std::u16string_view piece : pieces)
+    length += piece.size();
+  const std::size_t size = text.size();
+  if (text.capacity() - size < length) {
+    // reserve() takes exactly what it is asked for: doubling keeps the
+    // growth of a long text linear.
+    text.reserve(std::max(size + length, 2 * text.capacity()));
+  }
+  for (const std::u16string_view piece : pieces)
+    text.append(piece.data(), piece.size());
+  text.append(u"\r\n", 2);
 }
 
 void ReleaseAllDatabases() {

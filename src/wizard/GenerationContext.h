@@ -1,7 +1,9 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,44 +39,63 @@ void ReleaseAllDatabases();
 template <typename T>
 concept TextPiece = std::convertible_to<const T&, std::u16string_view> || std::integral<T>;
 
+// A piece as text: literals and strings as they are, numbers written into a
+// small buffer of their own, which lives as long as the expression using it.
+class PieceText {
+ public:
+  template <TextPiece Piece>
+  explicit PieceText(const Piece& piece) {
+    if constexpr (std::integral<Piece>) {
+      const long long value = piece;
+      char16_t* const end = digits_ + sizeof digits_ / sizeof digits_[0];
+      char16_t* start = end;
+      unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                               : static_cast<unsigned long long>(value);
+      do {
+        *--start = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+      } while (magnitude != 0);
+      if (value < 0)
+        *--start = u'-';
+      view_ = std::u16string_view(start, static_cast<std::size_t>(end - start));
+    } else {
+      view_ = std::u16string_view(piece);
+    }
+  }
+  PieceText(const PieceText&) = delete;
+  PieceText& operator=(const PieceText&) = delete;
+  std::u16string_view view() const { return view_; }
+
+ private:
+  std::u16string_view view_;
+  char16_t digits_[24];
+};
+
 template <TextPiece Piece>
 void appendPiece(std::u16string& text, const Piece& piece) {
-  if constexpr (std::integral<Piece>) {
-    const long long value = piece;
-    // Written by hand: std::to_chars has no char16_t form.
-    char16_t digits[24];
-    char16_t* start = digits + sizeof digits / sizeof digits[0];
-    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                             : static_cast<unsigned long long>(value);
-    do {
-      *--start = static_cast<char16_t>(u'0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-      *--start = u'-';
-    text.append(start, digits + sizeof digits / sizeof digits[0]);
-  } else {
-    text.append(std::u16string_view(piece));
-  }
+  text.append(PieceText(piece).view());
 }
 
 // Joins the pieces into one string: for the texts that are built before they
 // are written (declarations, header lines).
+std::u16string joinPieces(std::initializer_list<std::u16string_view> pieces);
+
 template <TextPiece... Pieces>
 std::u16string Concat(const Pieces&... pieces) {
-  std::u16string text;
-  (appendPiece(text, pieces), ...);
-  return text;
+  return joinPieces({PieceText(pieces).view()...});
 }
+
+// Appends the pieces and CR LF, growing the text at most once, geometrically.
+void appendLine(std::u16string& text, std::initializer_list<std::u16string_view> pieces);
 
 // Appends one line made of the pieces, exactly as given, straight into the
 // output text, then carriage return and line feed: the emitters' line writer.
-// The line is not trimmed or searched for line ends, and may be empty.
+// The line is not trimmed or searched for line ends, and may be empty. No
+// allocation but the text's own growth.
 template <TextPiece... Pieces>
 void OutputLine(const Pieces&... pieces) {
   std::u16string& text = Context().outputText;
-  (appendPiece(text, pieces), ...);
-  text.append(u"\r\n");
+  appendLine(text, {PieceText(pieces).view()...});
 }
 
 }  // namespace codewiz

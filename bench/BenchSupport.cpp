@@ -1,0 +1,48 @@
+#include "BenchSupport.h"
+
+#include <stdexcept>
+
+#include "SyntheticPackage.h"
+#include "common/Text.h"
+#include "describe/DescribeFile.h"
+#include "model/PelgraPackage.h"
+#include "wizard/Converter.h"
+
+namespace codewiz::bench {
+
+std::unique_ptr<Fixture> makeFixture(std::size_t subprograms) {
+  auto fixture = std::make_unique<Fixture>();
+  fixture->subprograms = subprograms;
+  fixture->json = makeDescribeFile(subprograms);
+  fixture->database = DescribeFileDatabase::parse(fixture->json, "synthetic");
+  fixture->package = utf8ToUtf16(kSyntheticPackage).value_or(u"");
+  fixture->middleUtf8 = middleSubprogramName(subprograms);
+  fixture->middle = upperCase(utf8ToUtf16(fixture->middleUtf8).value_or(u""));
+  return fixture;
+}
+
+const Fixture& fixtureFor(std::size_t subprograms) {
+  static std::unique_ptr<Fixture> current;
+  if (!current || current->subprograms != subprograms) {
+    current.reset();
+    current = makeFixture(subprograms);
+  }
+  return *current;
+}
+
+void useDatabase(const Fixture& fixture) {
+  Converter().Init(fixture.database);
+}
+
+std::unique_ptr<PelgraPackage> loadPackage(const Fixture& fixture) {
+  useDatabase(fixture);
+  auto package = std::make_unique<PelgraPackage>();
+  package->setName(fixture.package);
+  if (!package->loadIssues().empty() || !package->methods() ||
+      package->methods()->Count() != static_cast<std::int32_t>(fixture.subprograms)) {
+    throw std::runtime_error("the synthetic package did not load cleanly");
+  }
+  return package;
+}
+
+}  // namespace codewiz::bench

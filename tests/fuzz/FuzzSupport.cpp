@@ -1,0 +1,114 @@
+#include "FuzzSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unordered_set>
+#include <utility>
+
+#include "common/Status.h"
+#include "common/Text.h"
+#include "describe/DescribeFile.h"
+#include "describe/MessageBox.h"
+#include "describe/Variant.h"
+
+namespace codewiz::fuzz {
+
+std::vector<std::u16string> describedNames(std::string_view json, std::size_t limit) {
+  std::vector<std::u16string> names;
+  const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+  FUZZ_CHECK(!document.is_discarded());  // the describe-file reader took it
+  const auto objects = document.find("objects");
+  FUZZ_CHECK(objects != document.end() && objects->is_object());
+  for (auto entry = objects->begin(); entry != objects->end() && names.size() < limit; ++entry) {
+    std::optional<std::u16string> name = utf8ToUtf16(entry.key());
+    FUZZ_CHECK(name.has_value());
+    names.push_back(std::move(*name));
+  }
+  return names;
+}
+
+namespace {
+
+// Reads a value in every way a caller of the describe facility does; each
+// either succeeds or fails with a Failure, never otherwise.
+void readEveryWay(const Variant& value) {
+  try {
+    toText(value);
+  } catch (const Failure&) {
+  }
+  try {
+    toInt16(value);
+  } catch (const Failure&) {
+  }
+  try {
+    toInt32(value);
+  } catch (const Failure&) {
+  }
+  try {
+    FUZZ_CHECK(toMetadataObject(value) != nullptr);
+  } catch (const Failure&) {
+  }
+  FUZZ_CHECK(variantKindName(value) != nullptr);
+}
+
+constexpr std::int32_t kAttributesPerObject = 64;
+
+}  // namespace
+
+void walkDescription(DescribeFileDatabase& database, const std::u16string& name,
+                     std::size_t budget) {
+  std::u16string asked = name;
+  std::shared_ptr<MetadataObject> root;
+  try {
+    root = database.describe(asked);
+  } catch (const Failure&) {
+    return;
+  }
+  FUZZ_CHECK(root != nullptr);
+  FUZZ_CHECK(asked == name);
+
+  std::vector<std::shared_ptr<MetadataObject>> pending{root};
+  std::unordered_set<const void*> seen{root->identity()};
+  while (!pending.empty() && budget > 0) {
+    --budget;
+    const std::shared_ptr<MetadataObject> object = std::move(pending.back());
+    pending.pop_back();
+    try {
+      object->type();
+    } catch (const Failure&) {
+    }
+    const std::int32_t count = object->count();
+    FUZZ_CHECK(count >= 0);
+    for (const std::int32_t outside : {-1, count}) {
+      try {
+        object->attribute(outside);
+        FUZZ_CHECK(false);
+      } catch (const Failure& failure) {
+        FUZZ_CHECK(failure.status() == Status::kPositionOutOfRange);
+      }
+    }
+    for (std::int32_t position = 0; position < std::min(count, kAttributesPerObject); ++position) {
+      const std::shared_ptr<MetadataAttribute> attribute = object->attribute(position);
+      FUZZ_CHECK(attribute != nullptr);
+      const Variant value = attribute->value();
+      FUZZ_CHECK(attribute->defaultValue() == value);
+      readEveryWay(value);
+      // By name, an attribute gives the first of its name.
+      const std::shared_ptr<MetadataAttribute> named = object->attribute(attribute->name());
+      FUZZ_CHECK(named->name() == attribute->name());
+      FUZZ_CHECK(readAttribute(*object, attribute->name()) == named->value());
+      if (const auto* inner = std::get_if<std::shared_ptr<MetadataObject>>(&value)) {
+        FUZZ_CHECK(*inner != nullptr);
+        if (seen.insert((*inner)->identity()).second) {
+          pending.push_back(*inner);
+        }
+      }
+    }
+  }
+}
+
+void silenceMessageBoxes() {
+  setMessageBoxHandler([](std::u16string_view) {});
+}
+
+}  // namespace codewiz::fuzz

@@ -1,0 +1,173 @@
+// The converter in apartment threads: each thread its own database and
+// text, references to the Tessim objects given back, the database of a
+// thread let go when the thread ends.
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+
+#include "ServerTestSupport.h"
+#include "TestSupport.h"
+
+namespace codewiz::server::test {
+namespace {
+
+// What one thread saw; checked on the main thread.
+struct ThreadLog {
+  DWORD threadId = 0;
+  HRESULT apartment = E_FAIL;
+  Generated beforeInit;  // no Init on this thread yet
+  Generated fromSecondConverter;
+  std::vector<Generated> generated;
+};
+
+TEST(ServerApartments, EachThreadGeneratesFromItsOwnDatabase) {
+  Apartment apartment;
+  MessageBoxWatch messageBoxes;
+  const Operation& script = operation(L"GenCodeForVBScript");
+  std::barrier sync(2);
+
+  // The first thread calls Init at once, the second one only after it has
+  // tried to generate without.
+  auto run = [&](ThreadLog& log, const wchar_t* fixture, bool initFirst) {
+    log.threadId = GetCurrentThreadId();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 1").c_str());
+    Apartment own;
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 2").c_str());
+    log.apartment = own.status();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 3").c_str());
+    FakeDatabase database(fixture);
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 4").c_str());
+    ComPtr<_Converter> converter = createConverter();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 5").c_str());
+    ComPtr<_Converter> second = createConverter();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 6").c_str());
+    if (!converter || !second || !database.get()) {
+      sync.arrive_and_drop();
+      return;
+    }
+    IDispatch* db = database.get();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 7").c_str());
+    if (initFirst)
+      converter->Init(&db);
+    sync.arrive_and_wait();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 8").c_str());
+    if (initFirst)
+      log.fromSecondConverter = generate(*second.Get(), script, L"PKG");
+    else
+      log.beforeInit = generate(*second.Get(), script, L"PKG");
+    sync.arrive_and_wait();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 9").c_str());
+    if (!initFirst)
+      converter->Init(&db);
+    sync.arrive_and_wait();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 10").c_str());
+    for (int i = 0; i < 50; ++i) {
+      log.generated.push_back(generate(*(i % 2 == 0 ? converter : second).Get(), script, L"PKG"));
+      std::this_thread::yield();
+    }
+    sync.arrive_and_wait();
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 11").c_str());
+    IDispatch* none = nullptr;
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 12").c_str());
+    converter->Init(&none);
+    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 13").c_str());
+  };
+  ThreadLog first;
+  ThreadLog other;
+  std::thread a([&] { run(first, L"worked.json", true); });
+  std::thread b([&] { run(other, L"other.json", false); });
+  a.join();
+  b.join();
+
+  ASSERT_EQ(first.apartment, S_OK);
+  ASSERT_EQ(other.apartment, S_OK);
+  EXPECT_EQ(first.fromSecondConverter.text, workedText(script));
+  // Init on the first thread did nothing for the second.
+  EXPECT_EQ(other.beforeInit.status, kNoObject);
+  const std::vector<MessageBoxWatch::Shown> shown = messageBoxes.shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, L"PKG is not a package name");
+  EXPECT_EQ(shown[0].threadId, other.threadId);
+
+  ASSERT_EQ(first.generated.size(), 50u);
+  ASSERT_EQ(other.generated.size(), 50u);
+  const std::string otherText = codewiz::test::crlfLines(
+      {"", "Public Sub OTHER_PROC(MSG, ByRef KivDatabase)",
+       "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1", "",
+       "  KivDatabase.ExecuteSQL (\"Begin PKG.OTHER_PROC(:MSG); end;\")", "", "",
+       "  KivDatabase.Parameters.Remove \"MSG\"", "End Sub"});
+  for (size_t i = 0; i < 50; ++i) {
+    EXPECT_EQ(first.generated[i].text, workedText(script)) << i;
+    EXPECT_EQ(other.generated[i].text, otherText) << i;
+  }
+}
+
+TEST(ServerApartments, TheEndOfAThreadReleasesItsDatabase) {
+  Apartment apartment;
+  // Keeps the server loaded: the end of the thread, not an unload, must let
+  // the database go.
+  ComPtr<_Converter> keepLoaded = createConverter();
+  ASSERT_TRUE(keepLoaded);
+
+  IUnknown* observed = nullptr;  // one reference, the test's own
+  ULONG referencesWhileRunning = 0;
+  std::thread([&] {
+    Apartment own;
+    FakeDatabase database(L"worked.json");
+    ComPtr<_Converter> converter = createConverter();
+    if (!converter || !database.get())
+      return;
+    IDispatch* db = database.get();
+    converter->Init(&db);
+    generate(*converter.Get(), operation(L"GenCodeForVBScript"), L"PKG");
+    converter.Reset();
+    observed = database.get();
+    observed->AddRef();
+    // The fake's own, the thread context's and the test's.
+    referencesWhileRunning = referenceCount(observed);
+  }).join();
+  ASSERT_NE(observed, nullptr);
+  EXPECT_EQ(referencesWhileRunning, 3u);
+  EXPECT_EQ(observed->Release(), 0u) << "the ended thread's context still holds the database";
+}
+
+// Every metadata object and attribute that the loader obtained is released
+// by the end of the call, whatever the call's outcome, and the database
+// keeps just the one reference of the thread's context.
+TEST_F(ServerTest, EveryCallGivesBackTheObjectsItObtained) {
+  const ULONG databaseReferences = referenceCount(database_->get());
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(converter_.As(&dispatch), S_OK);
+  struct Request {
+    const wchar_t* package;
+    const wchar_t* procedure;
+    bool described;  // the fake hands out metadata objects for it
+  };
+  const Request requests[] = {
+      {L"PKG", L"trim_text", true}, {L"PKG", L"no_such", true}, {L"EMPTY_PKG", L"x", true},
+      {L"LOG_TEXT", L"x", true},    {L"BROKEN", L"x", true},    {L"NO_SUCH_PKG", L"x", false},
+  };
+  for (const Operation& op : operations()) {
+    for (const auto& [package, procedure, described] : requests) {
+      SCOPED_TRACE(utf8(op.name) + " " + utf8(package));
+      database_->resetCounts();
+      generate(op, package, procedure);
+      if (described) {
+        EXPECT_GT(database_->invokeCount(), 0);
+      }
+      EXPECT_EQ(database_->liveObjects(), 0);
+
+      std::vector<Value> arguments;
+      arguments.push_back(Value::text(package));
+      if (op.takesProcedureName)
+        arguments.push_back(Value::text(procedure));
+      invoke(*dispatch.Get(), op.id, std::move(arguments));
+      EXPECT_EQ(database_->liveObjects(), 0);
+      EXPECT_EQ(referenceCount(database_->get()), databaseReferences);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace codewiz::server::test
