@@ -94,23 +94,27 @@ void lineCopy(benchmark::State& state, Operation operation, std::size_t subprogr
 void registerAll() {
   // Size first, so that each description is read once.
   for (std::size_t subprograms : kSizes) {
-    const std::string size = "/" + std::to_string(subprograms);
     for (Operation operation : kOperations) {
-      const std::string name = operationName(operation);
-      benchmark::RegisterBenchmark(("Load/" + name + size).c_str(), load, operation, subprograms)
+      // Appended piece by piece: GCC 12 warns, wrongly, about "a" + b + c.
+      const auto caseName = [&](const char* kind) {
+        return std::string(kind)
+            .append("/")
+            .append(operationName(operation))
+            .append("/")
+            .append(std::to_string(subprograms));
+      };
+      benchmark::RegisterBenchmark(caseName("Load").c_str(), load, operation, subprograms)
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("Generate/" + name + size).c_str(), generate, operation,
-                                   subprograms)
+      benchmark::RegisterBenchmark(caseName("Generate").c_str(), generate, operation, subprograms)
           ->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("Both/" + name + size).c_str(), both, operation, subprograms)
+      benchmark::RegisterBenchmark(caseName("Both").c_str(), both, operation, subprograms)
           ->Unit(benchmark::kMicrosecond);
       // The line-copy rule takes seconds at 1,000 already: that size for one
       // operation only.
       if (subprograms <= 100 ||
           (subprograms == 1000 && operation == Operation::kGenCodeForVBModule)) {
-        benchmark::RegisterBenchmark(("LineCopy/" + name + size).c_str(), lineCopy, operation,
-                                     subprograms)
+        benchmark::RegisterBenchmark(caseName("LineCopy").c_str(), lineCopy, operation, subprograms)
             ->Unit(benchmark::kMicrosecond);
       }
     }

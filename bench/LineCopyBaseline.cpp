@@ -63,11 +63,10 @@ LoadedPackage::Outcome LoadedPackage::generate(int operationIndex, const std::st
   const std::u16string name = codewiz::utf8ToUtf16(subprogram).value_or(u"");
   Outcome outcome;
   const codewiz::Clock::time_point start = codewiz::Clock::now();
-  codewiz::deadline =
-      limitSeconds > 1e9
-          ? codewiz::Clock::time_point::max()
-          : start + std::chrono::duration_cast<codewiz::Clock::duration>(
-                        std::chrono::duration<double>(limitSeconds));
+  codewiz::deadline = limitSeconds > 1e9
+                          ? codewiz::Clock::time_point::max()
+                          : start + std::chrono::duration_cast<codewiz::Clock::duration>(
+                                        std::chrono::duration<double>(limitSeconds));
   try {
     codewiz::bench::generateOnly(impl_->package, operation, name);
   } catch (const codewiz::Stopped&) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,8 +28,7 @@ class LoadedPackage {
   // Generation alone for the operation at that position of the seven
   // (bench/Operations.h), stopped after the first line that ends more than
   // `limitSeconds` after the start.
-  Outcome generate(int operationIndex, const std::string& subprogram,
-                   double limitSeconds = 1e300);
+  Outcome generate(int operationIndex, const std::string& subprogram, double limitSeconds = 1e300);
   // The text that the last generate() wrote.
   const std::u16string& text() const;
 

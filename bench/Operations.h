@@ -22,11 +22,13 @@ enum class Operation {
   kGenProcCodeForVBScript,
 };
 
-inline constexpr std::array<Operation, 7> kOperations = {
-    Operation::kGenVBClass,          Operation::kGenVBClassHeader,
-    Operation::kGenCodeForVBModule,  Operation::kGenCodeForVBScript,
-    Operation::kGenProcCodeForVBClass, Operation::kGenProcCodeForVBModule,
-    Operation::kGenProcCodeForVBScript};
+inline constexpr std::array<Operation, 7> kOperations = {Operation::kGenVBClass,
+                                                         Operation::kGenVBClassHeader,
+                                                         Operation::kGenCodeForVBModule,
+                                                         Operation::kGenCodeForVBScript,
+                                                         Operation::kGenProcCodeForVBClass,
+                                                         Operation::kGenProcCodeForVBModule,
+                                                         Operation::kGenProcCodeForVBScript};
 
 const char* operationName(Operation operation);
 bool takesSubprogram(Operation operation);

@@ -80,7 +80,8 @@ class Writer {
       out_ += R"(","value":)";
     }
     if (form == Form::kRefEntry || form == Form::kNamedObject) {
-      const std::string objectName = std::string(kSyntheticPackage) + "#" + std::to_string(index + 1);
+      const std::string objectName =
+          std::string(kSyntheticPackage) + "#" + std::to_string(index + 1);
       out_ += form == Form::kRefEntry ? R"({"ref":")" + objectName + R"("}})"
                                       : '"' + objectName + R"(":)";
     }
@@ -117,10 +118,10 @@ class Writer {
   }
 
   void argument(const std::string& name, Random& random, int level) {
-    static constexpr std::array<Kind, 12> kKinds = {
-        Kind::kScalar, Kind::kScalar,     Kind::kScalar, Kind::kScalar, Kind::kScalar,
-        Kind::kRecord, Kind::kObject,     Kind::kArray,  Kind::kArray,  Kind::kCollection,
-        Kind::kClob,   Kind::kBlob};
+    static constexpr std::array<Kind, 12> kKinds = {Kind::kScalar,     Kind::kScalar, Kind::kScalar,
+                                                    Kind::kScalar,     Kind::kScalar, Kind::kRecord,
+                                                    Kind::kObject,     Kind::kArray,  Kind::kArray,
+                                                    Kind::kCollection, Kind::kClob,   Kind::kBlob};
     Kind kind = kKinds[random.below(kKinds.size())];
     if (level == 1 && random.below(24) == 0)
       kind = Kind::kResultSet;

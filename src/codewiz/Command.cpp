@@ -255,7 +255,8 @@ int writeStandardOutput(std::u16string_view text, std::ostream& out, std::ostrea
   while (!text.empty()) {
     std::size_t length = std::min(kPiece, text.size());
     // A surrogate pair stays in one piece.
-    if (length < text.size() && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+    if (length > 1 && length < text.size() && text[length - 1] >= 0xD800 &&
+        text[length - 1] <= 0xDBFF)
       --length;
     const std::string piece = utf16ToUtf8(text.substr(0, length));
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));

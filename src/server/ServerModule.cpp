@@ -13,6 +13,7 @@ namespace codewiz::server {
 namespace {
 
 HINSTANCE instance = nullptr;
+DWORD contextSlot = TLS_OUT_OF_INDEXES;
 std::atomic<long> liveObjects{0};
 std::atomic<long> serverLocks{0};
 
@@ -53,17 +54,33 @@ std::wstring serverPath() {
 
 using namespace codewiz::server;
 
+// The server keeps the generation contexts in a TLS slot of its own and
+// discards them itself: left to the runtime's thread-exit cleanup, each thread
+// that used the wizard would keep the DLL loaded until it ended, unloading
+// from such a thread's exit would deadlock, and by the time the DLL hears of a
+// thread's end, the runtime's thread-local storage is gone already.
 extern "C" BOOL WINAPI DllMain(HINSTANCE dll, DWORD reason, LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       instance = dll;
+      contextSlot = TlsAlloc();
+      if (contextSlot == TLS_OUT_OF_INDEXES)
+        return FALSE;
+      codewiz::KeepThreadContextsIn(
+          {[] { return static_cast<codewiz::GenerationContext*>(TlsGetValue(contextSlot)); },
+           [](codewiz::GenerationContext* context) { TlsSetValue(contextSlot, context); }});
+      break;
+    case DLL_THREAD_DETACH:
+      codewiz::DiscardThreadContext();
       break;
     case DLL_PROCESS_DETACH:
       // Unloaded while the process goes on: the contexts of threads that live
-      // on would keep their database objects for good. At process exit
-      // (reserved set) other DLLs may be gone already, so nothing is touched.
-      if (reserved == nullptr)
-        codewiz::ReleaseAllDatabases();
+      // on give their database objects back now. At process exit (reserved
+      // set) other DLLs may be gone already, so nothing is touched.
+      if (reserved == nullptr) {
+        codewiz::DiscardAllContexts();
+        TlsFree(contextSlot);
+      }
       break;
     default:
       break;

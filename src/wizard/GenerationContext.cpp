@@ -1,15 +1,17 @@
 #include "wizard/GenerationContext.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 namespace codewiz {
 
 namespace {
 
-// Every thread's context, so that all their database references can be let go
-// at once.
+// Every thread's context, so that all of them can be discarded at once.
 class ContextRegistry {
  public:
   static ContextRegistry& instance() {
@@ -21,15 +23,19 @@ class ContextRegistry {
     const std::lock_guard lock(mutex_);
     contexts_.insert(context);
   }
-  void remove(GenerationContext* context) {
-    const std::lock_guard lock(mutex_);
-    contexts_.erase(context);
+  void discard(GenerationContext* context) {
+    {
+      const std::lock_guard lock(mutex_);
+      contexts_.erase(context);
+    }
+    delete context;
   }
-  // Under the lock, so that no thread ending meanwhile takes its context away.
-  void releaseAllDatabases() {
+  // Under the lock, so that no thread ending meanwhile discards its own twice.
+  void discardAll() {
     const std::lock_guard lock(mutex_);
     for (GenerationContext* context : contexts_)
-      context->currentDatabase.reset();
+      delete context;
+    contexts_.clear();
   }
 
  private:
@@ -37,23 +43,49 @@ class ContextRegistry {
   std::unordered_set<GenerationContext*> contexts_;
 };
 
-class ThreadContext {
- public:
-  ThreadContext() { ContextRegistry::instance().add(&context_); }
-  ~ThreadContext() { ContextRegistry::instance().remove(&context_); }
-  ThreadContext(const ThreadContext&) = delete;
-  ThreadContext& operator=(const ThreadContext&) = delete;
-  GenerationContext& context() { return context_; }
+thread_local GenerationContext* threadLocalContext = nullptr;
 
- private:
-  GenerationContext context_;
+ThreadContextSlot slot{[] { return threadLocalContext; },
+                       [](GenerationContext* context) { threadLocalContext = context; }};
+bool discardAtThreadExit = true;
+
+struct ThreadExitCleanup {
+  ~ThreadExitCleanup() { DiscardThreadContext(); }
 };
 
 }  // namespace
 
+void KeepThreadContextsIn(ThreadContextSlot platformSlot) {
+  slot = platformSlot;
+  discardAtThreadExit = false;
+}
+
 GenerationContext& Context() {
-  thread_local ThreadContext threadContext;
-  return threadContext.context();
+  if (GenerationContext* context = slot.get())
+    return *context;
+  auto context = std::make_unique<GenerationContext>();
+  ContextRegistry::instance().add(context.get());
+  slot.set(context.get());
+  if (discardAtThreadExit) {
+    // Made on the thread's first use, and only where the thread's end is left
+    // to the runtime.
+    thread_local ThreadExitCleanup cleanup;
+    (void)cleanup;
+  }
+  return *context.release();
+}
+
+void DiscardThreadContext() {
+  GenerationContext* context = slot.get();
+  if (context == nullptr)
+    return;
+  slot.set(nullptr);
+  ContextRegistry::instance().discard(context);
+}
+
+void DiscardAllContexts() {
+  ContextRegistry::instance().discardAll();
+  slot.set(nullptr);
 }
 
 void ClearOutput() {
@@ -86,10 +118,6 @@ void appendLine(std::u16string& text, std::initializer_list<std::u16string_view>
   for (const std::u16string_view piece : pieces)
     text.append(piece.data(), piece.size());
   text.append(u"\r\n", 2);
-}
-
-void ReleaseAllDatabases() {
-  ContextRegistry::instance().releaseAllDatabases();
 }
 
 }  // namespace codewiz

@@ -29,10 +29,20 @@ GenerationContext& Context();
 
 void ClearOutput();
 
-// Drops the database reference of every thread's context. For a server that
-// is unloaded while threads that used it live on: their contexts' thread-end
-// cleanup would never run.
-void ReleaseAllDatabases();
+// Where each thread keeps its context. By default a thread_local, and the
+// context is discarded, releasing its database reference, when the thread
+// ends. That thread-exit work keeps a DLL loaded for as long as any thread that
+// used it lives; a server that must stay unloadable keeps the contexts in a
+// slot of the platform's own instead, set before any thread uses one, and
+// discards them itself: each thread's as it detaches, all as it unloads.
+struct ThreadContextSlot {
+  GenerationContext* (*get)();
+  void (*set)(GenerationContext* context);
+};
+void KeepThreadContextsIn(ThreadContextSlot slot);
+void DiscardThreadContext();
+// After this no thread may use the context it had: for unloading.
+void DiscardAllContexts();
 
 // A piece of generated text: a literal or string, or a number written in
 // decimal (no leading blank, a minus sign when negative).

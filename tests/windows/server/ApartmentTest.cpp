@@ -3,7 +3,8 @@
 // thread let go when the thread ends.
 #include <gtest/gtest.h>
 
-#include <barrier>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "ServerTestSupport.h"
@@ -11,6 +12,42 @@
 
 namespace codewiz::server::test {
 namespace {
+
+// Where threads wait for each other: each wait returns once all `count`
+// have arrived. (std::barrier of GCC 12 loses a wake-up now and then here.)
+class Rendezvous {
+ public:
+  explicit Rendezvous(int count) : count_(count) {}
+
+  void arriveAndWait() {
+    std::unique_lock lock(mutex_);
+    const unsigned long generation = generation_;
+    if (++arrived_ == count_)
+      nextGeneration();
+    else
+      changed_.wait(lock, [&] { return generation_ != generation; });
+  }
+  // Arrives for good: later waits need one thread less.
+  void arriveAndDrop() {
+    const std::lock_guard lock(mutex_);
+    --count_;
+    if (arrived_ == count_)
+      nextGeneration();
+  }
+
+ private:
+  void nextGeneration() {
+    arrived_ = 0;
+    ++generation_;
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_;
+  int arrived_ = 0;
+  unsigned long generation_ = 0;
+};
 
 // What one thread saw; checked on the main thread.
 struct ThreadLog {
@@ -25,53 +62,40 @@ TEST(ServerApartments, EachThreadGeneratesFromItsOwnDatabase) {
   Apartment apartment;
   MessageBoxWatch messageBoxes;
   const Operation& script = operation(L"GenCodeForVBScript");
-  std::barrier sync(2);
+  Rendezvous sync(2);
 
   // The first thread calls Init at once, the second one only after it has
   // tried to generate without.
   auto run = [&](ThreadLog& log, const wchar_t* fixture, bool initFirst) {
     log.threadId = GetCurrentThreadId();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 1").c_str());
     Apartment own;
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 2").c_str());
     log.apartment = own.status();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 3").c_str());
     FakeDatabase database(fixture);
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 4").c_str());
     ComPtr<_Converter> converter = createConverter();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 5").c_str());
     ComPtr<_Converter> second = createConverter();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 6").c_str());
     if (!converter || !second || !database.get()) {
-      sync.arrive_and_drop();
+      sync.arriveAndDrop();
       return;
     }
     IDispatch* db = database.get();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 7").c_str());
     if (initFirst)
       converter->Init(&db);
-    sync.arrive_and_wait();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 8").c_str());
+    sync.arriveAndWait();
     if (initFirst)
       log.fromSecondConverter = generate(*second.Get(), script, L"PKG");
     else
       log.beforeInit = generate(*second.Get(), script, L"PKG");
-    sync.arrive_and_wait();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 9").c_str());
+    sync.arriveAndWait();
     if (!initFirst)
       converter->Init(&db);
-    sync.arrive_and_wait();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 10").c_str());
+    sync.arriveAndWait();
     for (int i = 0; i < 50; ++i) {
       log.generated.push_back(generate(*(i % 2 == 0 ? converter : second).Get(), script, L"PKG"));
       std::this_thread::yield();
     }
-    sync.arrive_and_wait();
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 11").c_str());
+    sync.arriveAndWait();
     IDispatch* none = nullptr;
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 12").c_str());
     converter->Init(&none);
-    OutputDebugStringA((std::to_string(GetCurrentThreadId()) + " step 13").c_str());
   };
   ThreadLog first;
   ThreadLog other;
@@ -92,11 +116,11 @@ TEST(ServerApartments, EachThreadGeneratesFromItsOwnDatabase) {
 
   ASSERT_EQ(first.generated.size(), 50u);
   ASSERT_EQ(other.generated.size(), 50u);
-  const std::string otherText = codewiz::test::crlfLines(
-      {"", "Public Sub OTHER_PROC(MSG, ByRef KivDatabase)",
-       "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1", "",
-       "  KivDatabase.ExecuteSQL (\"Begin PKG.OTHER_PROC(:MSG); end;\")", "", "",
-       "  KivDatabase.Parameters.Remove \"MSG\"", "End Sub"});
+  const std::string otherText =
+      codewiz::test::crlfLines({"", "Public Sub OTHER_PROC(MSG, ByRef KivDatabase)",
+                                "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1", "",
+                                "  KivDatabase.ExecuteSQL (\"Begin PKG.OTHER_PROC(:MSG); end;\")",
+                                "", "", "  KivDatabase.Parameters.Remove \"MSG\"", "End Sub"});
   for (size_t i = 0; i < 50; ++i) {
     EXPECT_EQ(first.generated[i].text, workedText(script)) << i;
     EXPECT_EQ(other.generated[i].text, otherText) << i;

@@ -100,11 +100,11 @@ TEST_F(ServerTest, FailureReturnsItsStatusAndErrorInfo) {
     const char* named;  // in the description
   };
   const Case cases[] = {
-      {L"GenCodeForVBModule", L"LOG_TEXT", kNoObject, "\"LOG_TEXT\""},   // not a package
-      {L"GenVBClass", L"NO_SUCH_PKG", kNoObject, "\"NO_SUCH_PKG\""},     // not described
+      {L"GenCodeForVBModule", L"LOG_TEXT", kNoObject, "\"LOG_TEXT\""},  // not a package
+      {L"GenVBClass", L"NO_SUCH_PKG", kNoObject, "\"NO_SUCH_PKG\""},    // not described
       {L"GenProcCodeForVBScript", L"LOG_TEXT", kNoObject, "\"LOG_TEXT\""},
-      {L"GenProcCodeForVBClass", L"", kNoObject, "\"\""},                // nothing loaded
-      {L"GenCodeForVBScript", L"BROKEN", kSubscriptOutOfRange, "\"P1\""}, // emission fails
+      {L"GenProcCodeForVBClass", L"", kNoObject, "\"\""},                  // nothing loaded
+      {L"GenCodeForVBScript", L"BROKEN", kSubscriptOutOfRange, "\"P1\""},  // emission fails
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.operation) + " " + utf8(c.pkgName));

@@ -88,8 +88,7 @@ TEST_F(DispatchTest, EveryOperationByIdentifierAndByName) {
       if (op.takesProcedureName)
         arguments.push_back(Value::text(L"trim_text"));
       // As a script assigns a result: method and property get at once.
-      InvokeResult outcome =
-          call(id, std::move(arguments), DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+      InvokeResult outcome = call(id, std::move(arguments), DISPATCH_METHOD | DISPATCH_PROPERTYGET);
       ASSERT_EQ(outcome.status, S_OK);
       ASSERT_EQ(outcome.result.type(), VT_BSTR);
       EXPECT_EQ(utf8(outcome.result.string()), workedText(op));
@@ -159,7 +158,8 @@ TEST_F(DispatchTest, NumbersAreReadAsTheirText) {
 
   // A variable holding a number is read, and left a number.
   Value number = Value::integer(7);
-  InvokeResult unmatched = call(L"GenProcCodeForVBModule", {Value::text(L"PKG"), Value::byRef(number)});
+  InvokeResult unmatched =
+      call(L"GenProcCodeForVBModule", {Value::text(L"PKG"), Value::byRef(number)});
   ASSERT_EQ(unmatched.status, S_OK);
   EXPECT_EQ(unmatched.result.string(), L"");
   EXPECT_EQ(number.type(), VT_I4);
@@ -263,8 +263,8 @@ TEST_F(DispatchTest, MalformedCallsAreRefusedBeforeAnythingIsDescribed) {
   Value nullVariable = Value::null();
   std::vector<Case> cases;
   cases.push_back({"no argument", script, values(), DISP_E_BADPARAMCOUNT});
-  cases.push_back(
-      {"one too many", script, values(Value::text(L"PKG"), Value::text(L"x")), DISP_E_BADPARAMCOUNT});
+  cases.push_back({"one too many", script, values(Value::text(L"PKG"), Value::text(L"x")),
+                   DISP_E_BADPARAMCOUNT});
   cases.push_back({"one too few", vbClass, values(Value::text(L"PKG")), DISP_E_BADPARAMCOUNT});
   cases.push_back({"three for two", vbClass,
                    values(Value::text(L"PKG"), Value::text(L"x"), Value::text(L"y")),
@@ -273,26 +273,41 @@ TEST_F(DispatchTest, MalformedCallsAreRefusedBeforeAnythingIsDescribed) {
   cases.push_back({"Init with two", kInitId,
                    values(Value::object(database_->get()), Value::object(database_->get())),
                    DISP_E_BADPARAMCOUNT});
-  cases.push_back({"named argument", script, values(Value::text(L"PKG")), DISP_E_NONAMEDARGS,
-                   UINT_MAX, DISPATCH_METHOD, {0}});
-  cases.push_back({"named Init", kInitId, values(Value::object(database_->get())),
-                   DISP_E_NONAMEDARGS, UINT_MAX, DISPATCH_METHOD, {0}});
-  cases.push_back({"no such member", 0x60030008, values(Value::text(L"PKG")),
-                   DISP_E_MEMBERNOTFOUND});
-  cases.push_back({"no default member", DISPID_VALUE, values(Value::text(L"PKG")),
-                   DISP_E_MEMBERNOTFOUND});
-  cases.push_back({"a property put", script, values(Value::text(L"PKG")), DISP_E_MEMBERNOTFOUND,
-                   UINT_MAX, DISPATCH_PROPERTYPUT, {DISPID_PROPERTYPUT}});
+  cases.push_back({"named argument",
+                   script,
+                   values(Value::text(L"PKG")),
+                   DISP_E_NONAMEDARGS,
+                   UINT_MAX,
+                   DISPATCH_METHOD,
+                   {0}});
+  cases.push_back({"named Init",
+                   kInitId,
+                   values(Value::object(database_->get())),
+                   DISP_E_NONAMEDARGS,
+                   UINT_MAX,
+                   DISPATCH_METHOD,
+                   {0}});
+  cases.push_back(
+      {"no such member", 0x60030008, values(Value::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
+  cases.push_back(
+      {"no default member", DISPID_VALUE, values(Value::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
+  cases.push_back({"a property put",
+                   script,
+                   values(Value::text(L"PKG")),
+                   DISP_E_MEMBERNOTFOUND,
+                   UINT_MAX,
+                   DISPATCH_PROPERTYPUT,
+                   {DISPID_PROPERTYPUT}});
   cases.push_back({"Null procedure name", vbClass, values(Value::text(L"PKG"), Value::null()),
                    DISP_E_TYPEMISMATCH, 0});
   cases.push_back({"Null package name", vbClass, values(Value::null(), Value::text(L"x")),
                    DISP_E_TYPEMISMATCH, 1});
-  cases.push_back({"Null package name alone", script, values(Value::null()), DISP_E_TYPEMISMATCH,
-                   0});
+  cases.push_back(
+      {"Null package name alone", script, values(Value::null()), DISP_E_TYPEMISMATCH, 0});
   cases.push_back({"variable holding Null", script, values(Value::byRef(nullVariable)),
                    DISP_E_TYPEMISMATCH, 0});
-  cases.push_back({"Init with a string", kInitId, values(Value::text(L"db")), DISP_E_TYPEMISMATCH,
-                   0});
+  cases.push_back(
+      {"Init with a string", kInitId, values(Value::text(L"db")), DISP_E_TYPEMISMATCH, 0});
 
   database_->resetCounts();
   for (Case& c : cases) {

@@ -25,9 +25,11 @@ constexpr wchar_t kClasses[] = L"Software\\Classes";
 #ifdef _WIN64
 constexpr wchar_t kPlatform[] = L"win64";
 constexpr REGSAM kOtherView = KEY_WOW64_32KEY;
+constexpr bool kWow64View = false;
 #else
 constexpr wchar_t kPlatform[] = L"win32";
 constexpr REGSAM kOtherView = KEY_WOW64_64KEY;
+constexpr bool kWow64View = true;
 #endif
 
 // Every key the server may write, each with all below it.
@@ -63,8 +65,8 @@ bool underWine() {
 DWORD regsvr32(const std::wstring& options) {
   wchar_t system[MAX_PATH];
   GetSystemDirectoryW(system, MAX_PATH);
-  std::wstring commandLine =
-      L"\"" + std::wstring(system) + L"\\regsvr32.exe\" /s " + options + L" \"" + serverDll() + L"\"";
+  std::wstring commandLine = L"\"" + std::wstring(system) + L"\\regsvr32.exe\" /s " + options +
+                             L" \"" + serverDll() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -178,10 +180,11 @@ bool under(const std::wstring& entry, const std::wstring& key) {
 
 bool owned(const std::wstring& entry) {
   return std::any_of(kOwnedKeys.begin(), kOwnedKeys.end(), [&](const std::wstring& key) {
-    // Type libraries and interfaces are shared by the 32- and 64-bit views,
-    // which wine shows as Wow6432Node's as well.
+    // Wow6432Node holds the 32-bit view, which wine lists to 32-bit
+    // programs too; type libraries and interfaces are shared by both views
+    // and shown in both.
     const bool shared = key == kLibraryKey || key == kInterfaceKey;
-    return under(entry, key) || (shared && under(entry, L"Wow6432Node\\" + key));
+    return under(entry, key) || ((shared || kWow64View) && under(entry, L"Wow6432Node\\" + key));
   });
 }
 
@@ -233,8 +236,8 @@ void expectTypeLibraryRegistered(HKEY root) {
 // would leave it behind as an empty key.
 void givePerUserClasses() {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID", 0, nullptr, 0,
-                            KEY_READ, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID", 0, nullptr, 0, KEY_READ,
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "TestSupport.h"
@@ -227,7 +228,8 @@ Value callByName(IDispatch& object, std::wstring_view name, std::vector<Value> a
   EXPECT_NE(id, DISPID_UNKNOWN) << "no member " << utf8(name);
   InvokeResult outcome =
       invoke(object, id, std::move(arguments), DISPATCH_METHOD | DISPATCH_PROPERTYGET);
-  EXPECT_EQ(outcome.status, S_OK) << utf8(name) << " failed: " << utf8(outcome.exception.bstrDescription);
+  EXPECT_EQ(outcome.status, S_OK) << utf8(name)
+                                  << " failed: " << utf8(outcome.exception.bstrDescription);
   return std::move(outcome.result);
 }
 
@@ -280,8 +282,7 @@ FakeDatabase::FakeDatabase(std::wstring_view fixtureFile) {
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(L"TessimFake.Database", &clsid), S_OK)
       << "TessimFake.Database is not registered";
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&database_)),
-            S_OK);
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&database_)), S_OK);
   if (database_)
     callByName(*database_.Get(), L"Open", {Value::text(fixturePath(fixtureFile))});
 }

@@ -13,7 +13,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,7 +91,7 @@ class Value {
   static Value text(std::wstring_view text);
   static Value integer(std::int32_t number);
   static Value null();
-  static Value object(IDispatch* object);   // Nothing when null
+  static Value object(IDispatch* object);  // Nothing when null
   static Value unknown(IUnknown* object);
   static Value byRef(Bstr& variable);        // VT_BSTR | VT_BYREF
   static Value byRef(Value& variable);       // VT_VARIANT | VT_BYREF
@@ -222,9 +221,7 @@ class ServerTest : public ::testing::Test {
                      std::wstring_view procedureName = L"trim_text") {
     return test::generate(*converter_.Get(), operation, pkgName, procedureName);
   }
-  void init(IDispatch* database) {
-    ASSERT_EQ(converter_->Init(&database), S_OK);
-  }
+  void init(IDispatch* database) { ASSERT_EQ(converter_->Init(&database), S_OK); }
 
   Apartment apartment_;
   MessageBoxWatch messageBoxes_;

@@ -64,8 +64,8 @@ class LoadedServer {
   CanUnloadNow canUnloadNow_ = nullptr;
 };
 
-#define SKIP_WHEN_LOADED_ALREADY()                                                     \
-  if (LoadedServer::loadedAlready())                                                   \
+#define SKIP_WHEN_LOADED_ALREADY()                                                      \
+  if (LoadedServer::loadedAlready())                                                    \
   GTEST_SKIP() << "Tessimcodewiz.dll is loaded in this process already: run this test " \
                   "alone (--gtest_filter), as CTest does"
 
@@ -134,19 +134,12 @@ DWORD WINAPI loadGenerateAndUnload(void* parameter) {
 
 // A thread loads the server, generates with a database, lets everything go
 // again and ends. By the end of the thread the DLL must be gone from the
-// process and the database given back.
-//
-// Disabled: the thread's context keeps the DLL loaded (libstdc++ takes a
-// module reference for each thread with a thread_local destructor pending)
-// and lets it go only as the thread ends; the unload then runs inside the
-// thread's exit, where the runtime linked into the DLL deadlocks in its own
-// clean-up (on the thread-key lock of winpthreads, which the ending thread
-// holds while it runs its destructors). Any host whose last reference to
-// the server is that of an ending thread hangs the same way.
+// process and the database given back: a thread's context must neither keep
+// the DLL loaded nor make the unload in the thread's own exit hang.
 //
 // The fake has no thread affinity, so the test hands its database to the
 // thread as it is.
-TEST(ServerUnload, DISABLED_UnloadingGivesTheDatabaseBack) {
+TEST(ServerUnload, UnloadingGivesTheDatabaseBack) {
   Apartment apartment;
   SKIP_WHEN_LOADED_ALREADY();
   FakeDatabase database(L"worked.json");
@@ -177,8 +170,7 @@ TEST(ServerUnload, DISABLED_UnloadingGivesTheDatabaseBack) {
   MessageBoxWatch messageBoxes;
   ComPtr<_Converter> converter = server.converter();
   ASSERT_TRUE(converter);
-  EXPECT_EQ(generate(*converter.Get(), operation(L"GenCodeForVBScript"), L"PKG").status,
-            kNoObject);
+  EXPECT_EQ(generate(*converter.Get(), operation(L"GenCodeForVBScript"), L"PKG").status, kNoObject);
   EXPECT_EQ(messageBoxes.texts(), std::vector<std::wstring>{L"PKG is not a package name"});
 }
 
