@@ -214,9 +214,14 @@ class LoadWarnings {
 
   Converter::LoadIssueSink sink() {
     return [this](const std::vector<LoadIssue>& issues) {
+      // All lines in one write: standard error is unbuffered, and a package
+      // can have a warning for each of a great many subprograms.
+      std::string lines;
       for (const LoadIssue& issue : issues) {
-        err_ << "codewiz: warning: " << package_ << ": " << describeLoadIssue(issue) << '\n';
+        lines.append("codewiz: warning: ").append(package_).append(": ");
+        lines.append(describeLoadIssue(issue)).append("\n");
       }
+      err_ << lines;
       count_ += issues.size();
     };
   }
