@@ -68,7 +68,7 @@ void both(benchmark::State& state, Operation operation, std::size_t subprograms)
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::u16string subprogram = fixture.middle;
-    GenerationResult result = runConverter(converter, operation, fixture.package, subprogram);
+    GenerationResult result = runGeneration(converter, operation, fixture.package, subprogram);
     if (!result.succeeded()) {
       state.SkipWithError("the operation failed");
       break;

@@ -176,7 +176,7 @@ void linearCost(int repetitions) {
   };
   bool holds = line("load", best[0].load, best[1].load);
   for (int op = 0; op < 3; ++op) {
-    holds = line(std::string("generation ") + operationName(kWholePackage[op]),
+    holds = line("generation " + std::string(operationName(kWholePackage[op])),
                  best[0].generation[op], best[1].generation[op]) &&
             holds;
   }
@@ -209,8 +209,8 @@ void closeToTheLimit() {
       std::printf(
           "  N = %-7zu %-20s %9.2f MB of text: generation %10.3f ms, copy %8.3f ms, "
           "ratio %6.1f\n",
-          subprograms, operationName(operation), static_cast<double>(bytes) / 1e6, generation * 1e3,
-          copy * 1e3, generation / copy);
+          subprograms, operationName(operation).data(), static_cast<double>(bytes) / 1e6,
+          generation * 1e3, copy * 1e3, generation / copy);
     }
     ClearOutput();
   }
@@ -248,7 +248,7 @@ void lineCopyBaseline(std::size_t subprograms) {
       baselinePackage.generate(static_cast<int>(operation), fixture.middleUtf8, limit);
 
   std::printf("Line-copy baseline: generation %s at N = %zu (own at least %.0f times faster)\n",
-              operationName(operation), subprograms, kMinBaselineRatio);
+              operationName(operation).data(), subprograms, kMinBaselineRatio);
   std::printf("  own %.3f ms for %zu characters\n", own * 1e3, ownText.size());
   if (baseline.complete) {
     std::printf("  line copy %.3f ms, ratio %.0f\n", baseline.seconds * 1e3,

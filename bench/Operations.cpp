@@ -7,32 +7,6 @@
 
 namespace codewiz::bench {
 
-const char* operationName(Operation operation) {
-  switch (operation) {
-    case Operation::kGenVBClass:
-      return "GenVBClass";
-    case Operation::kGenVBClassHeader:
-      return "GenVBClassHeader";
-    case Operation::kGenCodeForVBModule:
-      return "GenCodeForVBModule";
-    case Operation::kGenCodeForVBScript:
-      return "GenCodeForVBScript";
-    case Operation::kGenProcCodeForVBClass:
-      return "GenProcCodeForVBClass";
-    case Operation::kGenProcCodeForVBModule:
-      return "GenProcCodeForVBModule";
-    case Operation::kGenProcCodeForVBScript:
-      return "GenProcCodeForVBScript";
-  }
-  return "?";
-}
-
-bool takesSubprogram(Operation operation) {
-  return operation == Operation::kGenProcCodeForVBClass ||
-         operation == Operation::kGenProcCodeForVBModule ||
-         operation == Operation::kGenProcCodeForVBScript;
-}
-
 namespace {
 
 bool isClass(Operation operation) {
@@ -65,32 +39,11 @@ void generateOnly(const PelgraPackage& package, Operation operation,
   }
   if (operation == Operation::kGenVBClassHeader)
     return;
-  if (takesSubprogram(operation)) {
+  if (takesProcedureName(operation)) {
     package.outputMethod(subprogram);
   } else {
     package.output();
   }
-}
-
-GenerationResult runConverter(Converter& converter, Operation operation,
-                              const std::u16string& package, std::u16string& subprogram) {
-  switch (operation) {
-    case Operation::kGenVBClass:
-      return converter.GenVBClass(package);
-    case Operation::kGenVBClassHeader:
-      return converter.GenVBClassHeader(package);
-    case Operation::kGenCodeForVBModule:
-      return converter.GenCodeForVBModule(package);
-    case Operation::kGenCodeForVBScript:
-      return converter.GenCodeForVBScript(package);
-    case Operation::kGenProcCodeForVBClass:
-      return converter.GenProcCodeForVBClass(package, subprogram);
-    case Operation::kGenProcCodeForVBModule:
-      return converter.GenProcCodeForVBModule(package, subprogram);
-    case Operation::kGenProcCodeForVBScript:
-      return converter.GenProcCodeForVBScript(package, subprogram);
-  }
-  return {};
 }
 
 }  // namespace codewiz::bench

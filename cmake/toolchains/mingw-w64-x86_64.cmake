@@ -1,34 +1,6 @@
-# 64-bit Windows with Debian's mingw-w64 cross compilers; programs run under
-# wine. The posix-threads compilers: the win32 ones of GCC 12 have no
-# std::thread, std::mutex or thread_local support worth the name.
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows with Debian's mingw-w64 cross compilers.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CODEWIZ_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CODEWIZ_WINDOWS_BITS 64)
-
-set(CMAKE_C_COMPILER ${CODEWIZ_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${CODEWIZ_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${CODEWIZ_MINGW_TRIPLET}-windres)
-set(CODEWIZ_WIDL ${CODEWIZ_MINGW_TRIPLET}-widl)
-set(CODEWIZ_OBJDUMP ${CODEWIZ_MINGW_TRIPLET}-objdump)
-
-# Only the target's own headers and libraries; nothing of the Linux host's
-# /usr/include or /usr/lib. Programs (cmake, the generators) come from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${CODEWIZ_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# libgcc, libstdc++ and winpthread linked in, so that an EXE or DLL imports
-# only Windows system DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
-
-# Test programs run in a prefix of their own under the build tree (see
-# scripts/wine-run); the 64-bit launcher.
-get_filename_component(_codewiz_source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
-set(CODEWIZ_WINE_RUN "${_codewiz_source_dir}/scripts/wine-run")
-set(CODEWIZ_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CODEWIZ_WINE_RUN};--win${CODEWIZ_WINDOWS_BITS};--prefix;${CODEWIZ_WINE_PREFIX}")
+set(CODEWIZ_DLL_LINKER_FLAGS "")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

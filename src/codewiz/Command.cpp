@@ -164,34 +164,6 @@ ParsedCommandLine toOptions(const RawArguments& raw) {
   return options;
 }
 
-bool generatesOneSubprogram(Operation operation) {
-  return operation == Operation::kGenProcCodeForVBClass ||
-         operation == Operation::kGenProcCodeForVBModule ||
-         operation == Operation::kGenProcCodeForVBScript;
-}
-
-// `subprogram` is upper-cased in place by the operations that take it.
-GenerationResult generate(Converter& converter, Operation operation, const std::u16string& package,
-                          std::u16string& subprogram) {
-  switch (operation) {
-    case Operation::kGenVBClass:
-      return converter.GenVBClass(package);
-    case Operation::kGenVBClassHeader:
-      return converter.GenVBClassHeader(package);
-    case Operation::kGenProcCodeForVBClass:
-      return converter.GenProcCodeForVBClass(package, subprogram);
-    case Operation::kGenCodeForVBModule:
-      return converter.GenCodeForVBModule(package);
-    case Operation::kGenProcCodeForVBModule:
-      return converter.GenProcCodeForVBModule(package, subprogram);
-    case Operation::kGenCodeForVBScript:
-      return converter.GenCodeForVBScript(package);
-    case Operation::kGenProcCodeForVBScript:
-      return converter.GenProcCodeForVBScript(package, subprogram);
-  }
-  throw std::logic_error("unknown operation");
-}
-
 // Sends the loader's message box to standard error while a command runs.
 class MessageBoxToStream {
  public:
@@ -284,7 +256,7 @@ int generateAndWrite(const CommandOptions& options, std::shared_ptr<Database> da
   converter.Init(std::move(database));
   std::u16string subprogram = options.subprogram;
   const GenerationResult result =
-      generate(converter, options.operation, options.package, subprogram);
+      runGeneration(converter, options.operation, options.package, subprogram);
 
   if (!result.succeeded()) {
     // The description names the package.
@@ -297,7 +269,7 @@ int generateAndWrite(const CommandOptions& options, std::shared_ptr<Database> da
         << " load warning(s) with --strict; nothing written\n";
     return kExitFailure;
   }
-  if (generatesOneSubprogram(options.operation) && result.text.empty()) {
+  if (takesProcedureName(options.operation) && result.text.empty()) {
     err << "codewiz: warning: " << package << ": no subprogram is named " << utf16ToUtf8(subprogram)
         << "; the text is empty\n";
   }

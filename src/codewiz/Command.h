@@ -7,18 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "wizard/GenerationOperation.h"
+
 namespace codewiz {
 
 // The seven generation operations of the Converter, one per invocation.
-enum class Operation {
-  kGenVBClass,
-  kGenVBClassHeader,
-  kGenProcCodeForVBClass,
-  kGenCodeForVBModule,
-  kGenProcCodeForVBModule,
-  kGenCodeForVBScript,
-  kGenProcCodeForVBScript,
-};
+using Operation = GenerationOperation;
 
 // Exit codes of the command.
 inline constexpr int kExitSuccess = 0;

@@ -34,15 +34,6 @@ std::vector<std::u16string> subprogramNames(Database& database, const std::u16st
   return names;
 }
 
-void checkResult(const GenerationResult& result) {
-  if (result.succeeded()) {
-    FUZZ_CHECK(result.description.empty());
-  } else {
-    FUZZ_CHECK(result.text.empty());
-    FUZZ_CHECK(!result.description.empty());
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -71,18 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::u16string> packages = fuzz::describedNames(text, 4);
   packages.push_back(u"");
   for (const std::u16string& package : packages) {
-    checkResult(converter.GenVBClass(package));
-    checkResult(converter.GenVBClassHeader(package));
-    checkResult(converter.GenCodeForVBModule(package));
-    checkResult(converter.GenCodeForVBScript(package));
-    for (const std::u16string& subprogram : subprogramNames(*database, package)) {
-      std::u16string name = subprogram;
-      checkResult(converter.GenProcCodeForVBClass(package, name));
-      name = subprogram;
-      checkResult(converter.GenProcCodeForVBModule(package, name));
-      name = subprogram;
-      checkResult(converter.GenProcCodeForVBScript(package, name));
-    }
+    fuzz::runEveryOperation(converter, package, subprogramNames(*database, package));
   }
   // The thread's context lets the database go, so that nothing of this input
   // outlives it.

@@ -10,6 +10,7 @@
 #include "describe/DescribeFile.h"
 #include "describe/MessageBox.h"
 #include "describe/Variant.h"
+#include "wizard/GenerationOperation.h"
 
 namespace codewiz::fuzz {
 
@@ -109,6 +110,25 @@ void walkDescription(DescribeFileDatabase& database, const std::u16string& name,
 
 void silenceMessageBoxes() {
   setMessageBoxHandler([](std::u16string_view) {});
+}
+
+void runEveryOperation(Converter& converter, const std::u16string& package,
+                       const std::vector<std::u16string>& subprograms) {
+  for (const GenerationOperation operation : kGenerationOperations) {
+    const bool oneSubprogram = takesProcedureName(operation);
+    for (std::size_t i = 0; i < (oneSubprogram ? subprograms.size() : 1); ++i) {
+      std::u16string name = oneSubprogram ? subprograms[i] : u"";
+      const GenerationResult result = runGeneration(converter, operation, package, name);
+      if (result.succeeded()) {
+        FUZZ_CHECK(result.description.empty());
+      } else {
+        FUZZ_CHECK(result.text.empty());
+        FUZZ_CHECK(!result.description.empty());
+      }
+      if (oneSubprogram)
+        FUZZ_CHECK(name == upperCase(subprograms[i]));
+    }
+  }
 }
 
 }  // namespace codewiz::fuzz

@@ -9,19 +9,20 @@
 #include <vector>
 
 namespace codewiz {
+class Converter;
 class DescribeFileDatabase;
-}
+}  // namespace codewiz
 
 namespace codewiz::fuzz {
 
 // Stops the run with a message when a property of the code under test does
 // not hold; libFuzzer keeps the input that did it.
-#define FUZZ_CHECK(condition)                                                           \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
+#define FUZZ_CHECK(condition)                                                            \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                     \
-    }                                                                                   \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (false)
 
 // The text of a fuzzer's input.
@@ -38,6 +39,13 @@ std::vector<std::u16string> describedNames(std::string_view json, std::size_t li
 // `budget` objects at most. Checks that the answers agree with each other.
 void walkDescription(DescribeFileDatabase& database, const std::u16string& name,
                      std::size_t budget);
+
+// Runs every generation operation for the package, those for one subprogram
+// once for each of the names, and checks each outcome: text and no
+// description, or a failure with a description and no text; the name
+// upper-cased in any case.
+void runEveryOperation(Converter& converter, const std::u16string& package,
+                       const std::vector<std::u16string>& subprograms);
 
 // Sends the wizard's message boxes nowhere while a fuzzer runs.
 void silenceMessageBoxes();

@@ -30,25 +30,74 @@ constexpr std::size_t kMaxObjects = 24;
 constexpr std::size_t kMaxAttributes = 10;
 
 const char16_t* const kNames[] = {
-    u"Subprograms", u"Arguments", u"name",      u"DataType",           u"IO mode",
-    u"DataSize",    u"Precision", u"Scale",     u"Next-Level-Arguments", u"TypeName",
-    u"RefTDO",      u"TypeCode",  u"CollectionTypeCode", u"",          u"P0",
-    u"P1",          u"GET",       u"get",       u"value",              u"A\u0000B",
+    u"Subprograms",
+    u"Arguments",
+    u"name",
+    u"DataType",
+    u"IO mode",
+    u"DataSize",
+    u"Precision",
+    u"Scale",
+    u"Next-Level-Arguments",
+    u"TypeName",
+    u"RefTDO",
+    u"TypeCode",
+    u"CollectionTypeCode",
+    u"",
+    u"P0",
+    u"P1",
+    u"GET",
+    u"get",
+    u"value",
+    u"A\u0000B",
 };
 
-const std::int32_t kIntegers[] = {0,     1,     2,      12,     16,     96,
-                                  108,   122,   247,    248,    250,    251,
-                                  32767, 32768, -32768, -32769, -1,     std::numeric_limits<std::int32_t>::max(),
+const std::int32_t kIntegers[] = {0,
+                                  1,
+                                  2,
+                                  12,
+                                  16,
+                                  96,
+                                  108,
+                                  122,
+                                  247,
+                                  248,
+                                  250,
+                                  251,
+                                  32767,
+                                  32768,
+                                  -32768,
+                                  -32769,
+                                  -1,
+                                  std::numeric_limits<std::int32_t>::max(),
                                   std::numeric_limits<std::int32_t>::min()};
 
-const double kDoubles[] = {0.5,    1.5,   2.5,     -0.5,   1e300,
-                           -1e300, 1e-300, 32767.5, -32768.5,
+const double kDoubles[] = {0.5,
+                           1.5,
+                           2.5,
+                           -0.5,
+                           1e300,
+                           -1e300,
+                           1e-300,
+                           32767.5,
+                           -32768.5,
                            std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};
 
-const char16_t* const kTexts[] = {u"in",  u"out", u"in/out", u"IN",   u"",     u"12",
-                                  u" 3 ", u"1e4", u"abc",    u"-0.5", u"99999999999999999999",
-                                  u"ADDRESS_T", u"\xD800", u"1e99999999999"};
+const char16_t* const kTexts[] = {u"in",
+                                  u"out",
+                                  u"in/out",
+                                  u"IN",
+                                  u"",
+                                  u"12",
+                                  u" 3 ",
+                                  u"1e4",
+                                  u"abc",
+                                  u"-0.5",
+                                  u"99999999999999999999",
+                                  u"ADDRESS_T",
+                                  u"\xD800",
+                                  u"1e99999999999"};
 
 // How a call of the facility answers.
 enum class Answer : std::uint8_t { kNormally, kFails, kOutOfMemory, kNothing };
@@ -293,15 +342,6 @@ std::shared_ptr<Pool> build(FuzzedDataProvider& bytes) {
   return pool;
 }
 
-void checkResult(const GenerationResult& result) {
-  if (result.succeeded()) {
-    FUZZ_CHECK(result.description.empty());
-  } else {
-    FUZZ_CHECK(result.text.empty());
-    FUZZ_CHECK(!result.description.empty());
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -320,19 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   converter.Init(pool);
   for (const std::u16string package : {u"P0", u"P1", u"P2"}) {
-    checkResult(converter.GenVBClass(package));
-    checkResult(converter.GenVBClassHeader(package));
-    checkResult(converter.GenCodeForVBModule(package));
-    checkResult(converter.GenCodeForVBScript(package));
-    for (const std::u16string subprogram : {u"get", u"P1", u""}) {
-      std::u16string name = subprogram;
-      checkResult(converter.GenProcCodeForVBClass(package, name));
-      FUZZ_CHECK(name == upperCase(subprogram));
-      name = subprogram;
-      checkResult(converter.GenProcCodeForVBModule(package, name));
-      name = subprogram;
-      checkResult(converter.GenProcCodeForVBScript(package, name));
-    }
+    fuzz::runEveryOperation(converter, package, {u"get", u"P1", u""});
   }
   converter.Init(nullptr);
   return 0;
