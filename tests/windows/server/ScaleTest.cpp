@@ -3,8 +3,15 @@
 // two: the default member, then "value"), and every object given back.
 #include <gtest/gtest.h>
 
+// windows.h first: psapi.h relies on its types.
+#include <windows.h>
+
+#include <psapi.h>
+
 #include <chrono>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "ServerTestSupport.h"
 #include "describe/DescribeFile.h"
@@ -113,6 +120,79 @@ TEST(ServerScale, LoadingMakesOneDispatchCallForEachRead) {
 
   IDispatch* none = nullptr;
   converter->Init(&none);
+}
+
+std::size_t privateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  K32GetProcessMemoryInfo(GetCurrentProcess(),
+                          reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  return counters.PrivateUsage;
+}
+
+// Generates `times` times on this thread with a database of its own: whether
+// every text was right, and what was still alive afterwards (the fake's live
+// objects count for the whole process).
+struct LoopOutcome {
+  std::int32_t liveObjects = -1;
+  ULONG databaseReferences = 0;
+  ULONG databaseReferencesAtStart = 0;
+  bool everyTextRight = false;
+};
+
+LoopOutcome generateRepeatedly(int times) {
+  LoopOutcome outcome;
+  Apartment apartment;
+  FakeDatabase database(L"worked.json");
+  ComPtr<_Converter> converter = createConverter();
+  if (!database.get() || !converter)
+    return outcome;
+  IDispatch* db = database.get();
+  converter->Init(&db);
+  const std::string expected = workedText(operation(L"GenCodeForVBScript"));
+  outcome.databaseReferencesAtStart = referenceCount(database.get());
+  outcome.everyTextRight = true;
+  for (int i = 0; i < times; ++i) {
+    const Generated generated =
+        generate(*converter.Get(), operation(L"GenCodeForVBScript"), L"PKG");
+    outcome.everyTextRight = outcome.everyTextRight && generated.text == expected;
+  }
+  outcome.liveObjects = database.liveObjects();
+  outcome.databaseReferences = referenceCount(database.get());
+  IDispatch* none = nullptr;
+  converter->Init(&none);
+  return outcome;
+}
+
+TEST(ServerScale, TenThousandGenerationsLeaveNothingBehind) {
+  generateRepeatedly(500);  // the allocator's and wine's own first growth
+  const std::size_t before = privateBytes();
+  const LoopOutcome outcome = generateRepeatedly(10000);
+  const std::size_t after = privateBytes();
+  EXPECT_TRUE(outcome.everyTextRight);
+  EXPECT_EQ(outcome.liveObjects, 0);
+  EXPECT_EQ(outcome.databaseReferences, outcome.databaseReferencesAtStart);
+  EXPECT_LT(after, before + 4 * 1024 * 1024) << "memory grew by " << (after - before) << " bytes";
+}
+
+TEST(ServerScale, EightApartmentsAtOnceLeaveNothingBehind) {
+  std::vector<LoopOutcome> outcomes(8);
+  std::vector<std::thread> threads;
+  for (LoopOutcome& outcome : outcomes) {
+    threads.emplace_back([&outcome] { outcome = generateRepeatedly(1000); });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  for (const LoopOutcome& outcome : outcomes) {
+    EXPECT_TRUE(outcome.everyTextRight);
+    EXPECT_EQ(outcome.databaseReferences, outcome.databaseReferencesAtStart);
+  }
+  // The fake counts its live objects across the process: only once every
+  // thread is done must they all be gone.
+  Apartment apartment;
+  FakeDatabase probe(L"worked.json");
+  ASSERT_TRUE(probe.get());
+  EXPECT_EQ(probe.liveObjects(), 0);
 }
 
 }  // namespace
