@@ -366,11 +366,10 @@ const std::string kBigName(1 << 20, 'N');  // a name of 1 MB
 // PKG with the procedure PING and, before it, a procedure P whose one argument
 // A has these attributes besides its name.
 std::string packageWithArgument(const std::string& attributes) {
-  return test::describeFile(
-      {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
+  return test::describeFile({{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
          {"name": "P", "value": {"type": 12, "attributes": {"Arguments": {"attributes": [
            {"name": "A", "value": {"attributes": {"name": "A", )" +
-                   attributes + R"(}}}]}}}},
+                                         attributes + R"(}}}]}}}},
          {"name": "PING", "value": {"type": 12, "attributes": {"Arguments": {}}}}]}}})"}});
 }
 
@@ -467,13 +466,14 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     kPing,
                     "the description refers back to itself"},
-        HostileCase{"package_that_is_its_own_subprogram_list",
-                    test::describeFile(
-                        {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"ref": "PKG"}}})"}}),
-                    {"--target", "module", "PKG"},
-                    0,
-                    "",
-                    R"(has no attribute "Arguments")"},
+        HostileCase{
+            "package_that_is_its_own_subprogram_list",
+            test::describeFile(
+                {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"ref": "PKG"}}})"}}),
+            {"--target", "module", "PKG"},
+            0,
+            "",
+            R"(has no attribute "Arguments")"},
         HostileCase{"data_type_beyond_16_bits",
                     numbers("1e300", "0", "0", "0"),
                     {"--target", "script", "PKG"},
@@ -539,8 +539,8 @@ TEST_F(CommandTest, OutputFileGetsTheTextInsteadOfStandardOutput) {
 TEST_F(CommandTest, OutputFileMayHaveTheLongestNameThatTheFileSystemAllows) {
   const std::string name = std::string(251, 'n') + ".cls";  // 255 bytes
 
-  const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "--header-only",
-                               "--output", (work() / name).string(), "PKG"});
+  const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "--header-only", "--output",
+                               (work() / name).string(), "PKG"});
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(readFile(work() / name), kScaffoldingOfPkg);

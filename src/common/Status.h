@@ -12,12 +12,12 @@ namespace codewiz {
 // as through the portable command.
 enum class Status : std::int32_t {
   kSuccess = 0,
-  kInvalidArgument = static_cast<std::int32_t>(0x800A0005),    // missing key or name
-  kOverflow = static_cast<std::int32_t>(0x800A0006),           // value outside its type's range
+  kInvalidArgument = static_cast<std::int32_t>(0x800A0005),  // missing key or name
+  kOverflow = static_cast<std::int32_t>(0x800A0006),         // value outside its type's range
   kOutOfMemory = static_cast<std::int32_t>(0x800A0007),
   kPositionOutOfRange = static_cast<std::int32_t>(0x800A0009),
   kTypeMismatch = static_cast<std::int32_t>(0x800A000D),
-  kOutOfStackSpace = static_cast<std::int32_t>(0x800A001C),    // nesting too deep or cyclic
+  kOutOfStackSpace = static_cast<std::int32_t>(0x800A001C),  // nesting too deep or cyclic
   kNoObject = static_cast<std::int32_t>(0x800A005B),
   kDuplicateKey = static_cast<std::int32_t>(0x800A01C9),
 };

@@ -803,7 +803,7 @@ std::string errnoText(int error) {
 
 // `size` is empty when the file's size is not known.
 DescribeFileError tooLarge(const std::string& sourceName, const std::string& size,
-                          std::uintmax_t maxBytes) {
+                           std::uintmax_t maxBytes) {
   return DescribeFileError(sourceName + ": too large: " + (size.empty() ? "" : size + " bytes, ") +
                            "more than the " + std::to_string(maxBytes) +
                            " bytes that a describe file may hold; split the descriptions over "

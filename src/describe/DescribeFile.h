@@ -43,8 +43,8 @@ class DescribeFileDatabase : public Database {
   // also for a name that two files describe (naming both), for a ref to a
   // name that none of them describes, and for a file of more than
   // `maxFileBytes`.
-  static std::shared_ptr<DescribeFileDatabase> load(
-      const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes = kMaxFileBytes);
+  static std::shared_ptr<DescribeFileDatabase> load(const std::vector<std::filesystem::path>& files,
+                                                    std::uintmax_t maxFileBytes = kMaxFileBytes);
 
   // The same from texts in memory; `sourceName` stands for the file name in
   // messages.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <oaidl.h>
 #include <windows.h>
+#include <oaidl.h>
 
 #include "describe/Metadata.h"
 #include "server/ComSupport.h"

@@ -24,8 +24,10 @@ thread_local std::u16string lastMessage;
 std::wstring modulePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetModuleFileNameW(thisModule, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
+    const DWORD length =
+        GetModuleFileNameW(thisModule, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0)
+      return {};
     if (length < path.size()) {
       path.resize(length);
       return path;
@@ -58,7 +60,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 STDAPI DllRegisterServer() {
   ITypeLib* library = nullptr;
   const HRESULT result = LoadTypeLibEx(modulePath().c_str(), REGKIND_REGISTER, &library);
-  if (FAILED(result)) return SELFREG_E_TYPELIB;
+  if (FAILED(result))
+    return SELFREG_E_TYPELIB;
   library->Release();
   return S_OK;
 }
@@ -73,12 +76,14 @@ STDAPI DllUnregisterServer() {
 // the caller's to free.
 extern "C" HRESULT WINAPI CodeWizSmokeClassHeader(const wchar_t* packageName, BSTR* text,
                                                   BSTR* message) {
-  if (!packageName || !text || !message) return E_POINTER;
+  if (!packageName || !text || !message)
+    return E_POINTER;
   lastMessage.clear();
   codewiz::Converter converter;
   const codewiz::GenerationResult result =
       converter.GenVBClassHeader(reinterpret_cast<const char16_t*>(packageName));
-  if (!result.succeeded()) return E_FAIL;
+  if (!result.succeeded())
+    return E_FAIL;
   *text = toBstr(result.text);
   *message = toBstr(lastMessage);
   return S_OK;

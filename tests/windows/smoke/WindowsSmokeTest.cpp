@@ -1,6 +1,6 @@
 // The core and a DLL built like the server, on Windows (under wine here).
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <oleauto.h>
 
 #include <string>
@@ -72,7 +72,8 @@ void generateInTheDll() {
   auto generate = [classHeader](std::u16string& text, std::u16string& message) {
     BSTR textBstr = nullptr;
     BSTR messageBstr = nullptr;
-    if (classHeader(L"PKG", &textBstr, &messageBstr) != S_OK) return;
+    if (classHeader(L"PKG", &textBstr, &messageBstr) != S_OK)
+      return;
     text = fromBstr(textBstr);
     message = fromBstr(messageBstr);
     SysFreeString(textBstr);
