@@ -156,3 +156,26 @@ Function NewScriptObject(label)
   made.Label = label
   Set NewScriptObject = made
 End Function
+
+' For the tests that run generated code against a fake database: what a
+' wrapper leaves behind after each call.
+Dim watchedDatabase, fakeObjectsBefore
+
+Sub WatchCalls(db)
+  Set watchedDatabase = db
+  fakeObjectsBefore = db.LiveFakeObjects
+End Sub
+
+' Every parameter and answer that the calls made is gone once the cases'
+' variables are.
+Sub CheckReleased()
+  Check watchedDatabase.LiveFakeObjects, fakeObjectsBefore, "fake objects alive"
+End Sub
+
+' The SQL the last call sent, the parameters bound at that moment, and none
+' left after it.
+Sub CheckCall(sql, binds)
+  Check watchedDatabase.LastSQL, sql, "the SQL sent"
+  Check watchedDatabase.LastBinds, binds, "the parameters bound"
+  Check watchedDatabase.Parameters.Count, 0, "the parameters left"
+End Sub

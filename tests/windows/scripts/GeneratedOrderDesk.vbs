@@ -8,20 +8,7 @@ Set db = OpenFake(Example("order_desk.json"))
 Set wizard = CreateObject("Tessimcodewiz.Converter")
 wizard.Init db
 Set code = LoadScript(wizard.GenCodeForVBScript("ORDER_DESK"))
-Dim fakeObjectsBefore
-fakeObjectsBefore = db.LiveFakeObjects
-
-' Every parameter and answer that the calls made is gone once the cases'
-' variables are.
-Sub CheckReleased()
-  Check db.LiveFakeObjects, fakeObjectsBefore, "fake objects alive"
-End Sub
-
-Sub CheckCall(sql, binds)
-  Check db.LastSQL, sql, "the SQL sent"
-  Check db.LastBinds, binds, "the parameters bound"
-  Check db.Parameters.Count, 0, "the parameters left"
-End Sub
+WatchCalls db
 
 Sub PlacesAnOrder()
   Dim customer, delivery, shipTo, lines, orderNo

@@ -10,20 +10,7 @@ Set db = OpenFake(Fixture("stock_room.json"))
 Set wizard = CreateObject("Tessimcodewiz.Converter")
 wizard.Init db
 Set code = LoadScript(wizard.GenCodeForVBScript("STOCK_ROOM"))
-Dim fakeObjectsBefore
-fakeObjectsBefore = db.LiveFakeObjects
-
-' Every parameter and answer that the calls made is gone once the cases'
-' variables are.
-Sub CheckReleased()
-  Check db.LiveFakeObjects, fakeObjectsBefore, "fake objects alive"
-End Sub
-
-Sub CheckCall(sql, binds)
-  Check db.LastSQL, sql, "the SQL sent"
-  Check db.LastBinds, binds, "the parameters bound"
-  Check db.Parameters.Count, 0, "the parameters left"
-End Sub
+WatchCalls db
 
 ' Each array passes all its elements and keeps its bounds; output elements
 ' come from the table parameter, elements of mode both come back answered.
