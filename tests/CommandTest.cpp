@@ -305,6 +305,127 @@ TEST_F(CommandTest, LoadWarningsAreReportedAndStrictMakesThemFail) {
   EXPECT_THAT(strict.err, HasSubstr("\ncodewiz: error: SHAKY: "));
 }
 
+// One package of load_faults.json for each kind of fault that loading passes
+// over: the exact warnings, and the wrappers still written.
+struct LoadFaultCase {
+  std::string name;
+  std::string package;
+  int exitCode;
+  std::string err;
+  std::vector<std::string> wrapperHeads;
+};
+
+const std::string kLoadFaults = (kFixtures / "load_faults.json").string();
+
+class LoadWarningTest : public CommandTest, public ::testing::WithParamInterface<LoadFaultCase> {};
+
+TEST_P(LoadWarningTest, NamesTheFaultExactly) {
+  const Outcome run = codewiz({"--from", kLoadFaults, "--target", "script", GetParam().package});
+
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(wrapperHeads(run.out), GetParam().wrapperHeads);
+}
+
+const std::string kPingHead = "Public Sub PING(ByRef KivDatabase)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LoadWarningTest,
+    ::testing::Values(
+        LoadFaultCase{
+            "package_not_described",
+            "UNDESCRIBED",
+            1,
+            "UNDESCRIBED is not a package name\n"
+            "codewiz: warning: UNDESCRIBED: could not be described: no stored object is named "
+            "\"UNDESCRIBED\" (Invalid procedure call or argument, 0x800A0005)\n"
+            "codewiz: error: The code for the package \"UNDESCRIBED\" could not be generated: the "
+            "package \"UNDESCRIBED\" has no list of subprograms (Object variable or With block "
+            "variable not set, 0x800A005B)\n",
+            {}},
+        LoadFaultCase{
+            "package_without_type",
+            "NO_TYPE",
+            1,
+            "NO_TYPE is not a package name\n"
+            "codewiz: warning: NO_TYPE: could not read the type of its description: the "
+            "description at " +
+                kLoadFaults +
+                ":3:5 has no \"type\" (Invalid procedure call or argument, 0x800A0005)\n"
+                "codewiz: error: The code for the package \"NO_TYPE\" could not be generated: the "
+                "package \"NO_TYPE\" has no list of subprograms (Object variable or With block "
+                "variable not set, 0x800A005B)\n",
+            {}},
+        LoadFaultCase{
+            "package_without_subprogram_list",
+            "NO_LIST",
+            0,
+            "codewiz: warning: NO_LIST: could not read its list of subprograms (\"Subprograms\"): "
+            "the description at " +
+                kLoadFaults +
+                ":4:5 has no attribute \"Subprograms\" (Invalid procedure call or argument, "
+                "0x800A0005)\n"
+                "codewiz: warning: NO_LIST: subprogram 1 of the list: could not read its "
+                "description: a String cannot be read as an object (Type mismatch, 0x800A000D); "
+                "it is left out\n",
+            {}},
+        LoadFaultCase{"subprogram_that_is_no_object",
+                      "NOT_AN_OBJECT",
+                      0,
+                      "codewiz: warning: NOT_AN_OBJECT: subprogram 2 of the list: could not read "
+                      "its description: a Long cannot be read as an object (Type mismatch, "
+                      "0x800A000D); it is left out\n",
+                      {kPingHead}},
+        LoadFaultCase{"subprogram_without_argument_list",
+                      "NO_ARGUMENTS",
+                      0,
+                      "codewiz: warning: NO_ARGUMENTS: subprogram 2 of the list: could not read "
+                      "its argument list (\"Arguments\"): the description at " +
+                          kLoadFaults +
+                          ":10:35 has no attribute \"Arguments\" (Invalid procedure call or "
+                          "argument, 0x800A0005); it is left out\n",
+                      {kPingHead}},
+        LoadFaultCase{"argument_without_io_mode",
+                      "NO_IO_MODE",
+                      0,
+                      "codewiz: warning: NO_IO_MODE: subprogram 2 of the list: could not read its "
+                      "arguments: argument \"A\": \"IO mode\": the description at " +
+                          kLoadFaults +
+                          ":14:32 has no attribute \"IO mode\" (Invalid procedure call or "
+                          "argument, 0x800A0005); it is left out\n",
+                      {kPingHead}},
+        LoadFaultCase{"argument_size_beyond_16_bits",
+                      "SIZE_OVERFLOW",
+                      0,
+                      "codewiz: warning: SIZE_OVERFLOW: subprogram 2 of the list: could not read "
+                      "its arguments: argument \"A\": \"DataSize\": the value 40000 is outside "
+                      "the range of a 16-bit integer (Overflow, 0x800A0006); it is left out\n",
+                      {kPingHead}},
+        LoadFaultCase{"arguments_that_contain_themselves",
+                      "LOOPING",
+                      0,
+                      "codewiz: warning: LOOPING: subprogram 2 of the list: could not read its "
+                      "arguments: argument \"A\": the description refers back to itself (Out of "
+                      "stack space, 0x800A001C); it is left out\n",
+                      {kPingHead}},
+        LoadFaultCase{"subprogram_without_type",
+                      "UNTYPED",
+                      0,
+                      "codewiz: warning: UNTYPED: subprogram 2 (\"GUESSED\") of the list: could "
+                      "not read its type, so it is taken for a procedure: the description at " +
+                          kLoadFaults +
+                          ":29:36 has no \"type\" (Invalid procedure call or argument, "
+                          "0x800A0005)\n",
+                      {kPingHead, "Public Sub GUESSED(ByRef KivDatabase)"}},
+        LoadFaultCase{"function_without_return_value",
+                      "NO_RETURN_VALUE",
+                      0,
+                      "codewiz: warning: NO_RETURN_VALUE: subprogram 2 (\"EMPTY\") of the list: "
+                      "could not take its return value from its arguments: position 1 is not in "
+                      "the collection of 0 (Subscript out of range, 0x800A0009)\n",
+                      {kPingHead, "Public Function EMPTY(ByRef KivDatabase)"}}),
+    caseName<LoadFaultCase>);
+
 // --- Describe files ---------------------------------------------------------
 
 TEST_F(CommandTest, MalformedDescribeFileIsAUsageErrorWithItsPlace) {
@@ -357,8 +478,8 @@ struct HostileCase {
   std::string describeFile;
   std::vector<std::string> arguments;  // after --from FILE
   int exitCode;
-  std::string inOut;  // part of standard output
-  std::string inErr;  // part of standard error
+  ::testing::Matcher<const std::string&> out;
+  ::testing::Matcher<const std::string&> err;
 };
 
 const std::string kBigName(1 << 20, 'N');  // a name of 1 MB
@@ -411,8 +532,8 @@ TEST_P(HostileDescribeFileTest, GetsAClearAnswer) {
   const int exitCode = runCodewiz(arguments, out, err);
 
   EXPECT_EQ(exitCode, GetParam().exitCode) << err.str().substr(0, 2000);
-  EXPECT_THAT(out.str(), HasSubstr(GetParam().inOut));
-  EXPECT_THAT(err.str(), HasSubstr(GetParam().inErr));
+  EXPECT_THAT(out.str(), GetParam().out);
+  EXPECT_THAT(err.str(), GetParam().err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -422,38 +543,39 @@ INSTANTIATE_TEST_SUITE_P(
                     test::describeFile({{kBigName, test::packageObject({{"PING", 12, {}}})}}),
                     {"--target", "script", kBigName},
                     0,
-                    "Begin " + kBigName + ".PING(); end;",
-                    ""},
+                    HasSubstr("Begin " + kBigName + ".PING(); end;"),
+                    IsEmpty()},
         HostileCase{"subprogram_name_of_1_MB",
                     test::describeFile({{"PKG", test::packageObject({{kBigName, 12, {}}})}}),
                     {"--target", "module", "--subprogram", kBigName, "PKG"},
                     0,
-                    "Public Sub " + kBigName + "(ByRef KivDatabase as KivDatabase)",
-                    ""},
+                    HasSubstr("Public Sub " + kBigName + "(ByRef KivDatabase as KivDatabase)"),
+                    IsEmpty()},
         HostileCase{"undescribed_name_of_1_MB",
                     test::describeFile({{"PKG", test::packageObject({{"PING", 12, {}}})}}),
                     {"--target", "class", kBigName},
                     1,
-                    "",
-                    kBigName + " is not a package name\n"},
+                    IsEmpty(),
+                    StartsWith(kBigName + " is not a package name\n")},
         HostileCase{"nul_in_the_package_name",
                     test::describeFile({{"P\\u0000Q", test::packageObject({{"PING", 12, {}}})}}),
                     {"--target", "script", "P\0Q"s},
                     0,
-                    "Begin P\0Q.PING(); end;"s,
-                    ""},
+                    HasSubstr("Begin P\0Q.PING(); end;"s),
+                    IsEmpty()},
         HostileCase{"nul_in_a_subprogram_name",
                     test::describeFile({{"PKG", test::packageObject({{"PI\\u0000NG", 12, {}}})}}),
                     {"--target", "class", "PKG"},
                     0,
-                    "Public Sub PI\0NG()\r\n"s,
-                    ""},
-        HostileCase{"arguments_nested_100000_levels",
-                    nestedArguments(100'000),
-                    {"--target", "script", "PKG"},
-                    0,
-                    kPing,
-                    "argument lists are nested deeper than 64 levels (Out of stack space"},
+                    HasSubstr("Public Sub PI\0NG()\r\n"s),
+                    IsEmpty()},
+        HostileCase{
+            "arguments_nested_100000_levels",
+            nestedArguments(100'000),
+            {"--target", "script", "PKG"},
+            0,
+            HasSubstr(kPing),
+            HasSubstr("argument lists are nested deeper than 64 levels (Out of stack space")},
         HostileCase{"argument_list_that_refers_to_itself",
                     test::describeFile(
                         {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
@@ -464,40 +586,42 @@ INSTANTIATE_TEST_SUITE_P(
                            "Precision": 0, "Scale": 0, "Next-Level-Arguments": {"ref": "ARGS"}}}}]})"}}),
                     {"--target", "script", "PKG"},
                     0,
-                    kPing,
-                    "the description refers back to itself"},
+                    HasSubstr(kPing),
+                    HasSubstr("the description refers back to itself")},
         HostileCase{
             "package_that_is_its_own_subprogram_list",
             test::describeFile(
                 {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"ref": "PKG"}}})"}}),
             {"--target", "module", "PKG"},
             0,
-            "",
-            R"(has no attribute "Arguments")"},
-        HostileCase{"data_type_beyond_16_bits",
-                    numbers("1e300", "0", "0", "0"),
-                    {"--target", "script", "PKG"},
-                    0,
-                    kPing,
-                    R"("DataType": the value 1E+300 is outside the range of a 16-bit integer)"},
-        HostileCase{"precision_below_16_bits",
-                    numbers("1", "0", "-32769", "0"),
-                    {"--target", "script", "PKG"},
-                    0,
-                    kPing,
-                    R"("Precision": the value -32769 is outside the range of a 16-bit integer)"},
+            IsEmpty(),
+            HasSubstr(R"(has no attribute "Arguments")")},
+        HostileCase{
+            "data_type_beyond_16_bits",
+            numbers("1e300", "0", "0", "0"),
+            {"--target", "script", "PKG"},
+            0,
+            HasSubstr(kPing),
+            HasSubstr(R"("DataType": the value 1E+300 is outside the range of a 16-bit integer)")},
+        HostileCase{
+            "precision_below_16_bits",
+            numbers("1", "0", "-32769", "0"),
+            {"--target", "script", "PKG"},
+            0,
+            HasSubstr(kPing),
+            HasSubstr(R"("Precision": the value -32769 is outside the range of a 16-bit integer)")},
         HostileCase{"scale_as_text_beyond_64_bits",
                     numbers("1", "0", "0", R"("99999999999999999999")"),
                     {"--target", "script", "PKG"},
                     0,
-                    kPing,
-                    R"("Scale": the value 99999999999999999999 is outside the range)"},
+                    HasSubstr(kPing),
+                    HasSubstr(R"("Scale": the value 99999999999999999999 is outside the range)")},
         HostileCase{"size_beyond_32_bits_with_strict",
                     numbers("1", "4294967296", "0", "0"),
                     {"--target", "script", "--strict", "PKG"},
                     1,
-                    "",
-                    "load warning(s) with --strict; nothing written"}),
+                    IsEmpty(),
+                    HasSubstr("load warning(s) with --strict; nothing written")}),
     caseName<HostileCase>);
 
 TEST_F(CommandTest, DescribeFileBeyondTheLimitIsRefusedUnread) {
