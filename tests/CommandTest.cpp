@@ -1,27 +1,27 @@
 #include "codewiz/Command.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "RunProgram.h"
 #include "TestSupport.h"
 #include "describe/DescribeFile.h"
-
-extern char** environ;
 
 namespace codewiz {
 namespace {
@@ -30,11 +30,9 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using test::crlfLines;
 using ::testing::AllOf;
-using ::testing::ContainsRegex;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -50,6 +48,15 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
+}
+
+// Regular expressions of ECMAScript on every system: GoogleTest's own are
+// POSIX ones, or on Windows a simple dialect without brackets.
+MATCHER_P(MatchesPattern, pattern, "matches the regular expression " + std::string(pattern)) {
+  return std::regex_match(arg, std::regex(pattern));
+}
+MATCHER_P(ContainsPattern, pattern, "contains the regular expression " + std::string(pattern)) {
+  return std::regex_search(arg, std::regex(pattern));
 }
 
 std::set<std::string> entriesOf(const fs::path& directory) {
@@ -97,9 +104,7 @@ struct Outcome {
 class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "codewiz-command-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = test::makeTemporaryDirectory("codewiz-command-");
     fs::create_directory(capture());
     fs::create_directory(work());
   }
@@ -114,35 +119,14 @@ class CommandTest : public ::testing::Test {
 
   // Runs the built codewiz as a user would, with these arguments.
   Outcome codewiz(const std::vector<std::string>& arguments) const {
-    const std::string outPath = (capture() / "stdout").string();
-    const std::string errPath = (capture() / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> argvStrings{CODEWIZ_COMMAND_PATH};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argvStrings)
-      argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
     Outcome run;
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, CODEWIZ_COMMAND_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << CODEWIZ_COMMAND_PATH;
-      return run;
+    run.exitCode = test::runProgram(CODEWIZ_COMMAND_PATH, arguments, capture() / "stdout",
+                                    capture() / "stderr");
+    if (run.exitCode == -1) {
+      ADD_FAILURE() << "cannot start " << CODEWIZ_COMMAND_PATH << " or it did not exit normally";
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
+    run.out = readFile(capture() / "stdout");
+    run.err = readFile(capture() / "stderr");
     return run;
   }
 
@@ -278,7 +262,7 @@ TEST_F(CommandTest, NameOfSomethingElseThanAPackageFailsAfterTheMessage) {
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, StartsWith("AUDIT_LOG is not a package name\n"));
   EXPECT_THAT(run.err,
-              ContainsRegex("\ncodewiz: error: .*AUDIT_LOG.*\\(.*, 0x800A[0-9A-F]{4}\\)\n$"));
+              ContainsPattern("\ncodewiz: error: .*AUDIT_LOG.*\\(.*, 0x800A[0-9A-F]{4}\\)\n$"));
 }
 
 TEST_F(CommandTest, HeaderOnlySucceedsForANameThatIsNoPackage) {
@@ -436,7 +420,7 @@ TEST_F(CommandTest, MalformedDescribeFileIsAUsageErrorWithItsPlace) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, StartsWith(malformed + ":3:"));
-  EXPECT_THAT(run.err, MatchesRegex(".*:3:[0-9]+: [^\n]+\n"));
+  EXPECT_THAT(run.err, MatchesPattern(".*:3:[0-9]+: [^\n]+\n"));
 }
 
 TEST_F(CommandTest, MissingDescribeFileIsAUsageError) {
@@ -630,7 +614,11 @@ TEST_F(CommandTest, DescribeFileBeyondTheLimitIsRefusedUnread) {
   writeFile(huge, R"({"objects": {}})");
   fs::resize_file(huge, 200u << 20);
 
-  for (const std::string& from : {huge.string(), std::string("/dev/zero")}) {
+  std::vector<std::string> files{huge.string()};
+#ifndef _WIN32
+  files.push_back("/dev/zero");
+#endif
+  for (const std::string& from : files) {
     SCOPED_TRACE(from);
     const Outcome run = codewiz({"--from", from, "--target", "class", "PKG"});
 
@@ -655,9 +643,11 @@ TEST_F(CommandTest, OutputFileGetsTheTextInsteadOfStandardOutput) {
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_EQ(readFile(file), kScaffoldingOfPkg);
   EXPECT_EQ(entriesOf(work()), std::set<std::string>{"Pkg.cls"});
+#ifndef _WIN32
   const mode_t umaskNow = ::umask(0);
   ::umask(umaskNow);
   EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~umaskNow));
+#endif
 }
 
 TEST_F(CommandTest, OutputFileMayHaveTheLongestNameThatTheFileSystemAllows) {
@@ -674,14 +664,18 @@ TEST_F(CommandTest, OutputFileMayHaveTheLongestNameThatTheFileSystemAllows) {
 TEST_F(CommandTest, OutputFileIsReplacedKeepingItsPermissions) {
   const fs::path file = work() / "Pkg.cls";
   writeFile(file, std::string(4096, 'x'));  // longer than the new text
+#ifndef _WIN32
   fs::permissions(file, static_cast<fs::perms>(0640));
+#endif
 
   const Outcome run = codewiz(
       {"--from", kPkgFile, "--target", "class", "--header-only", "--output", file.string(), "PKG"});
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(readFile(file), kScaffoldingOfPkg);
+#ifndef _WIN32
   EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0640));
+#endif
 }
 
 struct FailedRunCase {
@@ -725,14 +719,16 @@ TEST_F(CommandTest, UnwritableOutputPlaceFailsWithoutLeavingAnything) {
   writeFile(work() / "plain_file", "");
   const fs::path readOnly = work() / "read_only";
   fs::create_directory(readOnly);
-  fs::permissions(readOnly, static_cast<fs::perms>(0555));
   std::vector<fs::path> places{work() / "missing_directory" / "out.bas",
-                               work() / "plain_file" / "out.bas",
-                               // Not writable by anyone, the superuser included.
-                               fs::path("/proc") / "codewiz-out.bas"};
+                               work() / "plain_file" / "out.bas"};
+#ifndef _WIN32
+  fs::permissions(readOnly, static_cast<fs::perms>(0555));
+  // Not writable by anyone, the superuser included.
+  places.push_back(fs::path("/proc") / "codewiz-out.bas");
   // Permissions do not stop the superuser.
   if (::geteuid() != 0)
     places.push_back(readOnly / "out.bas");
+#endif
 
   for (const fs::path& place : places) {
     SCOPED_TRACE(place.string());
@@ -759,12 +755,15 @@ TEST_F(CommandTest, UsageErrorExitsWithTwoAndSaysWhatToType) {
             "codewiz: --target is required (class, module or script); try codewiz --help\n");
 }
 
+#ifndef _WIN32
+// A Windows command line is UTF-16: it cannot carry bytes that are not UTF-8.
 TEST_F(CommandTest, InvalidUtf8PackageNameIsAUsageError) {
   const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "PK\xC3("});
 
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_THAT(run.err, HasSubstr("PACKAGE is not valid UTF-8"));
 }
+#endif
 
 TEST_F(CommandTest, HelpAndVersionGoToStandardOutput) {
   const Outcome help = codewiz({"--help"});
@@ -776,7 +775,7 @@ TEST_F(CommandTest, HelpAndVersionGoToStandardOutput) {
   const Outcome version = codewiz({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_THAT(version.out,
-              MatchesRegex("codewiz \\(Tessim Code Wizard\\) [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+              MatchesPattern("codewiz \\(Tessim Code Wizard\\) [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
 
 struct UsageCase {

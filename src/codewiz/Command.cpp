@@ -143,13 +143,24 @@ std::optional<EarlyExit> findUsageError(const RawArguments& raw) {
   return std::nullopt;
 }
 
+// File names on the command line are UTF-8; Windows paths are UTF-16.
+std::filesystem::path pathFromUtf8(const std::string& name) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return name;
+#endif
+}
+
 ParsedCommandLine toOptions(const RawArguments& raw) {
   CommandOptions options;
   options.operation = *operationFor(raw);
-  options.describeFiles.assign(raw.describeFiles.begin(), raw.describeFiles.end());
+  for (const std::string& file : raw.describeFiles) {
+    options.describeFiles.push_back(pathFromUtf8(file));
+  }
   options.strict = raw.strict;
   if (raw.hasOutputFile) {
-    options.outputFile = raw.outputFile;
+    options.outputFile = pathFromUtf8(raw.outputFile);
   }
   const std::optional<std::u16string> package = utf8ToUtf16(raw.package);
   if (!package) {

@@ -4,7 +4,32 @@
 
 #include "codewiz/Command.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "common/Text.h"
+
+// Windows hands the arguments over in UTF-16; the command reads UTF-8. The
+// streams are binary: the text's CR LF line ends go out as they are, not as
+// CR CR LF.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int index = 1; index < argc; ++index) {
+    const std::wstring_view argument(argv[index]);
+    arguments.push_back(codewiz::utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(argument.data()), argument.size())));
+  }
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return codewiz::runCodewiz(arguments, std::cout, std::cerr);
+}
+#else
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return codewiz::runCodewiz(arguments, std::cout, std::cerr);
 }
+#endif

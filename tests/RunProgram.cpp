@@ -1,0 +1,139 @@
+#include "RunProgram.h"
+
+#include <random>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <optional>
+
+#include "common/Text.h"
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
+
+namespace codewiz::test {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+namespace {
+
+std::wstring wide(std::string_view utf8) {
+  const std::optional<std::u16string> utf16 = utf8ToUtf16(utf8);
+  if (!utf16) {
+    throw std::invalid_argument("a Windows command line is UTF-16: not valid UTF-8");
+  }
+  return {utf16->begin(), utf16->end()};
+}
+
+// One argument as the C runtime's parser of the command line reads it back:
+// quoted when needed, with the backslashes before a quote doubled.
+std::wstring quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring result = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    result.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    result.push_back(c);
+  }
+  result.append(2 * backslashes, L'\\');
+  result.push_back(L'"');
+  return result;
+}
+
+HANDLE inheritableFile(const fs::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+int runProgram(const fs::path& program, const std::vector<std::string>& arguments,
+               const fs::path& standardOutput, const fs::path& standardError) {
+  std::wstring commandLine = quoted(program.wstring());
+  for (const std::string& argument : arguments) {
+    commandLine += L' ' + quoted(wide(argument));
+  }
+  const HANDLE out = inheritableFile(standardOutput);
+  const HANDLE err = inheritableFile(standardError);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                       ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                        0, nullptr, nullptr, &startup, &process);
+  for (const HANDLE handle : {out, err}) {
+    if (handle != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(handle);
+    }
+  }
+  if (!started) {
+    return -1;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  const bool exited = ::GetExitCodeProcess(process.hProcess, &exitCode);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return exited ? static_cast<int>(exitCode) : -1;
+}
+#else
+int runProgram(const fs::path& program, const std::vector<std::string>& arguments,
+               const fs::path& standardOutput, const fs::path& standardError) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, standardOutput.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> argvStrings{program.string()};
+  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argvStrings) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    return -1;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+fs::path makeTemporaryDirectory(std::string_view prefix) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path directory =
+        fs::temp_directory_path() / (std::string(prefix) + std::to_string(random()));
+    if (fs::create_directory(directory)) {
+      return directory;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+}  // namespace codewiz::test

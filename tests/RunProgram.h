@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codewiz::test {
+
+// Runs `program` (a path) with `arguments` (UTF-8), its standard output and
+// standard error written to the two files, and waits for it. Returns its exit
+// status, or -1 when it could not be started or did not exit normally.
+int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::filesystem::path& standardOutput,
+               const std::filesystem::path& standardError);
+
+// A new, empty directory in the system's directory for temporary files, its
+// name starting with `prefix`.
+std::filesystem::path makeTemporaryDirectory(std::string_view prefix);
+
+}  // namespace codewiz::test
