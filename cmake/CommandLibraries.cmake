@@ -1,8 +1,9 @@
-# nlohmann-json and CLI11, the header-only libraries of the codewiz command,
-# from their Debian packages. Their package files name the host's
-# /usr/include, which must not reach a cross compiler (it would find the
-# host's C library there): a Windows build takes the two libraries' own header
-# directories only, linked into a directory of the build tree.
+# nlohmann-json and CLI11, the header-only libraries of the core (describe
+# files) and of the codewiz command, from their Debian packages. Their
+# package files name the host's /usr/include, which must not reach a cross
+# compiler (it would find the host's C library there): a Windows build takes
+# the two libraries' own header directories only, linked into a directory of
+# the build tree.
 set(CODEWIZ_HOST_PREFIX /usr CACHE PATH
     "Where the host's nlohmann-json and CLI11 packages are (for the Windows builds)")
 

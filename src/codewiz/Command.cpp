@@ -27,7 +27,7 @@ namespace codewiz {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: codewiz --from FILE [--from FILE]... --target class|module|script\n"
+    "Usage: codewiz --from FILE [--from FILE]... --target class|module|script|describe\n"
     "               [--subprogram NAME | --header-only] [--output FILE] [--strict] PACKAGE\n";
 
 constexpr std::string_view kDescription =
@@ -78,7 +78,8 @@ void defineArguments(CLI::App& app, RawArguments& raw) {
       ->allow_extra_args(false);
   app.add_option("--target", raw.target,
                  "class: a complete class module; module: procedures for a standard module, "
-                 "taking the database object; script: VBScript procedures")
+                 "taking the database object; script: VBScript procedures; describe: the "
+                 "package's describe file, from whatever the inputs are")
       ->type_name("KIND");
   app.add_option("--subprogram", raw.subprogram,
                  "Only the subprogram of this name (upper-cased, then matched exactly)")
@@ -114,6 +115,9 @@ std::optional<Operation> operationFor(const RawArguments& raw) {
   if (raw.target == "script") {
     return oneSubprogram ? Operation::kGenProcCodeForVBScript : Operation::kGenCodeForVBScript;
   }
+  if (raw.target == "describe") {
+    return Operation::kDescribePackage;
+  }
   return std::nullopt;
 }
 
@@ -123,10 +127,16 @@ std::optional<EarlyExit> findUsageError(const RawArguments& raw) {
     return usageError("--from is required (a describe file; repeat it for more)");
   }
   if (!raw.hasTarget) {
-    return usageError("--target is required (class, module or script)");
+    return usageError("--target is required (class, module, script or describe)");
   }
   if (!operationFor(raw)) {
-    return usageError("--target must be class, module or script, not \"" + raw.target + "\"");
+    return usageError("--target must be class, module, script or describe, not \"" + raw.target +
+                      "\"");
+  }
+  if (raw.hasSubprogram && raw.target == "describe") {
+    return usageError(
+        "--subprogram does not go with --target describe: it describes the whole "
+        "package");
   }
   if (raw.headerOnly && raw.hasSubprogram) {
     return usageError("--subprogram and --header-only cannot be used together");

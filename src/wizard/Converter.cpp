@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/Text.h"
+#include "describe/DescribeFileWriter.h"
 #include "model/PelgraPackage.h"
 #include "wizard/ClassScaffolding.h"
 #include "wizard/GenerationContext.h"
@@ -18,6 +19,19 @@ struct Converter::Operation {
   bool writesScaffolding;
   Body body;
 };
+
+namespace {
+
+// What a failed operation hands back: its status, no text, and `what` failed
+// for which package, then why.
+GenerationResult failed(Status status, std::u16string what, const std::string& why) {
+  GenerationResult result;
+  result.status = status;
+  result.description = std::move(what) + u": " + utf8ToUtf16(why).value_or(u"");
+  return result;
+}
+
+}  // namespace
 
 Converter::Converter(LoadIssueSink loadIssueSink) : loadIssueSink_(std::move(loadIssueSink)) {}
 
@@ -59,8 +73,8 @@ GenerationResult Converter::GenVBClassHeader(const std::u16string& pkgName) {
 
 GenerationResult Converter::run(const Operation& operation, const std::u16string& pkgName,
                                 std::u16string* procedureName) {
-  GenerationResult result;
-  std::string failureDetail;
+  const std::u16string what =
+      u"The code for the package \"" + pkgName + u"\" could not be generated";
   try {
     // The caller keeps the upper-cased name whatever fails later.
     if (procedureName)
@@ -73,8 +87,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
 
     PelgraPackage package;
     package.setName(pkgName);
-    if (loadIssueSink_ && !package.loadIssues().empty())
-      loadIssueSink_(package.loadIssues());
+    reportLoadIssues(package);
 
     context.packageName = pkgName;
     ClearOutput();
@@ -95,19 +108,36 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     }
     // Handed over, not copied: the context keeps an empty text, and a large
     // package's text is never held twice.
+    GenerationResult result;
     result.text.swap(context.outputText);
     return result;
   } catch (const Failure& failure) {
-    result.status = failure.status();
-    failureDetail = failure.detail();
+    return failed(failure.status(), what, failure.detail());
   } catch (const std::bad_alloc&) {
-    result.status = Status::kOutOfMemory;
-    failureDetail = "not enough memory for the generated text";
+    return failed(Status::kOutOfMemory, what, "not enough memory for the generated text");
   }
-  result.text.clear();
-  result.description = u"The code for the package \"" + pkgName + u"\" could not be generated: " +
-                       utf8ToUtf16(failureDetail).value_or(u"");
-  return result;
+}
+
+GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
+  const std::u16string what = u"The package \"" + pkgName + u"\" could not be described";
+  try {
+    PelgraPackage package;
+    package.setName(pkgName);
+    reportLoadIssues(package);
+    GenerationResult result;
+    // The writer's UTF-8 is well formed throughout.
+    result.text = *utf8ToUtf16(DescribeFileWriter::write(package));
+    return result;
+  } catch (const Failure& failure) {
+    return failed(failure.status(), what, failure.detail());
+  } catch (const std::bad_alloc&) {
+    return failed(Status::kOutOfMemory, what, "not enough memory for its describe file");
+  }
+}
+
+void Converter::reportLoadIssues(const PelgraPackage& package) const {
+  if (loadIssueSink_ && !package.loadIssues().empty())
+    loadIssueSink_(package.loadIssues());
 }
 
 }  // namespace codewiz

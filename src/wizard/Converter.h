@@ -11,6 +11,7 @@
 namespace codewiz {
 
 class Database;
+class PelgraPackage;
 
 // What a generation operation hands back: success and the text, or the status
 // that stopped it, no text, and a description of what failed for which package.
@@ -50,10 +51,16 @@ class Converter {
   GenerationResult GenVBClass(const std::u16string& pkgName);
   GenerationResult GenVBClassHeader(const std::u16string& pkgName);
 
+  // The package's describe file (DescribeFileWriter) as the text: what the
+  // generation operations read of it, to generate from anywhere later. Fails
+  // as they do when the package has no list of subprograms.
+  GenerationResult DescribePackage(const std::u16string& pkgName);
+
  private:
   struct Operation;
   GenerationResult run(const Operation& operation, const std::u16string& pkgName,
                        std::u16string* procedureName);
+  void reportLoadIssues(const PelgraPackage& package) const;
 
   LoadIssueSink loadIssueSink_;
 };

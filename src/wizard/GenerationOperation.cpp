@@ -18,6 +18,8 @@ std::string_view operationName(GenerationOperation operation) {
       return "GenVBClass";
     case GenerationOperation::kGenVBClassHeader:
       return "GenVBClassHeader";
+    case GenerationOperation::kDescribePackage:
+      return "DescribePackage";
   }
   return "?";
 }
@@ -43,6 +45,8 @@ GenerationResult runGeneration(Converter& converter, GenerationOperation operati
       return converter.GenProcCodeForVBScript(pkgName, procedureName);
     case GenerationOperation::kGenVBClass:
       return converter.GenVBClass(pkgName);
+    case GenerationOperation::kDescribePackage:
+      return converter.DescribePackage(pkgName);
     case GenerationOperation::kGenVBClassHeader:
       break;
   }

@@ -9,7 +9,8 @@
 namespace codewiz {
 
 // The seven generation operations as values, for front ends that choose one
-// at run time; in the interface's slot order.
+// at run time, in the interface's slot order; then DescribePackage, which
+// writes the package's describe file instead of code.
 enum class GenerationOperation {
   kGenProcCodeForVBClass,
   kGenCodeForVBModule,
@@ -18,6 +19,7 @@ enum class GenerationOperation {
   kGenProcCodeForVBScript,
   kGenVBClass,
   kGenVBClassHeader,
+  kDescribePackage,
 };
 
 inline constexpr std::array<GenerationOperation, 7> kGenerationOperations = {
@@ -26,7 +28,7 @@ inline constexpr std::array<GenerationOperation, 7> kGenerationOperations = {
     GenerationOperation::kGenProcCodeForVBScript, GenerationOperation::kGenVBClass,
     GenerationOperation::kGenVBClassHeader};
 
-// "GenVBClass" and so on.
+// "GenVBClass" and so on, "DescribePackage".
 std::string_view operationName(GenerationOperation operation);
 
 // Whether the operation writes one subprogram, named by `procedureName`.
