@@ -744,6 +744,49 @@ TEST_F(CommandTest, UnwritableOutputPlaceFailsWithoutLeavingAnything) {
   fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::add);
 }
 
+// --- The describe target ---------------------------------------------------
+
+TEST_F(CommandTest, DescribeTargetWritesAFileThatGeneratesTheSameText) {
+  const std::string example = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
+  const std::string written = (work() / "order_desk.written.json").string();
+
+  const Outcome toFile =
+      codewiz({"--from", example, "--target", "describe", "--output", written, "ORDER_DESK"});
+  EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+  EXPECT_THAT(toFile.err, IsEmpty());
+  EXPECT_EQ(codewiz({"--from", example, "--target", "describe", "ORDER_DESK"}).out,
+            readFile(written));
+
+  for (const std::string target : {"class", "module", "script"}) {
+    const Outcome fromExample = codewiz({"--from", example, "--target", target, "ORDER_DESK"});
+    const Outcome fromWritten = codewiz({"--from", written, "--target", target, "ORDER_DESK"});
+    EXPECT_EQ(fromWritten.exitCode, 0) << fromWritten.err;
+    EXPECT_EQ(fromWritten.out, fromExample.out) << target;
+  }
+}
+
+TEST_F(CommandTest, DescribeTargetWarnsOfWhatItLeavesOutAndFailsWithStrict) {
+  const std::string shaky = (kFixtures / "shaky.json").string();
+
+  const Outcome lenient = codewiz({"--from", shaky, "--target", "describe", "SHAKY"});
+  EXPECT_EQ(lenient.exitCode, 0);
+  EXPECT_THAT(lenient.err, StartsWith("codewiz: warning: SHAKY: "));
+  EXPECT_THAT(lenient.out, HasSubstr("\"name\": \"PING\""));
+
+  const Outcome strict = codewiz({"--from", shaky, "--target", "describe", "--strict", "SHAKY"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_THAT(strict.out, IsEmpty());
+
+  const Outcome notAPackage = codewiz({"--from", kPkgFile, "--target", "describe", "AUDIT_LOG"});
+  EXPECT_EQ(notAPackage.exitCode, 1);
+  EXPECT_THAT(notAPackage.out, IsEmpty());
+  EXPECT_EQ(notAPackage.err,
+            "AUDIT_LOG is not a package name\n"
+            "codewiz: error: The package \"AUDIT_LOG\" could not be described: the package "
+            "\"AUDIT_LOG\" has no list of subprograms (Object variable or With block variable "
+            "not set, 0x800A005B)\n");
+}
+
 // --- Command line -----------------------------------------------------------
 
 TEST_F(CommandTest, UsageErrorExitsWithTwoAndSaysWhatToType) {
@@ -752,7 +795,8 @@ TEST_F(CommandTest, UsageErrorExitsWithTwoAndSaysWhatToType) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_EQ(run.err,
-            "codewiz: --target is required (class, module or script); try codewiz --help\n");
+            "codewiz: --target is required (class, module, script or describe); try codewiz "
+            "--help\n");
 }
 
 #ifndef _WIN32
@@ -802,10 +846,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"no_from", {"--target", "class", "PKG"}, "--from is required"},
         UsageCase{"no_target",
                   {"--from", "f.json", "PKG"},
-                  "--target is required (class, module or script)"},
+                  "--target is required (class, module, script or describe)"},
         UsageCase{"unknown_target",
                   {"--from", "f.json", "--target", "Class", "PKG"},
-                  "--target must be class, module or script, not \"Class\""},
+                  "--target must be class, module, script or describe, not \"Class\""},
+        UsageCase{"describe_one_subprogram",
+                  {"--from", "f.json", "--target", "describe", "--subprogram", "X", "PKG"},
+                  "--subprogram does not go with --target describe"},
+        UsageCase{"describe_header_only",
+                  {"--from", "f.json", "--target", "describe", "--header-only", "PKG"},
+                  "--header-only goes only with --target class"},
         UsageCase{"no_package", {"--from", "f.json", "--target", "class"}, "PACKAGE is required"},
         UsageCase{
             "two_packages", {"--from", "f.json", "--target", "class", "PKG", "OTHER"}, "OTHER"},

@@ -29,7 +29,22 @@ constexpr std::int32_t kFunctionType = 17;
 // "CollectionTypeCode" says which kind of collection it is.
 constexpr std::int16_t kCollectionTypeCode = 122;
 
+// A describe file is UTF-8, which cannot carry a lone surrogate: a text that
+// holds one is refused rather than written as another text.
 std::string text(const std::u16string& value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char16_t unit = value[i];
+    if (unit < 0xD800 || unit > 0xDFFF)
+      continue;
+    const bool paired =
+        unit <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF;
+    if (!paired) {
+      throw Failure(Status::kInvalidArgument, "the text \"" + utf16ToUtf8(value) +
+                                                  "\" holds a lone surrogate, which a describe "
+                                                  "file (UTF-8) cannot hold");
+    }
+    ++i;
+  }
   return utf16ToUtf8(value);
 }
 
@@ -57,17 +72,20 @@ class Writer {
   explicit Writer(const PelgraPackage& package) : package_(package) {}
 
   std::string write() {
-    const std::u16string packageKey = upperCase(package_.name());
+    // The package is looked up under the name as given, then in upper case:
+    // no type may have either name.
+    const std::string givenName = text(package_.name());
+    const std::string packageKey = text(upperCase(package_.name()));
     Json packageObject = {{"type", kPackageType}, {"attributes", {{"Subprograms", subprograms()}}}};
 
     std::vector<std::pair<const std::string, Json>> objects;
-    objects.emplace_back(text(packageKey), std::move(packageObject));
+    objects.emplace_back(packageKey, std::move(packageObject));
     for (const auto& [name, code] : namedTypes_) {
-      if (name == packageKey) {
+      if (name == packageKey || name == givenName) {
         throw Failure(Status::kTypeMismatch,
-                      "the type name \"" + text(name) + "\" is the package's own name");
+                      "the type name \"" + name + "\" is the package's own name");
       }
-      objects.emplace_back(text(name), namedTypeDescription(code));
+      objects.emplace_back(name, namedTypeDescription(code));
     }
     // Built from the whole range at once: inserting key by key would search the
     // keys so far each time.
@@ -89,8 +107,8 @@ class Writer {
   Json subprograms() {
     const std::shared_ptr<PelgraMethodColl>& methods = package_.methods();
     if (!methods) {
-      throw Failure(Status::kNoObject,
-                    "the package \"" + text(package_.name()) + "\" has no list of subprograms");
+      throw Failure(Status::kNoObject, "the package \"" + utf16ToUtf8(package_.name()) +
+                                           "\" has no list of subprograms");
     }
     std::vector<Json> entries;
     for (const auto& entry : methods->NewEnum())
@@ -141,16 +159,16 @@ class Writer {
 
   // A type without a name has no object of its own: it is described in place.
   Json namedType(const Argument& argument) {
-    const std::u16string& name = argument.typeName();
-    if (name.empty())
+    if (argument.typeName().empty())
       return namedTypeDescription(argument.dataType());
+    std::string name = text(argument.typeName());
     const auto [known, added] = namedTypes_.emplace(name, argument.dataType());
     if (!added && known->second != argument.dataType()) {
-      throw Failure(Status::kTypeMismatch, "the type \"" + text(name) + "\" is described as " +
+      throw Failure(Status::kTypeMismatch, "the type \"" + name + "\" is described as " +
                                                kindOf(known->second) + " and as " +
                                                kindOf(argument.dataType()));
     }
-    return Json{{"ref", text(name)}};
+    return Json{{"ref", std::move(name)}};
   }
 
   static std::string kindOf(std::int16_t code) {
@@ -160,7 +178,8 @@ class Writer {
   }
 
   const PelgraPackage& package_;
-  std::map<std::u16string, std::int16_t> namedTypes_;
+  // By the names as written, in the order of their bytes.
+  std::map<std::string, std::int16_t> namedTypes_;
 };
 
 }  // namespace

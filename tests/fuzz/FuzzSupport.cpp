@@ -10,6 +10,7 @@
 #include "describe/DescribeFile.h"
 #include "describe/MessageBox.h"
 #include "describe/Variant.h"
+#include "wizard/GenerationContext.h"
 #include "wizard/GenerationOperation.h"
 
 namespace codewiz::fuzz {
@@ -129,6 +130,23 @@ void runEveryOperation(Converter& converter, const std::u16string& package,
         FUZZ_CHECK(name == upperCase(subprograms[i]));
     }
   }
+  expectDescribeFileReadsBack(converter, package);
+}
+
+void expectDescribeFileReadsBack(Converter& converter, const std::u16string& package) {
+  const GenerationResult described = converter.DescribePackage(package);
+  if (!described.succeeded()) {
+    FUZZ_CHECK(described.text.empty());
+    FUZZ_CHECK(!described.description.empty());
+    return;
+  }
+  const std::shared_ptr<Database> given = Context().currentDatabase;
+  // Throws, and so fails the run, when the text is no describe file.
+  converter.Init(DescribeFileDatabase::parse(utf16ToUtf8(described.text)));
+  const GenerationResult again = converter.DescribePackage(package);
+  converter.Init(given);
+  FUZZ_CHECK(again.succeeded());
+  FUZZ_CHECK(again.text == described.text);
 }
 
 }  // namespace codewiz::fuzz

@@ -43,9 +43,13 @@ void walkDescription(DescribeFileDatabase& database, const std::u16string& name,
 // Runs every generation operation for the package, those for one subprogram
 // once for each of the names, and checks each outcome: text and no
 // description, or a failure with a description and no text; the name
-// upper-cased in any case.
+// upper-cased in any case. Then checks the package's describe file.
 void runEveryOperation(Converter& converter, const std::u16string& package,
                        const std::vector<std::u16string>& subprograms);
+
+// Writes the package's describe file, unless that fails with a description,
+// reads it back and checks that writing it again gives the same text.
+void expectDescribeFileReadsBack(Converter& converter, const std::u16string& package);
 
 // Sends the wizard's message boxes nowhere while a fuzzer runs.
 void silenceMessageBoxes();
