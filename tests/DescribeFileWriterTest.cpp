@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,7 +152,11 @@ TEST_F(DescribeFileWriterTest, ReadingGeneratedPackagesBackGivesTheSameTextForEv
 TEST_F(DescribeFileWriterTest, ThePackageIsStoredUnderItsUpperCaseName) {
   const auto original = DescribeFileDatabase::load({kFixtures / "command" / "pkg.json"});
   const std::string text = written(original, "Käserei");
-  EXPECT_NE(text.find("\n    \"KÄSEREI\": {\n"), std::string::npos) << text;
+  // In ASCII, whatever a client writes the text with.
+  EXPECT_NE(text.find("\n    \"K\\u00c4SEREI\": {\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"name\": \"PR\\u00dcFE_REIFE\""), std::string::npos) << text;
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
   // Found again under the name as it was given and in upper case.
   const auto reread = DescribeFileDatabase::parse(text);
   for (const char* name : {"Käserei", "KÄSEREI"}) {

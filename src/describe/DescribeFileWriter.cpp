@@ -91,7 +91,9 @@ class Writer {
     // keys so far each time.
     const Json document = {{"objects", Json::object_t(objects.begin(), objects.end())}};
 
-    std::string written = document.dump(2);
+    // ASCII only, other characters escaped: the text passes unchanged through
+    // whatever a client writes it with, a code page or UTF-8.
+    std::string written = document.dump(2, ' ', true);
     written += '\n';
     if (written.size() > DescribeFileDatabase::kMaxFileBytes) {
       throw Failure(Status::kOverflow, "its describe file would hold " +

@@ -14,7 +14,7 @@ class PelgraPackage;
 // so reading it back loads the same model and gives the same generated text.
 // It is deterministic and diffs well: one key order, two-space indent, a line
 // end at the end, the named types after the package in the order of their
-// names.
+// names. It is ASCII: other characters are written as \u escapes.
 class DescribeFileWriter {
  public:
   // Throws a Failure for a package without a list of subprograms (as the
