@@ -31,6 +31,7 @@ using namespace std::string_literals;
 using test::crlfLines;
 using ::testing::AllOf;
 using ::testing::EndsWith;
+using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -260,9 +261,17 @@ TEST_F(CommandTest, NameOfSomethingElseThanAPackageFailsAfterTheMessage) {
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.out, IsEmpty());
-  EXPECT_THAT(run.err, StartsWith("AUDIT_LOG is not a package name\n"));
-  EXPECT_THAT(run.err,
-              ContainsPattern("\ncodewiz: error: .*AUDIT_LOG.*\\(.*, 0x800A[0-9A-F]{4}\\)\n$"));
+  EXPECT_EQ(run.err,
+            "AUDIT_LOG is not a package name\n"
+            "codewiz: error: The code for the package \"AUDIT_LOG\" could not be generated: the "
+            "package \"AUDIT_LOG\" has no list of subprograms\n");
+
+  const Outcome verbose =
+      codewiz({"--from", kPkgFile, "--target", "module", "--verbose", "AUDIT_LOG"});
+  EXPECT_EQ(verbose.exitCode, 1);
+  EXPECT_THAT(verbose.err,
+              EndsWith("has no list of subprograms (Object variable or With block variable not "
+                       "set, 0x800A005B)\n"));
 }
 
 TEST_F(CommandTest, HeaderOnlySucceedsForANameThatIsNoPackage) {
@@ -277,16 +286,21 @@ TEST_F(CommandTest, HeaderOnlySucceedsForANameThatIsNoPackage) {
 TEST_F(CommandTest, LoadWarningsAreReportedAndStrictMakesThemFail) {
   const std::string shaky = (kFixtures / "shaky.json").string();
 
+  const std::string warning =
+      "codewiz: warning: SHAKY.STORE_BLOB (subprogram 1): argument DATA: could not be read: "
+      "\"DataSize\": the value 40000 is outside the range of a 16-bit integer (Overflow, "
+      "0x800A0006); it is left out\n";
+
   const Outcome lenient = codewiz({"--from", shaky, "--target", "script", "SHAKY"});
   EXPECT_EQ(lenient.exitCode, 0);
-  EXPECT_THAT(lenient.err, StartsWith("codewiz: warning: SHAKY: "));
+  EXPECT_EQ(lenient.err, warning);
   EXPECT_THAT(lenient.out, HasSubstr("Public Sub PING(ByRef KivDatabase)"));
 
   const Outcome strict = codewiz({"--from", shaky, "--target", "script", "--strict", "SHAKY"});
   EXPECT_EQ(strict.exitCode, 1);
   EXPECT_THAT(strict.out, IsEmpty());
-  EXPECT_THAT(strict.err, StartsWith("codewiz: warning: SHAKY: "));
-  EXPECT_THAT(strict.err, HasSubstr("\ncodewiz: error: SHAKY: "));
+  EXPECT_EQ(strict.err,
+            warning + "codewiz: error: SHAKY: 1 warning with --strict; nothing written\n");
 }
 
 // One package of load_faults.json for each kind of fault that loading passes
@@ -316,17 +330,13 @@ const std::string kPingHead = "Public Sub PING(ByRef KivDatabase)";
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LoadWarningTest,
     ::testing::Values(
-        LoadFaultCase{
-            "package_not_described",
-            "UNDESCRIBED",
-            1,
-            "UNDESCRIBED is not a package name\n"
-            "codewiz: warning: UNDESCRIBED: could not be described: no stored object is named "
-            "\"UNDESCRIBED\" (Invalid procedure call or argument, 0x800A0005)\n"
-            "codewiz: error: The code for the package \"UNDESCRIBED\" could not be generated: the "
-            "package \"UNDESCRIBED\" has no list of subprograms (Object variable or With block "
-            "variable not set, 0x800A005B)\n",
-            {}},
+        LoadFaultCase{"package_not_described",
+                      "UNDESCRIBED",
+                      1,
+                      "codewiz: error: the inputs describe no package UNDESCRIBED; they describe "
+                      "UNTYPED, NO_LIST, NO_IO_MODE, LOOPING, NOT_AN_OBJECT, NO_ARGUMENTS, "
+                      "SIZE_OVERFLOW, NO_RETURN_VALUE\n",
+                      {}},
         LoadFaultCase{
             "package_without_type",
             "NO_TYPE",
@@ -337,8 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kLoadFaults +
                 ":3:5 has no \"type\" (Invalid procedure call or argument, 0x800A0005)\n"
                 "codewiz: error: The code for the package \"NO_TYPE\" could not be generated: the "
-                "package \"NO_TYPE\" has no list of subprograms (Object variable or With block "
-                "variable not set, 0x800A005B)\n",
+                "package \"NO_TYPE\" has no list of subprograms\n",
             {}},
         LoadFaultCase{
             "package_without_subprogram_list",
@@ -349,22 +358,22 @@ INSTANTIATE_TEST_SUITE_P(
                 kLoadFaults +
                 ":4:5 has no attribute \"Subprograms\" (Invalid procedure call or argument, "
                 "0x800A0005)\n"
-                "codewiz: warning: NO_LIST: subprogram 1 of the list: could not read its "
-                "description: a String cannot be read as an object (Type mismatch, 0x800A000D); "
-                "it is left out\n",
+                "codewiz: warning: NO_LIST.Owner (subprogram 1): could not read its description: "
+                "a String cannot be read as an object (Type mismatch, 0x800A000D); it is left "
+                "out\n",
             {}},
         LoadFaultCase{"subprogram_that_is_no_object",
                       "NOT_AN_OBJECT",
                       0,
-                      "codewiz: warning: NOT_AN_OBJECT: subprogram 2 of the list: could not read "
-                      "its description: a Long cannot be read as an object (Type mismatch, "
+                      "codewiz: warning: NOT_AN_OBJECT.BROKEN (subprogram 2): could not read its "
+                      "description: a Long cannot be read as an object (Type mismatch, "
                       "0x800A000D); it is left out\n",
                       {kPingHead}},
         LoadFaultCase{"subprogram_without_argument_list",
                       "NO_ARGUMENTS",
                       0,
-                      "codewiz: warning: NO_ARGUMENTS: subprogram 2 of the list: could not read "
-                      "its argument list (\"Arguments\"): the description at " +
+                      "codewiz: warning: NO_ARGUMENTS.BROKEN (subprogram 2): could not read its "
+                      "argument list (\"Arguments\"): the description at " +
                           kLoadFaults +
                           ":10:35 has no attribute \"Arguments\" (Invalid procedure call or "
                           "argument, 0x800A0005); it is left out\n",
@@ -372,8 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFaultCase{"argument_without_io_mode",
                       "NO_IO_MODE",
                       0,
-                      "codewiz: warning: NO_IO_MODE: subprogram 2 of the list: could not read its "
-                      "arguments: argument \"A\": \"IO mode\": the description at " +
+                      "codewiz: warning: NO_IO_MODE.BROKEN (subprogram 2): argument A: could not "
+                      "be read: \"IO mode\": the description at " +
                           kLoadFaults +
                           ":14:32 has no attribute \"IO mode\" (Invalid procedure call or "
                           "argument, 0x800A0005); it is left out\n",
@@ -381,22 +390,22 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFaultCase{"argument_size_beyond_16_bits",
                       "SIZE_OVERFLOW",
                       0,
-                      "codewiz: warning: SIZE_OVERFLOW: subprogram 2 of the list: could not read "
-                      "its arguments: argument \"A\": \"DataSize\": the value 40000 is outside "
-                      "the range of a 16-bit integer (Overflow, 0x800A0006); it is left out\n",
+                      "codewiz: warning: SIZE_OVERFLOW.BROKEN (subprogram 2): argument A: could "
+                      "not be read: \"DataSize\": the value 40000 is outside the range of a "
+                      "16-bit integer (Overflow, 0x800A0006); it is left out\n",
                       {kPingHead}},
         LoadFaultCase{"arguments_that_contain_themselves",
                       "LOOPING",
                       0,
-                      "codewiz: warning: LOOPING: subprogram 2 of the list: could not read its "
-                      "arguments: argument \"A\": the description refers back to itself (Out of "
-                      "stack space, 0x800A001C); it is left out\n",
+                      "codewiz: warning: LOOPING.BROKEN (subprogram 2): argument A: could not be "
+                      "read: the description refers back to itself (Out of stack space, "
+                      "0x800A001C); it is left out\n",
                       {kPingHead}},
         LoadFaultCase{"subprogram_without_type",
                       "UNTYPED",
                       0,
-                      "codewiz: warning: UNTYPED: subprogram 2 (\"GUESSED\") of the list: could "
-                      "not read its type, so it is taken for a procedure: the description at " +
+                      "codewiz: warning: UNTYPED.GUESSED (subprogram 2): could not read its type, "
+                      "so it is taken for a procedure: the description at " +
                           kLoadFaults +
                           ":29:36 has no \"type\" (Invalid procedure call or argument, "
                           "0x800A0005)\n",
@@ -404,9 +413,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFaultCase{"function_without_return_value",
                       "NO_RETURN_VALUE",
                       0,
-                      "codewiz: warning: NO_RETURN_VALUE: subprogram 2 (\"EMPTY\") of the list: "
-                      "could not take its return value from its arguments: position 1 is not in "
-                      "the collection of 0 (Subscript out of range, 0x800A0009)\n",
+                      "codewiz: warning: NO_RETURN_VALUE.EMPTY (subprogram 2): could not take its "
+                      "return value from its arguments: position 1 is not in the collection of 0 "
+                      "(Subscript out of range, 0x800A0009)\n"
+                      "codewiz: warning: NO_RETURN_VALUE.EMPTY (subprogram 2): the function's "
+                      "value: data type 0 has no type keyword for the anonymous block: the text "
+                      "declares it \"unknownType\"\n",
                       {kPingHead, "Public Function EMPTY(ByRef KivDatabase)"}}),
     caseName<LoadFaultCase>);
 
@@ -540,7 +552,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--target", "class", kBigName},
                     1,
                     IsEmpty(),
-                    StartsWith(kBigName + " is not a package name\n")},
+                    Eq("codewiz: error: the inputs describe no package " + kBigName +
+                       "; they describe PKG\n")},
         HostileCase{"nul_in_the_package_name",
                     test::describeFile({{"P\\u0000Q", test::packageObject({{"PING", 12, {}}})}}),
                     {"--target", "script", "P\0Q"s},
@@ -605,7 +618,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--target", "script", "--strict", "PKG"},
                     1,
                     IsEmpty(),
-                    HasSubstr("load warning(s) with --strict; nothing written")}),
+                    EndsWith("\ncodewiz: error: PKG: 1 warning with --strict; nothing written\n")}),
     caseName<HostileCase>);
 
 TEST_F(CommandTest, DescribeFileBeyondTheLimitIsRefusedUnread) {
@@ -770,7 +783,7 @@ TEST_F(CommandTest, DescribeTargetWarnsOfWhatItLeavesOutAndFailsWithStrict) {
 
   const Outcome lenient = codewiz({"--from", shaky, "--target", "describe", "SHAKY"});
   EXPECT_EQ(lenient.exitCode, 0);
-  EXPECT_THAT(lenient.err, StartsWith("codewiz: warning: SHAKY: "));
+  EXPECT_THAT(lenient.err, StartsWith("codewiz: warning: SHAKY.STORE_BLOB (subprogram 1): "));
   EXPECT_THAT(lenient.out, HasSubstr("\"name\": \"PING\""));
 
   const Outcome strict = codewiz({"--from", shaky, "--target", "describe", "--strict", "SHAKY"});
@@ -783,8 +796,7 @@ TEST_F(CommandTest, DescribeTargetWarnsOfWhatItLeavesOutAndFailsWithStrict) {
   EXPECT_EQ(notAPackage.err,
             "AUDIT_LOG is not a package name\n"
             "codewiz: error: The package \"AUDIT_LOG\" could not be described: the package "
-            "\"AUDIT_LOG\" has no list of subprograms (Object variable or With block variable "
-            "not set, 0x800A005B)\n");
+            "\"AUDIT_LOG\" has no list of subprograms\n");
 }
 
 // --- Command line -----------------------------------------------------------
@@ -878,9 +890,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"flag_with_value",
                   {"--from", "f.json", "--target", "class", "--strict=maybe", "PKG"},
                   "--strict"},
-        UsageCase{"unknown_option",
-                  {"--from", "f.json", "--target", "class", "--frm", "g.json", "PKG"},
-                  "--frm"},
         UsageCase{"subprogram_not_utf8",
                   {"--from", "f.json", "--target", "class", "--subprogram", "\xFF", "PKG"},
                   "NAME of --subprogram is not valid UTF-8"}),
@@ -895,7 +904,7 @@ TEST(ParseCommandLineTest, TakesEveryOptionAsGiven) {
   const CommandOptions& options = std::get<CommandOptions>(parsed);
   EXPECT_EQ(options.describeFiles, (std::vector<fs::path>{"b.json", "a.json"}));
   EXPECT_EQ(options.operation, Operation::kGenProcCodeForVBModule);
-  EXPECT_EQ(options.package, u"Lager");
+  EXPECT_EQ(options.packages, std::vector<std::u16string>{u"Lager"});
   EXPECT_EQ(options.subprogram, u"größe");
   EXPECT_EQ(options.outputFile, fs::path("out/x.bas"));
   EXPECT_TRUE(options.strict);
@@ -906,18 +915,24 @@ TEST(ParseCommandLineTest, TakesAPackageNameThatLooksLikeAnOptionAfterTwoDashes)
       parseCommandLine({"--from", "a.json", "--target", "class", "--", "-Lager"});
 
   ASSERT_TRUE(std::holds_alternative<CommandOptions>(parsed));
-  EXPECT_EQ(std::get<CommandOptions>(parsed).package, u"-Lager");
+  EXPECT_EQ(std::get<CommandOptions>(parsed).packages, std::vector<std::u16string>{u"-Lager"});
 }
 
 // --- The bundled example ----------------------------------------------------
 
-TEST_F(CommandTest, BundledExampleLoadsCleanlyAndWritesEverySubprogram) {
-  const std::string example = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
+const std::string kExample = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
 
-  const Outcome run = codewiz({"--from", example, "--target", "class", "--strict", "ORDER_DESK"});
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST_F(CommandTest, BundledExampleLoadsCleanlyAndWritesEverySubprogram) {
+  const Outcome run = codewiz({"--from", kExample, "--target", "class", "ORDER_DESK"});
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_THAT(run.err, IsEmpty());
   EXPECT_THAT(run.out, StartsWith("VERSION 1.0 CLASS\r\n"));
   const std::vector<std::string> heads = wrapperHeads(run.out);
   EXPECT_EQ(heads.size(), 11u);
@@ -926,6 +941,204 @@ TEST_F(CommandTest, BundledExampleLoadsCleanlyAndWritesEverySubprogram) {
                             return head.starts_with("Public Sub CANCEL_ORDER(");
                           }),
             2);
+}
+
+// --- Placeholders for missing types -------------------------------------------
+
+struct PlaceholderCase {
+  std::string name;
+  std::string target;
+  std::string warnings;
+};
+
+class PlaceholderWarningTest : public CommandTest,
+                               public ::testing::WithParamInterface<PlaceholderCase> {};
+
+const std::string kRecordPlaceholder =
+    "codewiz: warning: ORDER_DESK.GET_ORDER_TOTALS (subprogram 4): argument P_TOTALS: data type "
+    "250 has no Visual Basic type: the text declares it \"As unsupportedType\"\n";
+const std::string kValuePlaceholders =
+    "codewiz: warning: ORDER_DESK.CUSTOMER_ADDRESS (subprogram 7): the function's value: data "
+    "type 108 has no type keyword for the anonymous block: the text declares it "
+    "\"unknownType\"\n"
+    "codewiz: warning: ORDER_DESK.OPEN_ORDERS (subprogram 8): the function's value: data type "
+    "102 has no type keyword for the anonymous block: the text declares it \"unknownType\"\n";
+
+TEST_P(PlaceholderWarningTest, NamesEachPlaceholderInTheText) {
+  const Outcome run = codewiz({"--from", kExample, "--target", GetParam().target, "ORDER_DESK"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, GetParam().warnings);
+  EXPECT_EQ(occurrences(run.out, "unsupportedType") + occurrences(run.out, "unknownType"),
+            occurrences(run.err, "codewiz: warning: "));
+
+  const Outcome strict =
+      codewiz({"--from", kExample, "--target", GetParam().target, "--strict", "ORDER_DESK"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_THAT(strict.out, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Example, PlaceholderWarningTest,
+    ::testing::Values(PlaceholderCase{"class", "class", kRecordPlaceholder + kValuePlaceholders},
+                      PlaceholderCase{"module", "module", kRecordPlaceholder + kValuePlaceholders},
+                      // Untyped: only the anonymous block declares a type.
+                      PlaceholderCase{"script", "script", kValuePlaceholders}),
+    caseName<PlaceholderCase>);
+
+TEST_F(CommandTest, FunctionOfAClassWithoutAVisualBasicTypeIsNamedToo) {
+  const fs::path file = work() / "rates.json";
+  writeFile(file, test::describeFile(
+                      {{"RATES", test::packageObject({{"RATE", 13, {{"", 3, "out"}}},
+                                                      {"STAMP", 13, {{"", 250, "out"}}}})}}));
+
+  const Outcome run = codewiz({"--from", file.string(), "--target", "class", "RATES"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "codewiz: warning: RATES.RATE (subprogram 1): the function's value: data type 3 has no "
+            "type keyword for the anonymous block: the text declares it \"unknownType\"\n"
+            "codewiz: warning: RATES.STAMP (subprogram 2): the function's value: data type 250 has "
+            "no Visual Basic type: the text declares it \"As unsupportedType\"\n"
+            "codewiz: warning: RATES.STAMP (subprogram 2): the function's value: data type 250 has "
+            "no type keyword for the anonymous block: the text declares it \"unknownType\"\n");
+}
+
+// --- Messages -----------------------------------------------------------------
+
+struct MessageCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string err;
+};
+
+class MessageTest : public CommandTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(MessageTest, SaysExactlyWhatToDo) {
+  const Outcome run = codewiz(GetParam().arguments);
+
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_EQ(run.err, GetParam().err);
+}
+
+std::vector<std::string> pkgRun(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"--from", kPkgFile});
+  return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, MessageTest,
+    ::testing::Values(
+        MessageCase{"misspelt_option", pkgRun({"--taget", "class", "PKG"}), 2,
+                    "codewiz: unknown option --taget (did you mean --target?)\n"},
+        MessageCase{"misspelt_option_with_its_value",
+                    pkgRun({"--target=class", "--subprogam=x", "PKG"}), 2,
+                    "codewiz: unknown option --subprogam (did you mean --subprogram?)\n"},
+        MessageCase{"option_in_the_wrong_case", pkgRun({"--Target", "class", "PKG"}), 2,
+                    "codewiz: unknown option --Target (did you mean --target?)\n"},
+        MessageCase{"short_option_t", pkgRun({"-t", "class", "PKG"}), 2,
+                    "codewiz: unknown option -t (did you mean --target?)\n"},
+        MessageCase{"short_option_f",
+                    {"-f", kPkgFile, "--target", "class", "PKG"},
+                    2,
+                    "codewiz: unknown option -f (did you mean --from?)\n"},
+        MessageCase{"short_option_with_its_value", pkgRun({"-tclass", "PKG"}), 2,
+                    "codewiz: unknown option -t (did you mean --target?)\n"},
+        MessageCase{"short_option_of_several", pkgRun({"--target", "class", "-s", "PKG"}), 2,
+                    "codewiz: unknown option -s (did you mean --subprogram or --strict?)\n"},
+        MessageCase{"beginning_of_options", pkgRun({"--target", "class", "--out", "x.cls", "PKG"}),
+                    2, "codewiz: unknown option --out (did you mean --output or --output-dir?)\n"},
+        MessageCase{"nothing_near", pkgRun({"--target", "class", "--colour", "PKG"}), 2,
+                    "codewiz: unknown option --colour; try codewiz --help\n"},
+        MessageCase{"misspelt_package", pkgRun({"--target", "class", "PGK"}), 1,
+                    "codewiz: error: the inputs describe no package PGK; they describe PKG, "
+                    "Käserei\n"},
+        MessageCase{"nearest_package_first", pkgRun({"--target", "module", "Kaserei"}), 1,
+                    "codewiz: error: the inputs describe no package Kaserei; they describe "
+                    "Käserei, PKG\n"},
+        MessageCase{
+            "package_not_described_with_verbose",
+            pkgRun({"--target", "script", "--verbose", "PGK"}), 1,
+            "codewiz: read " + kPkgFile +
+                ": 3 stored objects, 2 packages\n"
+                "codewiz: PGK: no stored object is named \"PGK\" (Invalid procedure call or "
+                "argument, 0x800A0005)\n"
+                "codewiz: error: the inputs describe no package PGK; they describe PKG, "
+                "Käserei\n"},
+        MessageCase{
+            "no_package_described",
+            {"--from", (kFixtures / "split_types.json").string(), "--target", "class", "ROUTES"},
+            1,
+            "codewiz: error: the inputs describe no package ROUTES; they describe no "
+            "package at all\n"},
+        MessageCase{"subprogram_that_matches_nothing_with_strict",
+                    pkgRun({"--target", "module", "--subprogram", "nope", "--strict", "PKG"}), 1,
+                    "codewiz: warning: PKG: no subprogram is named NOPE; the text is empty\n"
+                    "codewiz: error: PKG: 1 warning with --strict; nothing written\n"}),
+    caseName<MessageCase>);
+
+TEST_F(CommandTest, NotDescribedPackageListsTenNamesNearestFirst) {
+  std::string objects;
+  for (char letter = 'A'; letter <= 'L'; ++letter) {
+    objects += std::string(objects.empty() ? "" : ", ") + "\"PKG_" + letter +
+               "\": {\"type\": 16, \"attributes\": {\"Subprograms\": {}}}";
+  }
+  const fs::path file = work() / "twelve.json";
+  writeFile(file, "{\"objects\": {" + objects + "}}");
+
+  const Outcome run = codewiz({"--from", file.string(), "--target", "class", "PKG_X"});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "codewiz: error: the inputs describe no package PKG_X; they describe PKG_A, PKG_B, "
+            "PKG_C, PKG_D, PKG_E, PKG_F, PKG_G, PKG_H, PKG_I, PKG_J and 2 more\n");
+}
+
+TEST_F(CommandTest, WarningNamesTheArgumentByItsPath) {
+  // P_ORDER is a record whose field LINES is a table of records with QTY.
+  const fs::path file = work() / "orders.json";
+  writeFile(file,
+            test::describeFile(
+                {{"SHOP", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
+                         {"name": "PING", "value": {"type": 12, "attributes": {"Arguments": {}}}},
+                         {"name": "PLACE_ORDER", "value": {"type": 12, "attributes": {"Arguments":
+                           )" +
+                              test::argumentList(
+                                  {{"P_ORDER",
+                                    250,
+                                    "in",
+                                    0,
+                                    {{"LINES",
+                                      108,
+                                      "in",
+                                      0,
+                                      {{"ELEMENT", 250, "in", 0, {{"SKU", 1}, {"QTY", 70000}}}},
+                                      "LINES_T",
+                                      "LINES_T"}}}}) +
+                              R"(}}}]}}})"},
+                 {"LINES_T", test::namedType(122, 248)}}));
+
+  const Outcome run = codewiz({"--from", file.string(), "--target", "script", "SHOP"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "codewiz: warning: SHOP.PLACE_ORDER (subprogram 2): argument P_ORDER.LINES(1).QTY: "
+            "could not be read: \"DataType\": the value 70000 is outside the range of a 16-bit "
+            "integer (Overflow, 0x800A0006); it is left out\n");
+}
+
+TEST_F(CommandTest, VerboseSaysWhatWasReadFromWhere) {
+  const std::string types = (kFixtures / "split_types.json").string();
+
+  const Outcome run =
+      codewiz({"--from", kPkgFile, "--from", types, "--target", "class", "--verbose", "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "codewiz: read " + kPkgFile + ": 3 stored objects, 2 packages\n" +
+                         "codewiz: read " + types + ": 1 stored object, 0 packages\n" +
+                         "codewiz: PKG: 2 subprograms described, 2 written, 0 warnings\n");
 }
 
 }  // namespace

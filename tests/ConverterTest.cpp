@@ -167,14 +167,13 @@ TEST_F(ConverterTest, SuccessiveOperationsShareNothingButTheDatabase) {
             text(converter_.GenCodeForVBScript(u"ONLY_LOG")));
 }
 
-TEST_F(ConverterTest, TrappedFailuresReachTheSink) {
-  std::vector<LoadIssue> seen;
-  Converter withSink([&](const std::vector<LoadIssue>& issues) { seen = issues; });
-  text(withSink.GenCodeForVBScript(u"PKG"));
-  EXPECT_TRUE(seen.empty());
-  withSink.GenCodeForVBScript(u"NOPE");
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen[0].step, 1);
+TEST_F(ConverterTest, TrappedFailuresComeWithTheResult) {
+  const GenerationResult clean = converter_.GenCodeForVBScript(u"PKG");
+  EXPECT_TRUE(clean.issues.empty());
+  const GenerationResult failed = converter_.GenCodeForVBScript(u"NOPE");
+  EXPECT_FALSE(failed.succeeded());
+  ASSERT_FALSE(failed.issues.empty());
+  EXPECT_EQ(failed.issues[0].step, 1);
 }
 
 TEST(ConverterThreads, ThreadWithoutInitHasNoDatabase) {

@@ -198,9 +198,11 @@ TEST_F(LoaderTest, UnreadableSubprogramsAreLeftOutWithoutTouchingOthers) {
   EXPECT_EQ(issue.step, 13);
   EXPECT_EQ(issue.entry, 1);
   EXPECT_EQ(issue.status, Status::kOverflow);
-  EXPECT_EQ(describeLoadIssue(issue).find("subprogram 2"), 0u);
-  EXPECT_NE(describeLoadIssue(issue).find("\"DataSize\""), std::string::npos);
-  EXPECT_NE(describeLoadIssue(issue).find("left out"), std::string::npos);
+  EXPECT_EQ(issue.argument, u"B");
+  EXPECT_EQ(
+      describeLoadIssue(issue, u"PKG"),
+      "PKG.BROKEN (subprogram 2): argument B: could not be read: \"DataSize\": the value "
+      "40000 is outside the range of a 16-bit integer (Overflow, 0x800A0006); it is left out");
 }
 
 TEST_F(LoaderTest, TrappedFailuresInsideAPass) {

@@ -19,4 +19,10 @@ class OutputFileError : public std::runtime_error {
 // OutputFileError says what went wrong.
 void replaceFileAtomically(const std::filesystem::path& file, std::string_view contents);
 
+enum class FileUpdate { kWritten, kUnchanged };
+
+// replaceFileAtomically, unless `file` holds `contents` already: then it is
+// left alone, its time stamp too, so that build tools see no change.
+FileUpdate updateFile(const std::filesystem::path& file, std::string_view contents);
+
 }  // namespace codewiz

@@ -70,6 +70,12 @@ std::shared_ptr<ArgumentColl> PelgraPackage::buildArgumentColl(MetadataObject& l
 }
 
 std::shared_ptr<ArgumentColl> ArgumentTreeReader::read(MetadataObject& list) {
+  path_.clear();
+  return readList(list, false);
+}
+
+// `elements`: the list holds the element of a collection or array.
+std::shared_ptr<ArgumentColl> ArgumentTreeReader::readList(MetadataObject& list, bool elements) {
   if (chain_.size() == kMaxNestingDepth) {
     throw Failure(Status::kOutOfStackSpace, "argument lists are nested deeper than " +
                                                 std::to_string(kMaxNestingDepth) + " levels");
@@ -82,21 +88,58 @@ std::shared_ptr<ArgumentColl> ArgumentTreeReader::read(MetadataObject& list) {
   auto arguments = std::make_shared<ArgumentColl>();
   const std::int32_t count = list.count();
   for (std::int32_t position = 0; position < count; ++position) {
-    readEntry(list, position, *arguments);
+    readEntry(list, position, elements, *arguments);
   }
   return arguments;
 }
 
-void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position,
+namespace {
+
+bool holdsElements(std::int16_t dataType) {
+  return dataType == TypeCode::kVarray || dataType == TypeCode::kNestedTable ||
+         dataType == TypeCode::kArray;
+}
+
+// Takes the entry's part off the path whichever way its read ends.
+class PathPart {
+ public:
+  explicit PathPart(std::u16string& path) : path_(path), length_(path.size()) {}
+  ~PathPart() { path_.resize(length_); }
+  PathPart(const PathPart&) = delete;
+  PathPart& operator=(const PathPart&) = delete;
+
+  void name(bool element, std::int32_t position, const std::u16string& name) {
+    path_.resize(length_);
+    if (element) {
+      path_ += u"(" + utf8ToUtf16(std::to_string(position + 1)).value_or(u"") + u")";
+      return;
+    }
+    if (length_ > 0)
+      path_ += u".";
+    path_ += name.empty()
+                 ? u"(entry " + utf8ToUtf16(std::to_string(position + 1)).value_or(u"") + u")"
+                 : name;
+  }
+
+ private:
+  std::u16string& path_;
+  std::size_t length_;
+};
+
+}  // namespace
+
+void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position, bool element,
                                    ArgumentColl& into) {
-  std::u16string name;
+  PathPart part(path_);
+  part.name(element, position, u"");
   try {
     auto attribute = list.attribute(position);
     if (!attribute)
       throw Failure(Status::kNoObject, "the list gave no entry");
     const std::shared_ptr<MetadataObject> entry = toMetadataObject(attribute->defaultValue());
 
-    name = readText(*entry, kName);
+    std::u16string name = readText(*entry, kName);
+    part.name(element, position, name);
     std::int16_t dataType = readInt16(*entry, kDataType);
     std::u16string typeName;
     if (dataType == TypeCode::kNamedType) {
@@ -113,14 +156,15 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position,
     const std::int16_t dataSize = readInt16(*entry, kDataSize);
     const std::int16_t precision = readInt16(*entry, kPrecision);
     const std::int16_t scale = readInt16(*entry, kScale);
-    std::shared_ptr<ArgumentColl> inner = read(*readObject(*entry, kNextLevelArguments));
+    std::shared_ptr<ArgumentColl> inner =
+        readList(*readObject(*entry, kNextLevelArguments), holdsElements(dataType));
 
-    into.Add(name, dataType, std::move(typeName), dataSize, precision, scale, std::move(iomode),
-             std::move(inner), u"");
+    into.Add(std::move(name), dataType, std::move(typeName), dataSize, precision, scale,
+             std::move(iomode), std::move(inner), u"");
+  } catch (const ArgumentFailure&) {
+    throw;  // it names the inner entry that failed
   } catch (const Failure& failure) {
-    const std::string which = name.empty() ? "entry " + std::to_string(position + 1)
-                                           : "argument \"" + utf16ToUtf8(name) + "\"";
-    throw Failure(failure.status(), which + ": " + failure.detail());
+    throw ArgumentFailure(failure, path_);
   }
 }
 

@@ -2,12 +2,28 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "common/Status.h"
 
 namespace codewiz {
 
 class ArgumentColl;
 class MetadataObject;
+
+// A failure while reading an argument entry, with the entry's path from the
+// subprogram's own list down: "P_ORDER.LINES(1).QTY", the element of a
+// collection or array as "(1)", an entry whose name was not read as "(entry 2)".
+class ArgumentFailure : public Failure {
+ public:
+  ArgumentFailure(const Failure& failure, std::u16string path)
+      : Failure(failure), path_(std::move(path)) {}
+  const std::u16string& path() const { return path_; }
+
+ private:
+  std::u16string path_;
+};
 
 // Reads a list of argument entries, and the inner list of each entry below it,
 // into a tree of argument collections. The first failure at any depth ends the
@@ -17,10 +33,17 @@ class ArgumentTreeReader {
   // The deepest list that is read; a subprogram's own argument list is level 1.
   static constexpr std::size_t kMaxNestingDepth = 64;
 
+  // Throws ArgumentFailure for a failure in an entry, Failure for one of the
+  // list itself.
   std::shared_ptr<ArgumentColl> read(MetadataObject& list);
 
  private:
-  void readEntry(MetadataObject& list, std::int32_t position, ArgumentColl& into);
+  std::shared_ptr<ArgumentColl> readList(MetadataObject& list, bool elements);
+  void readEntry(MetadataObject& list, std::int32_t position, bool element, ArgumentColl& into);
+
+  // The path of the entry being read, built up and taken down as the read
+  // goes in and out.
+  std::u16string path_;
 
   // The lists being read, outermost first: how deep the read is, and whether a
   // description refers back to a list that encloses it.

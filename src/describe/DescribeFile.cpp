@@ -87,6 +87,7 @@ class FileObject final : public MetadataObject {
 // Every object of every file lives here; handing one out shares this store.
 struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   std::vector<std::string> sourceNames;
+  std::vector<std::vector<std::u16string>> objectNamesBySource;  // in file order
   std::deque<FileObject> objects;  // a deque, so that pointers to objects stay valid
   std::unordered_map<std::u16string, FileObject*> byName;
 
@@ -694,6 +695,10 @@ void FileReader::objectName(Frame& frame, const std::string& key) {
                            "; a name may be described only once in the files read together");
   }
   entry->second = &newObject(tokenStart());
+  const std::size_t source = entry->second->place().source;
+  if (store_.objectNamesBySource.size() <= source)
+    store_.objectNamesBySource.resize(source + 1);
+  store_.objectNamesBySource[source].push_back(entry->first);
   frame.object = entry->second;
   frame.next = Expect::kNamedDescription;
 }
@@ -872,6 +877,17 @@ std::shared_ptr<MetadataObject> DescribeFileDatabase::describe(std::u16string& n
     throw Failure(Status::kInvalidArgument, "no stored object is named " + inQuotes(name));
   }
   return store_->share<MetadataObject>(object);
+}
+
+std::vector<DescribeFileDatabase::DescribedFile> DescribeFileDatabase::files() const {
+  std::vector<DescribedFile> files;
+  for (std::size_t source = 0; source < store_->sourceNames.size(); ++source) {
+    DescribedFile& file = files.emplace_back();
+    file.name = store_->sourceNames[source];
+    if (source < store_->objectNamesBySource.size())
+      file.objectNames = store_->objectNamesBySource[source];
+  }
+  return files;
 }
 
 DescribeFileDatabase::DescribeFileDatabase(std::shared_ptr<Store> store)

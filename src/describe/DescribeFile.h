@@ -51,7 +51,17 @@ class DescribeFileDatabase : public Database {
   static std::shared_ptr<DescribeFileDatabase> parse(std::string_view json,
                                                      std::string sourceName = "<text>");
 
+  // Safe to call from several threads at once: reading changes nothing.
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
+
+  // A file read, under the name that messages give it, with the names of the
+  // stored objects that it describes under "objects", in its order.
+  struct DescribedFile {
+    std::string name;
+    std::vector<std::u16string> objectNames;
+  };
+  // In the order in which they were read.
+  std::vector<DescribedFile> files() const;
 
   ~DescribeFileDatabase() override;
 

@@ -4,20 +4,22 @@
 
 namespace codewiz {
 
-std::string describeLoadIssue(const LoadIssue& issue) {
-  std::string text;
+std::string describeLoadIssue(const LoadIssue& issue, std::u16string_view package) {
+  std::string text = utf16ToUtf8(package);
   if (issue.entry) {
-    text = "subprogram " + std::to_string(*issue.entry + 1);
     if (!issue.subprogram.empty())
-      text += " (\"" + utf16ToUtf8(issue.subprogram) + "\")";
-    text += " of the list: ";
+      text += "." + utf16ToUtf8(issue.subprogram);
+    text += " (subprogram " + std::to_string(*issue.entry + 1) + ")";
   }
+  text += ": ";
+  if (!issue.argument.empty())
+    text += "argument " + utf16ToUtf8(issue.argument) + ": ";
   text += issue.what;
   if (!issue.why.empty())
     text += ": " + issue.why;
-  text += " (" + std::string(statusText(issue.status)) + ", " + statusHex(issue.status) + ")";
-  // Without its own arguments a subprogram is not recorded at all.
-  if (issue.step >= 10 && issue.step <= 13)
+  if (issue.status != Status::kSuccess)
+    text += " (" + std::string(statusText(issue.status)) + ", " + statusHex(issue.status) + ")";
+  if (issue.leavesOut)
     text += "; it is left out";
   return text;
 }

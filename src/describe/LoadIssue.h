@@ -3,24 +3,32 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/Status.h"
 
 namespace codewiz {
 
-// A failure that the package loader trapped and passed over, kept on the
-// package so that a front end can warn about it.
+// Something that a front end warns about: a failure that the package loader
+// trapped and passed over, or a finding in the generated text. It names the
+// subprogram by its name and position and the argument by its path, so that
+// every warning reads alike.
 struct LoadIssue {
-  int step = 0;                       // the loader step that failed
+  int step = 0;                       // the loader step that failed; 0 for a finding in the text
   std::optional<std::int32_t> entry;  // 0-based position in the subprogram list, for a pass
-  std::u16string subprogram;          // the subprogram's name, once the pass has read it
-  Status status = Status::kSuccess;
-  std::string what;  // what could not be done, e.g. "could not read the argument list"
-  std::string why;   // the failure's own detail
+  std::u16string subprogram;          // the subprogram's name, where it could be read
+  std::u16string argument;  // the argument's path, "P_ORDER.LINES(1).QTY", where one failed
+  Status status = Status::kSuccess;  // kSuccess for a finding that no failure caused
+  std::string what;        // what could not be done, e.g. "could not read its argument list"
+  std::string why;         // the failure's own detail
+  bool leavesOut = false;  // the subprogram is not written at all
 };
 
-// One line for a warning: "subprogram LOG_TEXT (entry 2): could not read its
-// argument list: ... (Type mismatch, 0x800A000D)".
-std::string describeLoadIssue(const LoadIssue& issue);
+// One line for a warning about `package`:
+//   "ORDER_DESK.PLACE_ORDER (subprogram 3): argument P_LINES(1).QTY: could
+//    not be read: "DataSize": ... (Overflow, 0x800A0006); it is left out"
+// "ORDER_DESK (subprogram 3): ..." when the name could not be read, and
+// "ORDER_DESK: ..." for the package itself.
+std::string describeLoadIssue(const LoadIssue& issue, std::u16string_view package);
 
 }  // namespace codewiz

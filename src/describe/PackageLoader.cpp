@@ -39,6 +39,11 @@ bool PackageLoader::trap(int step, std::string_view what, const Input& input, St
   try {
     run();
     return true;
+  } catch (const ArgumentFailure& failure) {
+    issue.status = failure.status();
+    issue.why = failure.detail();
+    issue.argument = failure.path();
+    what = "could not be read";
   } catch (const Failure& failure) {
     issue.status = failure.status();
     issue.why = failure.detail();
@@ -50,6 +55,8 @@ bool PackageLoader::trap(int step, std::string_view what, const Input& input, St
   issue.what = what;
   if (inPass_)
     issue.entry = passPosition_;
+  // Without its own arguments a subprogram is not recorded at all.
+  issue.leavesOut = step >= 10 && step <= 13;
   package_.loadIssues_.push_back(std::move(issue));
   return false;
 }
@@ -70,8 +77,22 @@ void PackageLoader::showNotAPackage() {
   showMessageBox(package_.name_ + u" is not a package name");
 }
 
+// The name of a subprogram that is left out, only to say which one it is; not
+// being able to read it is no fault of its own.
+std::u16string PackageLoader::nameForWarnings(MetadataAttribute& entry) {
+  try {
+    return entry.name();
+  } catch (const Failure&) {
+    return {};
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
 void PackageLoader::load() {
   package_.loadIssues_.clear();
+  package_.methodEntries_.clear();
+  package_.listedSubprograms_ = 0;
   const NoInput always;
 
   std::shared_ptr<MetadataObject> current;
@@ -92,6 +113,7 @@ void PackageLoader::load() {
        [&] { current = toMetadataObject(readAttribute(*current, u"Subprograms")); });
   std::optional<std::int32_t> count;
   trap(6, "could not count its subprograms", always, [&] { count = current->count(); });
+  package_.listedSubprograms_ = count.value_or(0);
   std::shared_ptr<PelgraMethodColl> methods;
   trap(7, "could not create its method collection", always,
        [&] { methods = std::make_shared<PelgraMethodColl>(); });
@@ -149,8 +171,12 @@ void PackageLoader::loadSubprogram(MetadataObject& list, std::int32_t position,
       }
     }
     trap(20, "could not read its name", NoInput{}, [&] { name = entry->name(); });
-    trap(21, "could not be recorded", methods,
-         [&] { methods->Add(name, returnType, returnArg, arguments, u""); });
+    const bool recorded = trap(21, "could not be recorded", methods,
+                               [&] { methods->Add(name, returnType, returnArg, arguments, u""); });
+    if (recorded)
+      package_.methodEntries_.push_back(position);
+  } else if (entry && package_.loadIssues_.size() > firstIssue) {
+    name = nameForWarnings(*entry);
   }
 
   for (std::size_t i = firstIssue; i < package_.loadIssues_.size(); ++i) {

@@ -6,6 +6,7 @@
 
 namespace codewiz {
 
+class MetadataAttribute;
 class MetadataObject;
 class PelgraMethodColl;
 class PelgraPackage;
@@ -31,6 +32,7 @@ class PackageLoader {
   template <typename Input, typename Step>
   bool trap(int step, std::string_view what, const Input& input, Step&& run);
 
+  static std::u16string nameForWarnings(MetadataAttribute& entry);
   std::shared_ptr<MetadataObject> describePackage();
   void showNotAPackage();
 

@@ -45,6 +45,10 @@ std::u16string_view Argument::vbTypeString() const {
   return vbTypeNameOf(dataType_);
 }
 
+std::int16_t Argument::declaredTypeCode() const {
+  return IsArrayType() ? elementDescription().dataType() : dataType_;
+}
+
 std::u16string Argument::paramArrayName() const {
   return Concat(name_, u"_KivParamArray");
 }
@@ -88,7 +92,7 @@ std::u16string Argument::toString() const {
   const bool isArray = IsArrayType();
   // Looked up in every target, so an array without an element description
   // fails in the script target too.
-  const std::u16string_view type = isArray ? elementDescription().vbTypeString() : vbTypeString();
+  const std::u16string_view type = vbTypeNameOf(declaredTypeCode());
   const bool typed = Context().isVB;
   return Concat(direction() == Direction::kInput ? u"" : u"ByRef ", name_, isArray ? u"()" : u"",
                 typed ? u" As " : u"", typed ? type : std::u16string_view());

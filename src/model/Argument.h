@@ -41,6 +41,9 @@ class Argument {
   bool IsRecordType() const;
   // "unsupportedType" for a code without a Visual Basic type, arrays included.
   std::u16string_view vbTypeString() const;
+  // The code whose Visual Basic type the declaration names: an array's
+  // element's, every other argument's own.
+  std::int16_t declaredTypeCode() const;
 
   // The declaration in a wrapper's parameter list: "ByRef P1 As Date".
   std::u16string toString() const;

@@ -39,7 +39,7 @@ std::u16string_view TypeCodeName(std::int16_t code) {
     case 248:
       return u"TABLE";
     default:
-      return u"unknownType";
+      return kUnknownTypeKeyword;
   }
 }
 
@@ -89,7 +89,7 @@ std::u16string_view vbTypeNameOf(std::int16_t code) {
     case 248:
       return u"KivCollection";
     default:
-      return u"unsupportedType";
+      return kUnsupportedVbType;
   }
 }
 

@@ -17,6 +17,11 @@ inline constexpr std::int16_t kRecord = 250;
 inline constexpr std::int16_t kArray = 251;
 }  // namespace TypeCode
 
+// What the generated text holds where a code lacks a keyword or a Visual
+// Basic type.
+inline constexpr std::u16string_view kUnknownTypeKeyword = u"unknownType";
+inline constexpr std::u16string_view kUnsupportedVbType = u"unsupportedType";
+
 // The keyword that declares a value of the code in an anonymous block:
 // "VARCHAR2", "Number", ...; "unknownType" for a code without one.
 std::u16string_view TypeCodeName(std::int16_t code);

@@ -85,13 +85,40 @@ void PelgraMethod::genBody() const {
   }
 }
 
+std::u16string_view PelgraMethod::resultKeyword() const {
+  return TypeCodeName(returnType_);
+}
+
+// Follows genHeader and genCallLine: the declarations in the parameter list
+// (typed targets only), a class's function type, the value's keyword.
+std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
+  std::vector<TypePlaceholder> found;
+  const GenerationContext& context = Context();
+  if (context.isVB && argments_) {
+    const std::int32_t count = argments_->Count();
+    for (std::int32_t position = 1; position <= count; ++position) {
+      const Argument& argument = *argments_->Item(position);
+      const std::int16_t code = argument.declaredTypeCode();
+      if (vbTypeNameOf(code) == kUnsupportedVbType)
+        found.push_back({argument.name(), code, kUnsupportedVbType});
+    }
+  }
+  if (!isFunction())
+    return found;
+  if (context.isVBClass && returnArg_ && returnArg_->vbTypeString() == kUnsupportedVbType)
+    found.push_back({u"", returnArg_->dataType(), kUnsupportedVbType});
+  if (resultKeyword() == kUnknownTypeKeyword)
+    found.push_back({u"", returnType_, kUnknownTypeKeyword});
+  return found;
+}
+
 // One anonymous block that calls the subprogram; a function's value goes to
 // the bind parameter ":result" (the declared block variable stays unused).
 void PelgraMethod::genCallLine() const {
   const std::u16string bindList = parametersOf(argments_, name_).toSQLParams();
   const std::u16string& packageName = Context().packageName;
   if (isFunction()) {
-    OutputLine(u"  KivDatabase.ExecuteSQL (\"declare result ", TypeCodeName(returnType_),
+    OutputLine(u"  KivDatabase.ExecuteSQL (\"declare result ", resultKeyword(),
                u"; Begin :result := ", packageName, u".", name_, bindList, u"; end;\")");
   } else {
     OutputLine(u"  KivDatabase.ExecuteSQL (\"Begin ", packageName, u".", name_, bindList,

@@ -3,11 +3,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace codewiz {
 
 class Argument;
 class ArgumentColl;
+
+// A placeholder in a wrapper's text for a type that a data type code lacks.
+struct TypePlaceholder {
+  std::u16string argument;  // the argument's name; empty for a function's value
+  std::int16_t code = 0;
+  std::u16string_view text;  // "unknownType" or "unsupportedType"
+};
 
 // One subprogram of a package: a procedure (return type -1) or a function.
 class PelgraMethod {
@@ -28,12 +37,17 @@ class PelgraMethod {
 
   // Writes the whole wrapper procedure into the output text.
   void output() const;
+  // Where the wrapper that output() writes for the current target holds a
+  // placeholder, in the order of the text.
+  std::vector<TypePlaceholder> typePlaceholders() const;
 
  private:
   std::u16string genHeader() const;
   std::u16string_view genFooter() const;
   void genBody() const;
   void genCallLine() const;
+  // The keyword that declares the function's value in the anonymous block.
+  std::u16string_view resultKeyword() const;
 
   std::u16string name_;
   std::int16_t returnType_ = 0;

@@ -5,6 +5,7 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "model/ArgumentColl.h"
+#include "model/DataTypeCodes.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
@@ -59,6 +60,44 @@ void PelgraPackage::output() const {
     OutputLine(u"");
     method.output();
   }
+}
+
+namespace {
+
+std::string placeholderFinding(const TypePlaceholder& placeholder) {
+  std::string text = placeholder.argument.empty() ? "the function's value: " : "";
+  text += "data type " + std::to_string(placeholder.code);
+  if (placeholder.text == kUnknownTypeKeyword)
+    return text + " has no type keyword for the anonymous block: the text declares it \"" +
+           utf16ToUtf8(placeholder.text) + "\"";
+  return text + " has no Visual Basic type: the text declares it \"As " +
+         utf16ToUtf8(placeholder.text) + "\"";
+}
+
+}  // namespace
+
+std::vector<LoadIssue> PelgraPackage::typePlaceholders(const std::u16string* onlyName) const {
+  std::vector<LoadIssue> findings;
+  if (!methods_)
+    return findings;
+  const std::int32_t count = methods_->Count();
+  for (std::int32_t position = 1; position <= count; ++position) {
+    const PelgraMethod& method = *methods_->Item(position);
+    if (onlyName && method.name() != *onlyName)
+      continue;
+    for (const TypePlaceholder& placeholder : method.typePlaceholders()) {
+      LoadIssue& finding = findings.emplace_back();
+      const auto index = static_cast<std::size_t>(position - 1);
+      if (index < methodEntries_.size())
+        finding.entry = methodEntries_[index];
+      finding.subprogram = method.name();
+      finding.argument = placeholder.argument;
+      finding.what = placeholderFinding(placeholder);
+    }
+    if (onlyName)
+      break;  // outputMethod writes the first of that name only
+  }
+  return findings;
 }
 
 void PelgraPackage::outputMethod(const std::u16string& requestedName) const {

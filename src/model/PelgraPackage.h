@@ -34,6 +34,14 @@ class PelgraPackage {
 
   // What the last load trapped and passed over.
   const std::vector<LoadIssue>& loadIssues() const { return loadIssues_; }
+  // The number of entries in the package's list of subprograms, as the last
+  // load counted them; 0 when it could not.
+  std::int32_t listedSubprograms() const { return listedSubprograms_; }
+
+  // The placeholders for missing types in what output() writes, or with
+  // `onlyName` outputMethod(*onlyName), for the current target: one finding
+  // each, naming the subprogram and the argument.
+  std::vector<LoadIssue> typePlaceholders(const std::u16string* onlyName) const;
 
  private:
   friend class PackageLoader;
@@ -45,6 +53,10 @@ class PelgraPackage {
   std::u16string name_;
   std::shared_ptr<PelgraMethodColl> methods_;
   std::vector<LoadIssue> loadIssues_;
+  std::int32_t listedSubprograms_ = 0;
+  // For each method, its 0-based position in the list of subprograms: the
+  // list may hold entries that no method was made of.
+  std::vector<std::int32_t> methodEntries_;
 };
 
 }  // namespace codewiz

@@ -1,5 +1,6 @@
 #include "wizard/Converter.h"
 
+#include <iterator>
 #include <new>
 
 #include "common/Text.h"
@@ -22,18 +23,23 @@ struct Converter::Operation {
 
 namespace {
 
-// What a failed operation hands back: its status, no text, and `what` failed
-// for which package, then why.
-GenerationResult failed(Status status, std::u16string what, const std::string& why) {
-  GenerationResult result;
+// A failed operation hands back its status, no text, and `what` failed for
+// which package, then why; what it found before it failed stays.
+GenerationResult failed(GenerationResult result, Status status, const std::u16string& what,
+                        const std::string& why) {
   result.status = status;
-  result.description = std::move(what) + u": " + utf8ToUtf16(why).value_or(u"");
+  result.text.clear();
+  result.description = what + u": " + utf8ToUtf16(why).value_or(u"");
   return result;
 }
 
-}  // namespace
+// What loading passed over, and how many subprograms the package lists.
+void takeLoadFindings(const PelgraPackage& package, GenerationResult& result) {
+  result.issues = package.loadIssues();
+  result.subprogramsListed = package.listedSubprograms();
+}
 
-Converter::Converter(LoadIssueSink loadIssueSink) : loadIssueSink_(std::move(loadIssueSink)) {}
+}  // namespace
 
 void Converter::Init(std::shared_ptr<Database> db) {
   Context().currentDatabase = std::move(db);
@@ -75,6 +81,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
                                 std::u16string* procedureName) {
   const std::u16string what =
       u"The code for the package \"" + pkgName + u"\" could not be generated";
+  GenerationResult result;
   try {
     // The caller keeps the upper-cased name whatever fails later.
     if (procedureName)
@@ -87,7 +94,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
 
     PelgraPackage package;
     package.setName(pkgName);
-    reportLoadIssues(package);
+    takeLoadFindings(package, result);
 
     context.packageName = pkgName;
     ClearOutput();
@@ -96,48 +103,55 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       OutputLine(u"' local variable(s) to hold property value(s)");
       OutputDatabaseProperty();
     }
+    const std::u16string* onlyName = nullptr;
     switch (operation.body) {
       case Operation::Body::kAllSubprograms:
         package.output();
+        result.subprogramsWritten = package.methods()->Count();
         break;
       case Operation::Body::kOneSubprogram:
         package.outputMethod(*procedureName);
+        onlyName = procedureName;
+        result.subprogramsWritten = context.outputText.empty() ? 0 : 1;
         break;
       case Operation::Body::kNone:
         break;
     }
+    if (operation.body != Operation::Body::kNone) {
+      std::vector<LoadIssue> placeholders = package.typePlaceholders(onlyName);
+      result.issues.insert(result.issues.end(), std::make_move_iterator(placeholders.begin()),
+                           std::make_move_iterator(placeholders.end()));
+    }
     // Handed over, not copied: the context keeps an empty text, and a large
     // package's text is never held twice.
-    GenerationResult result;
     result.text.swap(context.outputText);
     return result;
   } catch (const Failure& failure) {
-    return failed(failure.status(), what, failure.detail());
+    return failed(std::move(result), failure.status(), what, failure.detail());
   } catch (const std::bad_alloc&) {
-    return failed(Status::kOutOfMemory, what, "not enough memory for the generated text");
+    return failed(std::move(result), Status::kOutOfMemory, what,
+                  "not enough memory for the generated text");
   }
 }
 
 GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
   const std::u16string what = u"The package \"" + pkgName + u"\" could not be described";
+  GenerationResult result;
   try {
     PelgraPackage package;
     package.setName(pkgName);
-    reportLoadIssues(package);
-    GenerationResult result;
+    takeLoadFindings(package, result);
     // The writer's UTF-8 is well formed throughout.
     result.text = *utf8ToUtf16(DescribeFileWriter::write(package));
+    if (package.methods())
+      result.subprogramsWritten = package.methods()->Count();
     return result;
   } catch (const Failure& failure) {
-    return failed(failure.status(), what, failure.detail());
+    return failed(std::move(result), failure.status(), what, failure.detail());
   } catch (const std::bad_alloc&) {
-    return failed(Status::kOutOfMemory, what, "not enough memory for its describe file");
+    return failed(std::move(result), Status::kOutOfMemory, what,
+                  "not enough memory for its describe file");
   }
-}
-
-void Converter::reportLoadIssues(const PelgraPackage& package) const {
-  if (loadIssueSink_ && !package.loadIssues().empty())
-    loadIssueSink_(package.loadIssues());
 }
 
 }  // namespace codewiz

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,14 +11,19 @@
 namespace codewiz {
 
 class Database;
-class PelgraPackage;
 
 // What a generation operation hands back: success and the text, or the status
 // that stopped it, no text, and a description of what failed for which package.
+// Either way, what a front end may warn about; the wizard itself never shows it.
 struct GenerationResult {
   Status status = Status::kSuccess;
   std::u16string text;
   std::u16string description;
+  // The faults that loading passed over; after a success, then the
+  // placeholders for missing types in the text.
+  std::vector<LoadIssue> issues;
+  std::int32_t subprogramsListed = 0;   // entries in the package's list of subprograms
+  std::int32_t subprogramsWritten = 0;  // wrappers in the text
 
   bool succeeded() const { return status == Status::kSuccess; }
 };
@@ -28,13 +33,6 @@ struct GenerationResult {
 // behave as one.
 class Converter {
  public:
-  // Receives the failures that the package loader trapped and passed over,
-  // after each load; the wizard itself never shows them.
-  using LoadIssueSink = std::function<void(const std::vector<LoadIssue>&)>;
-
-  Converter() = default;
-  explicit Converter(LoadIssueSink loadIssueSink);
-
   // Sets the database of the calling thread, for every converter on it.
   void Init(std::shared_ptr<Database> db);
 
@@ -60,9 +58,6 @@ class Converter {
   struct Operation;
   GenerationResult run(const Operation& operation, const std::u16string& pkgName,
                        std::u16string* procedureName);
-  void reportLoadIssues(const PelgraPackage& package) const;
-
-  LoadIssueSink loadIssueSink_;
 };
 
 }  // namespace codewiz

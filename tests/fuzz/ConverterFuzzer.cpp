@@ -50,13 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  std::size_t issues = 0;
-  Converter converter([&issues](const std::vector<LoadIssue>& loaded) {
-    for (const LoadIssue& issue : loaded) {
-      FUZZ_CHECK(!describeLoadIssue(issue).empty());
-    }
-    issues += loaded.size();
-  });
+  Converter converter;
   converter.Init(database);
 
   std::vector<std::u16string> packages = fuzz::describedNames(text, 4);

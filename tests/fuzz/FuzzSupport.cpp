@@ -8,6 +8,7 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "describe/DescribeFile.h"
+#include "describe/LoadIssue.h"
 #include "describe/MessageBox.h"
 #include "describe/Variant.h"
 #include "wizard/GenerationContext.h"
@@ -120,6 +121,8 @@ void runEveryOperation(Converter& converter, const std::u16string& package,
     for (std::size_t i = 0; i < (oneSubprogram ? subprograms.size() : 1); ++i) {
       std::u16string name = oneSubprogram ? subprograms[i] : u"";
       const GenerationResult result = runGeneration(converter, operation, package, name);
+      for (const LoadIssue& issue : result.issues)
+        FUZZ_CHECK(!describeLoadIssue(issue, package).empty());
       if (result.succeeded()) {
         FUZZ_CHECK(result.description.empty());
       } else {

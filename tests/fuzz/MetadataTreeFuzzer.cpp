@@ -353,11 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider bytes(data, size);
   const std::shared_ptr<Pool> pool = build(bytes);
 
-  Converter converter([](const std::vector<LoadIssue>& issues) {
-    for (const LoadIssue& issue : issues) {
-      FUZZ_CHECK(!describeLoadIssue(issue).empty());
-    }
-  });
+  Converter converter;
   converter.Init(pool);
   for (const std::u16string package : {u"P0", u"P1", u"P2"}) {
     fuzz::runEveryOperation(converter, package, {u"get", u"P1", u""});

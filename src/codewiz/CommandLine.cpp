@@ -1,0 +1,384 @@
+#include "codewiz/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "codewiz/NearestNames.h"
+#include "common/Text.h"
+
+#ifndef CODEWIZ_VERSION
+#error "CODEWIZ_VERSION must be defined by the build"
+#endif
+
+namespace codewiz {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: codewiz --from FILE [--from FILE]... --target class|module|script|describe\n"
+    "               [--subprogram NAME | --header-only] [--output FILE]\n"
+    "               [--strict] [--verbose] PACKAGE\n"
+    "       codewiz --from FILE [--from FILE]... --target class|module|script|describe\n"
+    "               [--subprogram NAME | --header-only] --output-dir DIR [--jobs N]\n"
+    "               [--strict] [--verbose] --all | PACKAGE...\n";
+
+constexpr std::string_view kDescription =
+    "Writes Visual Basic or VBScript code that calls the subprograms of a stored\n"
+    "Pelgra package through the Tessim database object, from the package's\n"
+    "description in describe files.";
+
+constexpr std::string_view kExitStatus =
+    "Exit status:\n"
+    "  0  the text was written\n"
+    "  1  the generation failed, --strict met a warning, or an output file could\n"
+    "     not be written (it is then left as it was); with --output-dir: any\n"
+    "     package failed\n"
+    "  2  usage error, or a describe file that cannot be read\n";
+
+// The command line as CLI11 reads it, before it is checked.
+struct RawArguments {
+  std::vector<std::string> describeFiles;
+  std::string target;
+  std::string subprogram;
+  bool headerOnly = false;
+  std::string outputFile;
+  std::string outputDirectory;
+  bool allPackages = false;
+  std::string jobs;
+  bool strict = false;
+  bool verbose = false;
+  std::vector<std::string> packages;
+};
+
+using Binding = std::variant<std::vector<std::string> RawArguments::*, std::string RawArguments::*,
+                             bool RawArguments::*>;
+
+struct OptionRow {
+  OptionHelp help;
+  Binding binding;
+};
+
+// Every option of the command, in the order of --help: the one table that
+// the parser, --help and the manual page are made from.
+const OptionRow kOptions[] = {
+    {{"--from", "FILE",
+      "A describe file (JSON) of the stored objects; repeat it to read several files together"},
+     &RawArguments::describeFiles},
+    {{"--target", "KIND",
+      "class: a complete class module; module: procedures for a standard module, taking the "
+      "database object; script: VBScript procedures; describe: the package's describe file, "
+      "from whatever the inputs are"},
+     &RawArguments::target},
+    {{"--subprogram", "NAME",
+      "Only the subprogram of this name (upper-cased, then matched exactly)"},
+     &RawArguments::subprogram},
+    {{"--header-only", "", "Only the class module's scaffolding (with --target class)"},
+     &RawArguments::headerOnly},
+    {{"--output", "FILE",
+      "Write the text to FILE, replacing it atomically, instead of standard output"},
+     &RawArguments::outputFile},
+    {{"--output-dir", "DIR",
+      "Write each package to a file of its own in DIR: PACKAGE.cls, PACKAGE.bas, PACKAGE.vbs or "
+      "PACKAGE.json for the class, module, script or describe target; a file whose text is "
+      "unchanged is not rewritten"},
+     &RawArguments::outputDirectory},
+    {{"--all", "", "With --output-dir: every package that the describe files describe"},
+     &RawArguments::allPackages},
+    {{"--jobs", "N",
+      "With --output-dir: generate N packages at a time (default: one per processor core)"},
+     &RawArguments::jobs},
+    {{"--strict", "",
+      "Fail on any warning: a fault passed over while loading, a --subprogram "
+      "that matches nothing, a placeholder type in the text"},
+     &RawArguments::strict},
+    {{"--verbose", "",
+      "Say on standard error what was read from where, and the status codes of failures"},
+     &RawArguments::verbose},
+    {{"PACKAGE", "",
+      "The package's name, passed on unchanged; with --output-dir, any number of them"},
+     &RawArguments::packages},
+};
+
+bool isOperand(const OptionHelp& option) {
+  return !option.name.starts_with("-");
+}
+
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return std::string(kUsage);
+  }
+};
+
+EarlyExit usageError(std::string_view what) {
+  return {kExitUsage, "codewiz: " + std::string(what) + "; try codewiz --help\n"};
+}
+
+void defineArguments(CLI::App& app, RawArguments& raw) {
+  app.formatter(std::make_shared<UsageFormatter>());
+  app.footer(std::string(kExitStatus));
+  // Unknown options are left over rather than refused, so that the message
+  // can name the option that was meant.
+  app.allow_extras();
+  for (const OptionRow& row : kOptions) {
+    const std::string name(row.help.name);
+    const std::string text(row.help.text);
+    std::visit(
+        [&](auto member) {
+          auto& field = raw.*member;
+          if constexpr (std::is_same_v<std::decay_t<decltype(field)>, bool>) {
+            app.add_flag(name, field, text);
+          } else {
+            CLI::Option* option = app.add_option(name, field, text);
+            option->type_name(isOperand(row.help) ? "" : std::string(row.help.valueName));
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::vector<std::string>>) {
+              if (!isOperand(row.help))
+                option->allow_extra_args(false);
+            }
+          }
+        },
+        row.binding);
+  }
+  app.set_version_flag("--version", "codewiz (Tessim Code Wizard) " CODEWIZ_VERSION);
+}
+
+bool given(const CLI::App& app, std::string_view option) {
+  return app.count(std::string(option)) > 0;
+}
+
+std::optional<Operation> operationFor(const RawArguments& raw, bool oneSubprogram) {
+  if (raw.target == "class") {
+    return raw.headerOnly
+               ? Operation::kGenVBClassHeader
+               : (oneSubprogram ? Operation::kGenProcCodeForVBClass : Operation::kGenVBClass);
+  }
+  if (raw.target == "module") {
+    return oneSubprogram ? Operation::kGenProcCodeForVBModule : Operation::kGenCodeForVBModule;
+  }
+  if (raw.target == "script") {
+    return oneSubprogram ? Operation::kGenProcCodeForVBScript : Operation::kGenCodeForVBScript;
+  }
+  if (raw.target == "describe") {
+    return Operation::kDescribePackage;
+  }
+  return std::nullopt;
+}
+
+// "--a", "--a or --b", "--a, --b or --c".
+std::string alternatives(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0)
+      text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// The options that an unknown one probably meant: those that it begins (a
+// short option names their first letter), else the nearest within two edits.
+std::vector<std::string> meantOptions(std::string_view unknown) {
+  const bool isShort = !unknown.starts_with("--");
+  const std::string_view typed = unknown.substr(isShort ? 1 : 2);
+  std::vector<std::string> names{"--help", "--version"};
+  for (const OptionRow& row : kOptions) {
+    if (!isOperand(row.help))
+      names.emplace_back(row.help.name);
+  }
+  std::vector<std::string> meant;
+  for (const std::string& name : names) {
+    if (!typed.empty() && std::string_view(name).substr(2).starts_with(typed))
+      meant.push_back(name);
+  }
+  if (!meant.empty() || isShort)
+    return meant;
+  constexpr std::size_t kMostEdits = 2;
+  std::size_t nearest = kMostEdits + 1;
+  for (const std::string& name : names) {
+    const std::size_t distance =
+        nameDistance(utf8ToUtf16(typed).value_or(u""), utf8ToUtf16(name.substr(2)).value_or(u""));
+    if (distance < nearest) {
+      nearest = distance;
+      meant.clear();
+    }
+    if (distance == nearest)
+      meant.push_back(name);
+  }
+  return meant;
+}
+
+EarlyExit unknownOption(std::string_view argument) {
+  std::string_view option = argument.substr(0, argument.find('='));
+  if (!option.starts_with("--"))
+    option = option.substr(0, 2);  // -tclass is -t with its value
+  const std::vector<std::string> meant = meantOptions(option);
+  std::string text = "codewiz: unknown option " + std::string(option);
+  text +=
+      meant.empty() ? "; try codewiz --help\n" : " (did you mean " + alternatives(meant) + "?)\n";
+  return {kExitUsage, text};
+}
+
+// CLI11 leaves over what it does not know, and the "--" that ends the options.
+std::optional<EarlyExit> findUnknownOption(const std::vector<std::string>& leftOver) {
+  for (const std::string& argument : leftOver) {
+    if (argument == "--")
+      break;
+    if (argument.size() > 1 && argument.starts_with('-'))
+      return unknownOption(argument);
+  }
+  for (const std::string& argument : leftOver) {
+    if (argument != "--")
+      return usageError("unexpected argument " + argument);
+  }
+  return std::nullopt;
+}
+
+// The checks that CLI11 leaves to us, in the order a user best meets them.
+std::optional<EarlyExit> findUsageError(const CLI::App& app, const RawArguments& raw) {
+  const bool toDirectory = given(app, "--output-dir");
+  if (raw.describeFiles.empty()) {
+    return usageError("--from is required (a describe file; repeat it for more)");
+  }
+  if (!given(app, "--target")) {
+    return usageError("--target is required (class, module, script or describe)");
+  }
+  if (!operationFor(raw, false)) {
+    return usageError("--target must be class, module, script or describe, not \"" + raw.target +
+                      "\"");
+  }
+  if (given(app, "--subprogram") && raw.target == "describe") {
+    return usageError(
+        "--subprogram does not go with --target describe: it describes the whole package");
+  }
+  if (raw.headerOnly && given(app, "--subprogram")) {
+    return usageError("--subprogram and --header-only cannot be used together");
+  }
+  if (raw.headerOnly && raw.target != "class") {
+    return usageError("--header-only goes only with --target class");
+  }
+  if (given(app, "--output") && raw.outputFile.empty()) {
+    return usageError("--output needs a file name");
+  }
+  if (toDirectory && raw.outputDirectory.empty()) {
+    return usageError("--output-dir needs a directory name");
+  }
+  if (toDirectory && given(app, "--output")) {
+    return usageError("--output and --output-dir cannot be used together");
+  }
+  if (raw.allPackages && !raw.packages.empty()) {
+    return usageError("--all and PACKAGE names cannot be used together");
+  }
+  if (raw.allPackages && !toDirectory) {
+    return usageError("--all needs --output-dir DIR, where each package gets a file of its own");
+  }
+  if (given(app, "--jobs") && !toDirectory) {
+    return usageError("--jobs goes only with --output-dir");
+  }
+  if (raw.packages.size() > 1 && !toDirectory) {
+    return usageError("one PACKAGE at a time, not also " + raw.packages[1] +
+                      ", unless --output-dir DIR gives each a file of its own");
+  }
+  if (raw.packages.empty() && !raw.allPackages) {
+    return usageError("PACKAGE is required (the name of the stored package)");
+  }
+  return std::nullopt;
+}
+
+// File names on the command line are UTF-8; Windows paths are UTF-16.
+std::filesystem::path pathFromUtf8(const std::string& name) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return name;
+#endif
+}
+
+std::optional<unsigned> jobsFrom(const std::string& text) {
+  unsigned jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs == 0)
+    return std::nullopt;
+  return jobs;
+}
+
+ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
+  CommandOptions options;
+  options.operation = *operationFor(raw, given(app, "--subprogram"));
+  for (const std::string& file : raw.describeFiles)
+    options.describeFiles.push_back(pathFromUtf8(file));
+  options.allPackages = raw.allPackages;
+  options.strict = raw.strict;
+  options.verbose = raw.verbose;
+  if (given(app, "--output"))
+    options.outputFile = pathFromUtf8(raw.outputFile);
+  if (given(app, "--output-dir"))
+    options.outputDirectory = pathFromUtf8(raw.outputDirectory);
+  if (given(app, "--jobs")) {
+    const std::optional<unsigned> jobs = jobsFrom(raw.jobs);
+    if (!jobs)
+      return usageError("--jobs must be a whole number from 1 up, not \"" + raw.jobs + "\"");
+    options.jobs = *jobs;
+  }
+  for (const std::string& name : raw.packages) {
+    std::optional<std::u16string> package = utf8ToUtf16(name);
+    if (!package)
+      return usageError("PACKAGE is not valid UTF-8");
+    options.packages.push_back(std::move(*package));
+  }
+  const std::optional<std::u16string> subprogram = utf8ToUtf16(raw.subprogram);
+  if (!subprogram) {
+    return usageError("the NAME of --subprogram is not valid UTF-8");
+  }
+  options.subprogram = *subprogram;
+  return options;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  CLI::App app{std::string(kDescription), "codewiz"};
+  RawArguments raw;
+  defineArguments(app, raw);
+  try {
+    // CLI11 takes a vector of arguments last first.
+    app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+  } catch (const CLI::CallForHelp&) {
+    return EarlyExit{kExitSuccess, app.help()};
+  } catch (const CLI::CallForVersion& version) {
+    return EarlyExit{kExitSuccess, std::string(version.what()) + "\n"};
+  } catch (const CLI::ParseError& error) {
+    if (std::optional<EarlyExit> unknown = findUnknownOption(app.remaining()))
+      return *unknown;
+    return usageError(error.what());
+  }
+  if (std::optional<EarlyExit> unknown = findUnknownOption(app.remaining()))
+    return *unknown;
+  if (std::optional<EarlyExit> error = findUsageError(app, raw))
+    return *error;
+  return toOptions(app, raw);
+}
+
+std::vector<OptionHelp> commandOptionHelp() {
+  std::vector<OptionHelp> help;
+  for (const OptionRow& row : kOptions)
+    help.push_back(row.help);
+  return help;
+}
+
+std::string_view commandUsage() {
+  return kUsage;
+}
+
+std::string_view commandDescription() {
+  return kDescription;
+}
+
+std::string_view commandExitStatus() {
+  return kExitStatus;
+}
+
+}  // namespace codewiz

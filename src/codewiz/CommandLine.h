@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "wizard/GenerationOperation.h"
+
+namespace codewiz {
+
+// The seven generation operations of the Converter, one per invocation.
+using Operation = GenerationOperation;
+
+// Exit codes of the command.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // generation failed, --strict warnings, output not written
+inline constexpr int kExitUsage = 2;    // bad command line or unreadable describe file
+
+// A well-formed command line.
+struct CommandOptions {
+  std::vector<std::filesystem::path> describeFiles;
+  Operation operation = Operation::kGenVBClass;
+  std::vector<std::u16string> packages;  // as given; empty with --all
+  bool allPackages = false;              // --all: every package that the inputs describe
+  std::u16string subprogram;             // only for the kGenProc... operations
+  std::optional<std::filesystem::path> outputFile;
+  std::optional<std::filesystem::path> outputDirectory;  // one file per package
+  unsigned jobs = 0;                                     // 0: one per core
+  bool strict = false;
+  bool verbose = false;
+
+  // Whether the packages go to files of their own in outputDirectory.
+  bool writesDirectory() const { return outputDirectory.has_value(); }
+};
+
+// A command line that ends before anything is generated: --help and --version
+// (exit 0, text for standard output) or a usage error (exit 2, text for
+// standard error). The text ends with a newline.
+struct EarlyExit {
+  int exitCode = kExitSuccess;
+  std::string text;
+};
+
+using ParsedCommandLine = std::variant<CommandOptions, EarlyExit>;
+
+// `arguments` are the command-line arguments after the program name, UTF-8.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// One option as --help and the manual page describe it.
+struct OptionHelp {
+  std::string_view name;       // "--from"; "PACKAGE" for the operands
+  std::string_view valueName;  // "FILE"; empty for a flag
+  std::string_view text;
+};
+
+// What --help shows and the manual page is written from: every option, in
+// the order in which they are listed.
+std::vector<OptionHelp> commandOptionHelp();
+std::string_view commandUsage();
+std::string_view commandDescription();
+std::string_view commandExitStatus();
+
+}  // namespace codewiz

@@ -1,0 +1,183 @@
+#include "codewiz/PackageBatch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "codewiz/OutputFile.h"
+#include "codewiz/PackageCatalog.h"
+#include "codewiz/PackageGenerator.h"
+#include "codewiz/ProgressLine.h"
+#include "common/Text.h"
+
+namespace codewiz {
+
+namespace fs = std::filesystem;
+
+struct PackageBatch::Result {
+  enum class Kind { kFailed, kWritten, kUnchanged };
+  Kind kind = Kind::kFailed;
+  std::string messages;
+  bool done = false;
+};
+
+namespace {
+
+std::string_view extensionFor(Operation operation) {
+  switch (operation) {
+    case Operation::kGenVBClass:
+    case Operation::kGenVBClassHeader:
+    case Operation::kGenProcCodeForVBClass:
+      return ".cls";
+    case Operation::kGenCodeForVBModule:
+    case Operation::kGenProcCodeForVBModule:
+      return ".bas";
+    case Operation::kDescribePackage:
+      return ".json";
+    case Operation::kGenCodeForVBScript:
+    case Operation::kGenProcCodeForVBScript:
+      break;
+  }
+  return ".vbs";
+}
+
+#ifdef _WIN32
+constexpr std::string_view kNotInFileNames("<>:\"/\\|?*\0", 10);
+#else
+constexpr std::string_view kNotInFileNames("/\0", 2);
+#endif
+
+// The packages in the order given, each once: two workers must never write
+// the same file.
+std::vector<std::u16string> eachOnce(const std::vector<std::u16string>& packages) {
+  std::vector<std::u16string> once;
+  std::set<std::u16string> seen;
+  for (const std::u16string& package : packages) {
+    if (seen.insert(package).second)
+      once.push_back(package);
+  }
+  return once;
+}
+
+unsigned workersFor(unsigned jobs, std::size_t packages) {
+  if (jobs == 0)
+    jobs = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(packages, 1)));
+}
+
+}  // namespace
+
+PackageBatch::PackageBatch(const CommandOptions& options, std::shared_ptr<Database> database,
+                           const PackageCatalog& catalog)
+    : options_(options),
+      database_(std::move(database)),
+      catalog_(catalog),
+      packages_(eachOnce(options.allPackages ? catalog.packages() : options.packages)) {}
+
+std::optional<fs::path> PackageBatch::fileNameFor(const std::u16string& package,
+                                                  Operation operation) {
+  const std::string name = utf16ToUtf8(package);
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(kNotInFileNames) != std::string::npos)
+    return std::nullopt;
+  const std::string file = name + std::string(extensionFor(operation));
+  return fs::path(std::u8string(file.begin(), file.end()));
+}
+
+int PackageBatch::run(std::ostream& err, bool showProgress) {
+  std::error_code error;
+  fs::create_directories(*options_.outputDirectory, error);
+  if (error) {
+    err << "codewiz: error: cannot create the directory " << options_.outputDirectory->string()
+        << ": " << error.message() << '\n';
+    return kExitFailure;
+  }
+  std::vector<Result> results(packages_.size());
+  generateAll(results, err, showProgress);
+
+  std::size_t written = 0;
+  std::size_t unchanged = 0;
+  std::size_t failed = 0;
+  for (const Result& result : results) {
+    written += result.kind == Result::Kind::kWritten ? 1 : 0;
+    unchanged += result.kind == Result::Kind::kUnchanged ? 1 : 0;
+    failed += result.kind == Result::Kind::kFailed ? 1 : 0;
+  }
+  err << "codewiz: " << written << " written, " << unchanged << " unchanged, " << failed
+      << " failed\n"
+      << std::flush;
+  return failed > 0 ? kExitFailure : kExitSuccess;
+}
+
+void PackageBatch::generateAll(std::vector<Result>& results, std::ostream& err, bool showProgress) {
+  const std::size_t total = packages_.size();
+  ProgressLine progress(err, showProgress, total);
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;  // guards the results, their printing and the progress line
+  std::size_t printed = 0;
+  std::size_t done = 0;
+
+  auto work = [&] {
+    PackageGenerator generator(options_, database_, catalog_);
+    for (std::size_t index = next++; index < total; index = next++) {
+      Result result = generateOne(generator, packages_[index]);
+      const std::lock_guard lock(mutex);
+      results[index] = std::move(result);
+      results[index].done = true;
+      ++done;
+      // Messages in the order of the packages, whichever finishes first.
+      std::string messages;
+      for (; printed < total && results[printed].done; ++printed)
+        messages += std::exchange(results[printed].messages, {});
+      if (!messages.empty()) {
+        progress.clear();
+        err << messages << std::flush;
+      }
+      progress.show(done, utf16ToUtf8(packages_[index]));
+    }
+  };
+
+  const unsigned workers = workersFor(options_.jobs, total);
+  std::vector<std::thread> threads;
+  for (unsigned worker = 1; worker < workers; ++worker)
+    threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads)
+    thread.join();
+  progress.clear();
+}
+
+PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator,
+                                               const std::u16string& package) {
+  Result result;
+  const std::string name = utf16ToUtf8(package);
+  const std::optional<fs::path> file = fileNameFor(package, options_.operation);
+  if (!file) {
+    result.messages =
+        "codewiz: error: " + name + ": the package's name cannot be a file name; nothing written\n";
+    return result;
+  }
+  try {
+    PackageOutcome outcome = generator.generate(package);
+    result.messages = std::move(outcome.messages);
+    if (!outcome.succeeded)
+      return result;
+    const FileUpdate update =
+        updateFile(*options_.outputDirectory / *file, utf16ToUtf8(outcome.text));
+    result.kind =
+        update == FileUpdate::kWritten ? Result::Kind::kWritten : Result::Kind::kUnchanged;
+  } catch (const OutputFileError& error) {
+    result.messages += "codewiz: error: " + std::string(error.what()) + "\n";
+  } catch (const std::exception& error) {
+    result.messages += "codewiz: error: " + name + ": " + error.what() + "\n";
+  }
+  return result;
+}
+
+}  // namespace codewiz

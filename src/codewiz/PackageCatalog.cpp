@@ -1,0 +1,71 @@
+#include "codewiz/PackageCatalog.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "codewiz/NearestNames.h"
+#include "common/Status.h"
+#include "common/Text.h"
+#include "describe/Metadata.h"
+
+namespace codewiz {
+
+namespace {
+
+constexpr std::int32_t kPackageType = 16;
+
+// A longer list would hide the names that were probably meant.
+constexpr std::size_t kMostNamesListed = 10;
+
+bool isPackage(Database& database, const std::u16string& name) {
+  std::u16string asked = name;
+  try {
+    const std::shared_ptr<MetadataObject> description = database.describe(asked);
+    return description && description->type() == kPackageType;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+PackageCatalog::PackageCatalog(std::shared_ptr<Database> database,
+                               const std::vector<std::u16string>& storedObjects)
+    : database_(std::move(database)) {
+  for (const std::u16string& name : storedObjects) {
+    if (isPackage(*database_, name))
+      packages_.push_back(name);
+  }
+}
+
+std::optional<std::string> PackageCatalog::describeFailure(const std::u16string& name) const {
+  std::u16string asked = name;
+  try {
+    if (database_->describe(asked))
+      return std::nullopt;
+    return "the describe operation gave no object";
+  } catch (const Failure& failure) {
+    return failure.detail() + " (" + std::string(statusText(failure.status())) + ", " +
+           statusHex(failure.status()) + ")";
+  }
+}
+
+std::string PackageCatalog::notDescribedError(const std::u16string& name) const {
+  std::string text = "codewiz: error: the inputs describe no package " + utf16ToUtf8(name);
+  if (packages_.empty())
+    return text + "; they describe no package at all\n";
+  const std::vector<std::u16string> nearest = nearestFirst(name, packages_);
+  const std::size_t listed = std::min(nearest.size(), kMostNamesListed);
+  text += "; they describe ";
+  for (std::size_t i = 0; i < listed; ++i) {
+    if (i > 0)
+      text += ", ";
+    text += utf16ToUtf8(nearest[i]);
+  }
+  if (listed < nearest.size())
+    text += " and " + std::to_string(nearest.size() - listed) + " more";
+  return text + "\n";
+}
+
+}  // namespace codewiz

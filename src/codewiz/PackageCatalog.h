@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace codewiz {
+
+class Database;
+
+// The packages that the inputs describe, for --all and for telling a user
+// which names there are.
+class PackageCatalog {
+ public:
+  // `storedObjects`: the names of every stored object that the inputs
+  // describe, in their order; the packages among them are those whose
+  // description has the package type.
+  PackageCatalog(std::shared_ptr<Database> database,
+                 const std::vector<std::u16string>& storedObjects);
+
+  const std::vector<std::u16string>& packages() const { return packages_; }
+
+  // Nothing when the describe operation finds the name, as it would for the
+  // load; otherwise why it does not: "no stored object is named ... (status)".
+  std::optional<std::string> describeFailure(const std::u16string& name) const;
+
+  // The error for a name that the inputs do not describe, naming the
+  // packages that they do, the nearest first: "codewiz: error: ...\n".
+  std::string notDescribedError(const std::u16string& name) const;
+
+ private:
+  std::shared_ptr<Database> database_;
+  std::vector<std::u16string> packages_;
+};
+
+}  // namespace codewiz

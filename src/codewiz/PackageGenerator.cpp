@@ -1,0 +1,119 @@
+#include "codewiz/PackageGenerator.h"
+
+#include <optional>
+#include <utility>
+
+#include "codewiz/PackageCatalog.h"
+#include "common/Status.h"
+#include "common/Text.h"
+#include "describe/LoadIssue.h"
+#include "wizard/Converter.h"
+
+namespace codewiz {
+
+namespace {
+
+// The messages of the package that this thread is generating.
+thread_local std::string* threadMessages = nullptr;
+
+class MessagesOfThisThread {
+ public:
+  explicit MessagesOfThisThread(std::string& messages) { threadMessages = &messages; }
+  ~MessagesOfThisThread() { threadMessages = nullptr; }
+  MessagesOfThisThread(const MessagesOfThisThread&) = delete;
+  MessagesOfThisThread& operator=(const MessagesOfThisThread&) = delete;
+};
+
+std::string warningLine(std::string_view text) {
+  return "codewiz: warning: " + std::string(text) + "\n";
+}
+
+std::string count(std::size_t n, std::string_view thing) {
+  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+MessageBoxesToOutcomes::MessageBoxesToOutcomes()
+    : previous_(setMessageBoxHandler([](std::u16string_view text) {
+        const std::string line = utf16ToUtf8(text) + "\n";
+        if (threadMessages)
+          threadMessages->append(line);
+      })) {}
+
+MessageBoxesToOutcomes::~MessageBoxesToOutcomes() {
+  setMessageBoxHandler(std::move(previous_));
+}
+
+PackageGenerator::PackageGenerator(const CommandOptions& options,
+                                   std::shared_ptr<Database> database,
+                                   const PackageCatalog& catalog)
+    : options_(options), database_(std::move(database)), catalog_(catalog) {}
+
+PackageOutcome PackageGenerator::generate(const std::u16string& package) {
+  PackageOutcome outcome;
+  // The class scaffolding needs no description: only writing subprograms does.
+  if (options_.operation != Operation::kGenVBClassHeader) {
+    if (const std::optional<std::string> why = catalog_.describeFailure(package)) {
+      if (options_.verbose)
+        outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " + *why + "\n";
+      outcome.messages += catalog_.notDescribedError(package);
+      return outcome;
+    }
+  }
+
+  GenerationResult result;
+  std::u16string subprogram = options_.subprogram;
+  {
+    const MessagesOfThisThread capture(outcome.messages);
+    Converter converter;
+    converter.Init(database_);
+    result = runGeneration(converter, options_.operation, package, subprogram);
+    converter.Init(nullptr);
+  }
+  reportIssues(package, result, outcome);
+  if (takesProcedureName(options_.operation) && result.succeeded() && result.text.empty()) {
+    outcome.messages += warningLine(utf16ToUtf8(package) + ": no subprogram is named " +
+                                    utf16ToUtf8(subprogram) + "; the text is empty");
+    ++outcome.warnings;
+  }
+  if (options_.verbose) {
+    outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " +
+                        count(static_cast<std::size_t>(result.subprogramsListed), "subprogram") +
+                        " described, " + std::to_string(result.subprogramsWritten) + " written, " +
+                        count(outcome.warnings, "warning") + "\n";
+  }
+  if (!result.succeeded()) {
+    reportFailure(result, outcome);
+    return outcome;
+  }
+  if (options_.strict && outcome.warnings > 0) {
+    outcome.messages += "codewiz: error: " + utf16ToUtf8(package) + ": " +
+                        count(outcome.warnings, "warning") + " with --strict; nothing written\n";
+    return outcome;
+  }
+  outcome.succeeded = true;
+  outcome.text = std::move(result.text);
+  return outcome;
+}
+
+void PackageGenerator::reportIssues(const std::u16string& package, const GenerationResult& result,
+                                    PackageOutcome& outcome) const {
+  // One piece per package: standard error is unbuffered, and a package can
+  // have a warning for each of a great many subprograms.
+  for (const LoadIssue& issue : result.issues)
+    outcome.messages += warningLine(describeLoadIssue(issue, package));
+  outcome.warnings += result.issues.size();
+}
+
+void PackageGenerator::reportFailure(const GenerationResult& result,
+                                     PackageOutcome& outcome) const {
+  // The description names the package; the status is for those who ask.
+  outcome.messages += "codewiz: error: " + utf16ToUtf8(result.description);
+  if (options_.verbose)
+    outcome.messages +=
+        " (" + std::string(statusText(result.status)) + ", " + statusHex(result.status) + ")";
+  outcome.messages += "\n";
+}
+
+}  // namespace codewiz

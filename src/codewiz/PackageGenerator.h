@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "codewiz/CommandLine.h"
+#include "describe/MessageBox.h"
+#include "wizard/Converter.h"
+
+namespace codewiz {
+
+class Database;
+class PackageCatalog;
+
+// What generating one package gives.
+struct PackageOutcome {
+  bool succeeded = false;
+  std::u16string text;   // the generated text, when it succeeded
+  std::string messages;  // warnings and errors for standard error, whole lines
+  std::size_t warnings = 0;
+};
+
+// Generates packages as the command line asks, one at a time, on the calling
+// thread and in its generation context: a thread of its own per generator
+// makes generators independent of each other.
+class PackageGenerator {
+ public:
+  PackageGenerator(const CommandOptions& options, std::shared_ptr<Database> database,
+                   const PackageCatalog& catalog);
+
+  PackageOutcome generate(const std::u16string& package);
+
+ private:
+  void reportIssues(const std::u16string& package, const GenerationResult& result,
+                    PackageOutcome& outcome) const;
+  void reportFailure(const GenerationResult& result, PackageOutcome& outcome) const;
+
+  const CommandOptions& options_;
+  std::shared_ptr<Database> database_;
+  const PackageCatalog& catalog_;
+};
+
+// While it lives, the loader's message box, whatever thread shows it, adds
+// its text to the messages of the package that the thread is generating.
+class MessageBoxesToOutcomes {
+ public:
+  MessageBoxesToOutcomes();
+  ~MessageBoxesToOutcomes();
+  MessageBoxesToOutcomes(const MessageBoxesToOutcomes&) = delete;
+  MessageBoxesToOutcomes& operator=(const MessageBoxesToOutcomes&) = delete;
+
+ private:
+  MessageBoxHandler previous_;
+};
+
+}  // namespace codewiz
