@@ -30,8 +30,8 @@ void ProgressLine::show(std::size_t done, std::string_view item) {
     return;
   const std::string count = std::to_string(done);
   std::string line(kEraseLine);
-  line += "[" + std::string(width_ - std::min(width_, count.size()), ' ') + count + "/" +
-          std::to_string(total_) + "] ";
+  line.append("[").append(width_ - std::min(width_, count.size()), ' ').append(count);
+  line.append("/").append(std::to_string(total_)).append("] ");
   if (item.size() > kMostItemBytes) {
     // Cut at the start of a UTF-8 sequence.
     std::size_t cut = kMostItemBytes;

@@ -110,15 +110,18 @@ class PathPart {
 
   void name(bool element, std::int32_t position, const std::u16string& name) {
     path_.resize(length_);
+    const std::u16string number = utf8ToUtf16(std::to_string(position + 1)).value_or(u"");
     if (element) {
-      path_ += u"(" + utf8ToUtf16(std::to_string(position + 1)).value_or(u"") + u")";
+      path_.append(u"(").append(number).append(u")");
       return;
     }
     if (length_ > 0)
-      path_ += u".";
-    path_ += name.empty()
-                 ? u"(entry " + utf8ToUtf16(std::to_string(position + 1)).value_or(u"") + u")"
-                 : name;
+      path_.append(u".");
+    if (name.empty()) {
+      path_.append(u"(entry ").append(number).append(u")");
+    } else {
+      path_.append(name);
+    }
   }
 
  private:

@@ -8,19 +8,21 @@ std::string describeLoadIssue(const LoadIssue& issue, std::u16string_view packag
   std::string text = utf16ToUtf8(package);
   if (issue.entry) {
     if (!issue.subprogram.empty())
-      text += "." + utf16ToUtf8(issue.subprogram);
-    text += " (subprogram " + std::to_string(*issue.entry + 1) + ")";
+      text.append(".").append(utf16ToUtf8(issue.subprogram));
+    text.append(" (subprogram ").append(std::to_string(*issue.entry + 1)).append(")");
   }
-  text += ": ";
+  text.append(": ");
   if (!issue.argument.empty())
-    text += "argument " + utf16ToUtf8(issue.argument) + ": ";
-  text += issue.what;
+    text.append("argument ").append(utf16ToUtf8(issue.argument)).append(": ");
+  text.append(issue.what);
   if (!issue.why.empty())
-    text += ": " + issue.why;
-  if (issue.status != Status::kSuccess)
-    text += " (" + std::string(statusText(issue.status)) + ", " + statusHex(issue.status) + ")";
+    text.append(": ").append(issue.why);
+  if (issue.status != Status::kSuccess) {
+    text.append(" (").append(statusText(issue.status)).append(", ");
+    text.append(statusHex(issue.status)).append(")");
+  }
   if (issue.leavesOut)
-    text += "; it is left out";
+    text.append("; it is left out");
   return text;
 }
 
