@@ -9,7 +9,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,9 +123,22 @@ class CommandTest : public ::testing::Test {
 
   // Runs the built codewiz as a user would, with these arguments.
   Outcome codewiz(const std::vector<std::string>& arguments) const {
+    return outcome(test::runProgram(CODEWIZ_COMMAND_PATH, arguments, capture() / "stdout",
+                                    capture() / "stderr"));
+  }
+
+#ifndef _WIN32
+  // The same on a disk that is full once a file that it writes holds `bytes`.
+  Outcome codewizOnAFullDisk(const std::vector<std::string>& arguments,
+                             std::uintmax_t bytes) const {
+    return outcome(test::runProgramWithFileSizeLimit(
+        CODEWIZ_COMMAND_PATH, arguments, capture() / "stdout", capture() / "stderr", bytes));
+  }
+#endif
+
+  Outcome outcome(int exitCode) const {
     Outcome run;
-    run.exitCode = test::runProgram(CODEWIZ_COMMAND_PATH, arguments, capture() / "stdout",
-                                    capture() / "stderr");
+    run.exitCode = exitCode;
     if (run.exitCode == -1) {
       ADD_FAILURE() << "cannot start " << CODEWIZ_COMMAND_PATH << " or it did not exit normally";
     }
@@ -690,6 +706,62 @@ TEST_F(CommandTest, OutputFileIsReplacedKeepingItsPermissions) {
   EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0640));
 #endif
 }
+
+// A new file renamed over the old one: whoever holds the old file, by an open
+// descriptor or by a hard link, keeps its text whole.
+TEST_F(CommandTest, OutputFileIsReplacedNotWrittenOver) {
+  const fs::path file = work() / "Pkg.cls";
+  const std::string old(4096, 'x');
+  writeFile(file, old);
+  fs::create_hard_link(file, work() / "link.cls");
+#ifndef _WIN32
+  // Windows does not replace a file that others hold open.
+  std::ifstream reader(file, std::ios::binary);
+#endif
+
+  const Outcome run = codewiz(
+      {"--from", kPkgFile, "--target", "class", "--header-only", "--output", file.string(), "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFile(file), kScaffoldingOfPkg);
+  EXPECT_EQ(readFile(work() / "link.cls"), old);
+#ifndef _WIN32
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), old);
+#endif
+  EXPECT_EQ(entriesOf(work()), (std::set<std::string>{"Pkg.cls", "link.cls"}));
+}
+
+#ifndef _WIN32
+TEST_F(CommandTest, ReadOnlyOutputFileInAWritableDirectoryIsReplacedAndStaysReadOnly) {
+  const fs::path file = work() / "Pkg.cls";
+  writeFile(file, "old\r\n");
+  fs::permissions(file, static_cast<fs::perms>(0444));
+
+  const Outcome run = codewiz(
+      {"--from", kPkgFile, "--target", "class", "--header-only", "--output", file.string(), "PKG"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFile(file), kScaffoldingOfPkg);
+  EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0444));
+  EXPECT_EQ(entriesOf(work()), std::set<std::string>{"Pkg.cls"});
+}
+
+TEST_F(CommandTest, OutputFileStaysAsItWasWhenTheDiskFillsUp) {
+  const fs::path file = work() / "Desk.cls";
+  writeFile(file, "kept\r\n");
+  const std::string example = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
+
+  // The example's class module is some 7 KB; the message fits in 4 KB.
+  const Outcome run = codewizOnAFullDisk(
+      {"--from", example, "--target", "class", "--output", file.string(), "ORDER_DESK"}, 4096);
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, AllOf(StartsWith("codewiz: error: cannot write " + file.string() + ": "),
+                             EndsWith(": "s + std::strerror(EFBIG) + "\n")));
+  EXPECT_EQ(readFile(file), "kept\r\n");
+  EXPECT_EQ(entriesOf(work()), std::set<std::string>{"Desk.cls"});
+}
+#endif
 
 struct FailedRunCase {
   std::string name;

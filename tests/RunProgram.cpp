@@ -12,7 +12,11 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 extern char** environ;
 #endif
@@ -96,6 +100,16 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
   return exited ? static_cast<int>(exitCode) : -1;
 }
 #else
+namespace {
+
+int exitStatusOf(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
 int runProgram(const fs::path& program, const std::vector<std::string>& arguments,
                const fs::path& standardOutput, const fs::path& standardError) {
   posix_spawn_file_actions_t actions;
@@ -118,9 +132,37 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
   if (spawned != 0) {
     return -1;
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exitStatusOf(pid);
+}
+
+int runProgramWithFileSizeLimit(const fs::path& program, const std::vector<std::string>& arguments,
+                                const fs::path& standardOutput, const fs::path& standardError,
+                                std::uintmax_t bytes) {
+  std::vector<std::string> argvStrings{program.string()};
+  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argvStrings) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+
+  // posix_spawn cannot set a limit: fork, and only async-signal-safe calls
+  // until exec.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Ignored, the signal lets the write beyond the limit fail instead of
+    // ending the program.
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+      ::_exit(127);
+    }
+    ::execve(program.c_str(), argv.data(), environ);
+    ::_exit(127);
+  }
+  return pid < 0 ? -1 : exitStatusOf(pid);
 }
 #endif
 

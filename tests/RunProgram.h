@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@ namespace codewiz::test {
 int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                const std::filesystem::path& standardOutput,
                const std::filesystem::path& standardError);
+
+#ifndef _WIN32
+// The same, but no file that the program writes may grow beyond `bytes`
+// (RLIMIT_FSIZE): a write beyond that fails with EFBIG, as on a full disk.
+int runProgramWithFileSizeLimit(const std::filesystem::path& program,
+                                const std::vector<std::string>& arguments,
+                                const std::filesystem::path& standardOutput,
+                                const std::filesystem::path& standardError, std::uintmax_t bytes);
+#endif
 
 // A new, empty directory in the system's directory for temporary files, its
 // name starting with `prefix`.
