@@ -994,6 +994,40 @@ TEST(ParseCommandLineTest, TakesAPackageNameThatLooksLikeAnOptionAfterTwoDashes)
 
 const std::string kExample = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
 
+// The README's example: its command, the text it shows, and the copy of that
+// text that the memcheck run of the command compares with.
+TEST_F(CommandTest, ReadmeExamplePrintsItsTextByteForByte) {
+  const std::vector<std::string> wrapper{
+      "Public Function ORDER_STATUS(P_ORDER_NO As Variant, ByRef KivDatabase as KivDatabase)",
+      "  KivDatabase.Parameters.Add \"P_ORDER_NO\", P_ORDER_NO, KIVPARM_INPUT, 2",
+      "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
+      "  KivDatabase.Parameters(\"result\").serverType = 1",
+      "",
+      "  KivDatabase.ExecuteSQL (\"declare result VARCHAR2; Begin :result := "
+      "ORDER_DESK.ORDER_STATUS(:P_ORDER_NO); end;\")",
+      "",
+      "",
+      "  KivDatabase.Parameters.Remove \"P_ORDER_NO\"",
+      "  ORDER_STATUS = KivDatabase.Parameters(\"result\").Value",
+      "  KivDatabase.Parameters.Remove \"result\"",
+      "End Function",
+  };
+
+  const Outcome run = codewiz(
+      {"--from", kExample, "--target", "module", "--subprogram", "order_status", "ORDER_DESK"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.err, IsEmpty());
+  const std::string expected = "\r\n" + crlfLines(wrapper);
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(readFile(kFixtures / "order_status_module.bas"), expected);
+  std::string shown = "prints an empty line and then\n\n```\n";
+  for (const std::string& line : wrapper)
+    shown += line + "\n";
+  EXPECT_THAT(readFile(fs::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "README.md"),
+              HasSubstr(shown + "```\n"));
+}
+
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
