@@ -194,24 +194,29 @@ TEST(ConverterThreads, ThreadWithoutInitHasNoDatabase) {
 }
 
 TEST(ConverterThreads, TwoThreadsGenerateFromTheirOwnDatabases) {
-  auto generateRepeatedly = [](const std::string& package, std::vector<std::u16string>& texts) {
+  // Each thread's database describes PKG with another subprogram.
+  constexpr int kRounds = 200;
+  auto generateRepeatedly = [](const Sub& subprogram, std::vector<std::u16string>& texts) {
     Converter converter;
-    converter.Init(DescribeFileDatabase::parse(
-        describeFile({{"PKG", packageObject({{package, 12, {{"MSG", 1, "in"}}}})}})));
-    for (int i = 0; i < 200; ++i)
+    converter.Init(
+        DescribeFileDatabase::parse(describeFile({{"PKG", packageObject({subprogram})}})));
+    for (int i = 0; i < kRounds; ++i)
       texts.push_back(converter.GenCodeForVBScript(u"PKG").text);
   };
   std::vector<std::u16string> first;
   std::vector<std::u16string> second;
-  std::thread a([&] { generateRepeatedly("FIRST_PROC", first); });
-  std::thread b([&] { generateRepeatedly("SECOND_PROC", second); });
+  std::thread a([&] { generateRepeatedly({"LOG_TEXT", 12, {{"MSG", 1, "in"}}}, first); });
+  std::thread b([&] {
+    generateRepeatedly({"TRIM_TEXT", 13, {{"RESULT", 1, "out"}, {"MSG", 1, "in"}}}, second);
+  });
   a.join();
   b.join();
-  for (const std::u16string& t : first)
-    EXPECT_NE(utf8(t).find("PKG.FIRST_PROC"), std::string::npos);
-  for (const std::u16string& t : second)
-    EXPECT_NE(utf8(t).find("PKG.SECOND_PROC"), std::string::npos);
-  EXPECT_EQ(first.size(), 200u);
+  const std::u16string logTextScript =
+      u(crlfLines(logText("Public Sub LOG_TEXT(MSG, ByRef KivDatabase)")));
+  const std::u16string trimTextScript =
+      u(crlfLines(trimText("Public Function TRIM_TEXT(MSG, ByRef KivDatabase)")));
+  EXPECT_EQ(first, std::vector<std::u16string>(kRounds, logTextScript));
+  EXPECT_EQ(second, std::vector<std::u16string>(kRounds, trimTextScript));
 }
 
 }  // namespace

@@ -520,6 +520,14 @@ TEST(DescribeFileNesting, AHundredThousandLevelsAreReadAndReleased) {
     ++depth;
   }
   EXPECT_EQ(depth, kDeep);
+
+  // What is handed out shares the store of all objects: the last holder's
+  // release ends the store and every level in it.
+  const std::weak_ptr<MetadataObject> store = level;
+  database.reset();
+  EXPECT_FALSE(store.expired());
+  level.reset();
+  EXPECT_TRUE(store.expired());
 }
 
 TEST(DescribeFileNesting, AHundredThousandLevelsCutShortAreRefused) {
