@@ -120,6 +120,21 @@ TEST(UpperCaseTest, MapsEveryCodePointOfTheText) {
       {"lone high surrogate kept", u"a\xD801z", u"A\xD801Z"},
       {"lone low surrogate kept", u"\xDC28x", u"\xDC28X"},
       {"CJK has no case", u"\u4E2D\u6587", u"\u4E2D\u6587"},
+      {"Cyrillic alphabet", u"абвгдежзийклмнопрстуфхцчшщъыьэюя",
+       u"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"},
+      {"Cyrillic beyond the Russian alphabet", u"ѐёђѓєѕіїјљњћќѝўџ ґ", u"ЀЁЂЃЄЅІЇЈЉЊЋЌЍЎЏ Ґ"},
+      {"Greek alphabet with both sigmas", u"αβγδεζηθικλμνξοπρςστυφχψω",
+       u"ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΣΤΥΦΧΨΩ"},
+      {"Greek with tonos, dialytika and a final sigma", u"λόγος άέήίύώ ϊϋ", u"ΛΌΓΟΣ ΆΈΉΊΎΏ ΪΫ"},
+      {"Greek iota with dialytika and tonos has no single upper-case letter", u"ΐ", u"ΐ"},
+      {"micro sign becomes Greek capital mu", u"\u00B5", u"\u039C"},
+      {"Armenian alphabet", u"աբգդեզէըթժիլխծկհձղճմյնշոչպջռսվտրցւփքօֆ",
+       u"ԱԲԳԴԵԶԷԸԹԺԻԼԽԾԿՀՁՂՃՄՅՆՇՈՉՊՋՌՍՎՏՐՑՒՓՔՕՖ"},
+      {"Armenian ech yiwn ligature has no single upper-case letter", u"և", u"և"},
+      {"Deseret: first, a middle and last small letters", u"\U00010428\U0001043B\U0001044F",
+       u"\U00010400\U00010413\U00010427"},
+      {"Deseret capitals and Shavian have no upper case to go to",
+       u"\U00010400\U00010427\U00010450", u"\U00010400\U00010427\U00010450"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
