@@ -11,6 +11,7 @@
 #include "CodeWizSmoke.h"
 #include "describe/MessageBox.h"
 #include "wizard/Converter.h"
+#include "wizard/GenerationContext.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
 
@@ -18,8 +19,12 @@ namespace {
 
 HMODULE thisModule = nullptr;
 
-// What the wizard last showed on the calling thread.
-thread_local std::u16string lastMessage;
+// TLS slots of the DLL's own, as the server has them: C++ thread-local
+// objects with destructors would keep the DLL loaded until their threads end.
+// One holds the generation context of each thread, the other the text that
+// takes what the wizard shows during a call on that thread.
+DWORD contextSlot = TLS_OUT_OF_INDEXES;
+DWORD messageSlot = TLS_OUT_OF_INDEXES;
 
 std::wstring modulePath() {
   std::wstring path(MAX_PATH, L'\0');
@@ -49,10 +54,33 @@ constexpr SYSKIND kSysKind = SYS_WIN32;
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    thisModule = instance;
-    codewiz::setMessageBoxHandler([](std::u16string_view text) { lastMessage = text; });
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      thisModule = instance;
+      contextSlot = TlsAlloc();
+      messageSlot = TlsAlloc();
+      if (contextSlot == TLS_OUT_OF_INDEXES || messageSlot == TLS_OUT_OF_INDEXES)
+        return FALSE;
+      codewiz::KeepThreadContextsIn(
+          {[] { return static_cast<codewiz::GenerationContext*>(TlsGetValue(contextSlot)); },
+           [](codewiz::GenerationContext* context) { TlsSetValue(contextSlot, context); }});
+      codewiz::setMessageBoxHandler([](std::u16string_view text) {
+        if (auto* shown = static_cast<std::u16string*>(TlsGetValue(messageSlot)))
+          *shown = text;
+      });
+      break;
+    case DLL_THREAD_DETACH:
+      codewiz::DiscardThreadContext();
+      break;
+    case DLL_PROCESS_DETACH:
+      // At process exit (reserved set) other DLLs may be gone already.
+      if (reserved == nullptr) {
+        codewiz::DiscardAllContexts();
+        TlsFree(contextSlot);
+        TlsFree(messageSlot);
+      }
+      break;
   }
   return TRUE;
 }
@@ -78,13 +106,15 @@ extern "C" HRESULT WINAPI CodeWizSmokeClassHeader(const wchar_t* packageName, BS
                                                   BSTR* message) {
   if (!packageName || !text || !message)
     return E_POINTER;
-  lastMessage.clear();
+  std::u16string shown;
+  TlsSetValue(messageSlot, &shown);
   codewiz::Converter converter;
   const codewiz::GenerationResult result =
       converter.GenVBClassHeader(reinterpret_cast<const char16_t*>(packageName));
+  TlsSetValue(messageSlot, nullptr);
   if (!result.succeeded())
     return E_FAIL;
   *text = toBstr(result.text);
-  *message = toBstr(lastMessage);
+  *message = toBstr(shown);
   return S_OK;
 }

@@ -64,6 +64,7 @@ using ClassHeaderFunction = HRESULT(WINAPI*)(const wchar_t*, BSTR*, BSTR*);
 // Loads the DLL, generates on this thread and on another one (whose
 // thread-local context inside the DLL ends with it), and unloads the DLL.
 void generateInTheDll() {
+  ASSERT_EQ(GetModuleHandleW(smokeDllPath().c_str()), nullptr) << "the DLL is loaded already";
   HMODULE dll = LoadLibraryW(smokeDllPath().c_str());
   ASSERT_NE(dll, nullptr) << "LoadLibrary failed: " << GetLastError();
   auto classHeader = reinterpret_cast<ClassHeaderFunction>(
@@ -86,7 +87,9 @@ void generateInTheDll() {
   EXPECT_EQ(message, u"PKG is not a package name");
   EXPECT_EQ(otherText, kScaffolding);
   EXPECT_EQ(otherMessage, u"PKG is not a package name");
+  // FreeLibrary succeeds while other references keep the DLL; gone, it has no handle.
   EXPECT_TRUE(FreeLibrary(dll));
+  EXPECT_EQ(GetModuleHandleW(smokeDllPath().c_str()), nullptr) << "the DLL is still loaded";
 }
 
 TEST(SmokeDll, GeneratesOnAnyThreadAndUnloads) {
