@@ -17,11 +17,31 @@ Sub Fault(what)
   WScript.Echo "FAIL " & what
 End Sub
 
-' Empty when the registry has no such value.
+' What RegRead raises for a value that is not there; it raises the same for a
+' key that is there but has no default value.
+Const NOT_FOUND = &H80070002
+
+' Empty when the registry has no such value; Null, with a fault, when the
+' value may be there but cannot be read.
 Function RegistryValue(path)
   On Error Resume Next
-  RegistryValue = Empty
   RegistryValue = shell.RegRead(path)
+  If Err.Number = NOT_FOUND Then
+    RegistryValue = Empty
+  ElseIf Err.Number <> 0 Then
+    Fault path & " cannot be read: error " & Hex(Err.Number) & " " & Err.Description
+    RegistryValue = Null
+  End If
+End Function
+
+' Whether the key is there, with values or without: reg.exe of the script's
+' own bitness, which sees the same view of the registry, exits with 0 for a
+' key that it finds and 1 for one that it does not.
+Function KeyExists(key)
+  Dim status
+  status = shell.Run("reg query """ & key & """", 0, True)
+  If status > 1 Then Fault "reg query """ & key & """ exited with " & status
+  KeyExists = (status <> 1)
 End Function
 
 Function CreatesDatabase(progId)
@@ -41,6 +61,8 @@ Sub ExpectValue(path, expected)
   actual = RegistryValue(path)
   If IsEmpty(actual) Then
     Fault path & " is missing"
+  ElseIf IsNull(actual) Then
+    ' a fault already
   ElseIf actual <> expected Then
     Fault path & " is '" & actual & "', not '" & expected & "'"
   End If
@@ -51,6 +73,8 @@ Sub ExpectRegistered(dll)
   server = RegistryValue(CLASS_KEY & "InprocServer32\")
   If IsEmpty(server) Then
     Fault "the class has no InprocServer32"
+  ElseIf IsNull(server) Then
+    ' a fault already
   ElseIf Not SamePath(server, dll) Then
     Fault "the class is served by '" & server & "', not '" & dll & "'"
   End If
@@ -64,17 +88,15 @@ Sub ExpectRegistered(dll)
   If Not CreatesDatabase("TessimFake.Database.1") Then Fault "CreateObject(""TessimFake.Database.1"") fails"
 End Sub
 
-Sub ExpectGone(path)
-  If Not IsEmpty(RegistryValue(path)) Then Fault path & " is left"
+' The key and, with it, all below it.
+Sub ExpectGone(key)
+  If KeyExists(key) Then Fault key & " is left"
 End Sub
 
 Sub ExpectUnregistered()
-  ExpectGone CLASS_KEY
-  ExpectGone CLASS_KEY & "InprocServer32\"
-  ExpectGone "HKCR\TessimFake.Database\"
-  ExpectGone "HKCR\TessimFake.Database\CLSID\"
-  ExpectGone "HKCR\TessimFake.Database.1\"
-  ExpectGone "HKCR\TessimFake.Database.1\CLSID\"
+  ExpectGone "HKCR\CLSID\" & CLASS_ID
+  ExpectGone "HKCR\TessimFake.Database"
+  ExpectGone "HKCR\TessimFake.Database.1"
   If CreatesDatabase("TessimFake.Database") Then Fault "CreateObject(""TessimFake.Database"") still works"
 End Sub
 
