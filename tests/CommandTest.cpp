@@ -732,6 +732,7 @@ TEST_F(CommandTest, OutputFileIsReplacedNotWrittenOver) {
 }
 
 #ifndef _WIN32
+// As for mv, the directory's permissions decide.
 TEST_F(CommandTest, ReadOnlyOutputFileInAWritableDirectoryIsReplacedAndStaysReadOnly) {
   const fs::path file = work() / "Pkg.cls";
   writeFile(file, "old\r\n");
