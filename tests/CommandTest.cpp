@@ -752,12 +752,12 @@ TEST_F(CommandTest, OutputFileStaysAsItWasWhenTheDiskFillsUp) {
   writeFile(file, "kept\r\n");
   const std::string example = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
 
-  // The example's class module is some 7 KB; the message fits in 4 KB.
+  // The example's class module is some 7 KB; its warnings and the error fit in 4 KB.
   const Outcome run = codewizOnAFullDisk(
       {"--from", example, "--target", "class", "--output", file.string(), "ORDER_DESK"}, 4096);
 
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_THAT(run.err, AllOf(StartsWith("codewiz: error: cannot write " + file.string() + ": "),
+  EXPECT_THAT(run.err, AllOf(HasSubstr("codewiz: error: cannot write " + file.string() + ": "),
                              EndsWith(": "s + std::strerror(EFBIG) + "\n")));
   EXPECT_EQ(readFile(file), "kept\r\n");
   EXPECT_EQ(entriesOf(work()), std::set<std::string>{"Desk.cls"});
