@@ -12,10 +12,10 @@ namespace {
 
 constexpr DISPID kInitId = 0x60030000;
 
-HRESULT setThreadErrorInfo(HRESULT status, const std::u16string& description) {
+HRESULT setThreadErrorInfo(HRESULT status, const std::u16string& description, REFIID definedBy) {
   ComPtr<ICreateErrorInfo> create;
   if (SUCCEEDED(CreateErrorInfo(&create))) {
-    create->SetGUID(IID__Converter);
+    create->SetGUID(definedBy);
     create->SetSource(const_cast<LPOLESTR>(kProgId));
     Bstr text(description);
     create->SetDescription(text.get());
@@ -52,8 +52,9 @@ HRESULT replaceString(BSTR* target, const std::u16string& value) {
   return S_OK;
 }
 
-// The generation operations by dispatch identifier, each called through the
-// function table so that both ways of calling run the same code.
+// The generation operations and DescribePackage by dispatch identifier, each
+// called through the function table so that both ways of calling run the
+// same code.
 struct GenerationMember {
   DISPID id;
   bool takesProcedureName;
@@ -81,6 +82,8 @@ const GenerationMember kGenerationMembers[] = {
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClass(p, r); }},
     {0x60030007, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClassHeader(p, r); }},
+    {0x60030008, false,
+     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.DescribePackage(p, r); }},
 };
 
 }  // namespace
@@ -96,8 +99,9 @@ HRESULT ConverterObject::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr)
     return E_POINTER;
   if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-      IsEqualIID(iid, IID__Converter)) {
-    *object = static_cast<_Converter*>(this);
+      IsEqualIID(iid, IID__Converter) || IsEqualIID(iid, IID__Converter2)) {
+    // One function table serves both: _Converter's slots begin _Converter2's.
+    *object = static_cast<_Converter2*>(this);
   } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
     *object = static_cast<ISupportErrorInfo*>(this);
   } else {
@@ -120,7 +124,7 @@ ULONG ConverterObject::Release() {
 }
 
 HRESULT ConverterObject::InterfaceSupportsErrorInfo(REFIID iid) {
-  return IsEqualIID(iid, IID__Converter) ? S_OK : S_FALSE;
+  return IsEqualIID(iid, IID__Converter) || IsEqualIID(iid, IID__Converter2) ? S_OK : S_FALSE;
 }
 
 // IDispatch
@@ -131,7 +135,7 @@ HRESULT ConverterObject::typeInfo(ITypeInfo** info) {
     HRESULT status = LoadTypeLibEx(serverPath().c_str(), REGKIND_NONE, &library);
     if (FAILED(status))
       return status;
-    status = library->GetTypeInfoOfGuid(IID__Converter, &typeInfo_);
+    status = library->GetTypeInfoOfGuid(IID__Converter2, &typeInfo_);
     if (FAILED(status))
       return status;
   }
@@ -251,9 +255,10 @@ HRESULT ConverterObject::Init(IDispatch** db) {
   return S_OK;
 }
 
-HRESULT ConverterObject::finish(GenerationResult generated, BSTR* result) {
+HRESULT ConverterObject::finish(GenerationResult generated, BSTR* result, REFIID definedBy) {
   if (!generated.succeeded()) {
-    return setThreadErrorInfo(static_cast<HRESULT>(generated.status), generated.description);
+    return setThreadErrorInfo(static_cast<HRESULT>(generated.status), generated.description,
+                              definedBy);
   }
   *result = allocateBstr(generated.text);
   if (*result == nullptr && !generated.text.empty())
@@ -261,13 +266,14 @@ HRESULT ConverterObject::finish(GenerationResult generated, BSTR* result) {
   return S_OK;
 }
 
-HRESULT ConverterObject::generate(WholePackage operation, BSTR* pkgName, BSTR* result) {
+HRESULT ConverterObject::generate(WholePackage operation, BSTR* pkgName, BSTR* result,
+                                  REFIID definedBy) {
   if (pkgName == nullptr || result == nullptr)
     return E_POINTER;
   *result = nullptr;
   SetErrorInfo(0, nullptr);
   try {
-    return finish((converter_.*operation)(fromBstr(*pkgName)), result);
+    return finish((converter_.*operation)(fromBstr(*pkgName)), result, definedBy);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -286,7 +292,7 @@ HRESULT ConverterObject::generate(OneSubprogram operation, BSTR* pkgName, BSTR* 
     const HRESULT replaced = replaceString(procedureName, name);
     if (FAILED(replaced))
       return replaced;
-    return finish(std::move(generated), result);
+    return finish(std::move(generated), result, IID__Converter);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -312,6 +318,12 @@ HRESULT ConverterObject::GenVBClass(BSTR* pkgName, BSTR* result) {
 }
 HRESULT ConverterObject::GenVBClassHeader(BSTR* pkgName, BSTR* result) {
   return generate(&Converter::GenVBClassHeader, pkgName, result);
+}
+
+// _Converter2
+
+HRESULT ConverterObject::DescribePackage(BSTR* pkgName, BSTR* result) {
+  return generate(&Converter::DescribePackage, pkgName, result, IID__Converter2);
 }
 
 }  // namespace codewiz::server

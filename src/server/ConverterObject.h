@@ -12,8 +12,9 @@
 namespace codewiz::server {
 
 // The creatable class: the wizard's Converter behind the dual interface
-// _Converter. Like the Converter it wraps, it holds no generation state.
-class ConverterObject final : public _Converter, public ISupportErrorInfo {
+// _Converter2, which extends _Converter. Like the Converter it wraps, it holds
+// no generation state.
+class ConverterObject final : public _Converter2, public ISupportErrorInfo {
  public:
   ConverterObject();
   ~ConverterObject();
@@ -47,6 +48,9 @@ class ConverterObject final : public _Converter, public ISupportErrorInfo {
   HRESULT STDMETHODCALLTYPE GenVBClass(BSTR* pkgName, BSTR* result) override;
   HRESULT STDMETHODCALLTYPE GenVBClassHeader(BSTR* pkgName, BSTR* result) override;
 
+  // _Converter2
+  HRESULT STDMETHODCALLTYPE DescribePackage(BSTR* pkgName, BSTR* result) override;
+
   // ISupportErrorInfo
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
 
@@ -54,10 +58,12 @@ class ConverterObject final : public _Converter, public ISupportErrorInfo {
   using WholePackage = GenerationResult (Converter::*)(const std::u16string&);
   using OneSubprogram = GenerationResult (Converter::*)(const std::u16string&, std::u16string&);
 
-  // A failure is returned as its status and set as the thread's error info.
-  HRESULT generate(WholePackage operation, BSTR* pkgName, BSTR* result);
+  // A failure is returned as its status and set as the thread's error info,
+  // naming the interface that defines the operation.
+  HRESULT generate(WholePackage operation, BSTR* pkgName, BSTR* result,
+                   REFIID definedBy = IID__Converter);
   HRESULT generate(OneSubprogram operation, BSTR* pkgName, BSTR* procedureName, BSTR* result);
-  HRESULT finish(GenerationResult generated, BSTR* result);
+  HRESULT finish(GenerationResult generated, BSTR* result, REFIID definedBy);
   HRESULT invokeInit(DISPPARAMS& parameters, VARIANT* result, UINT* argumentError);
   HRESULT invokeGeneration(DISPID id, DISPPARAMS& parameters, VARIANT* result, EXCEPINFO* exception,
                            UINT* argumentError);

@@ -27,6 +27,9 @@ TEST(ServerCreation, ByEitherProgIdAsADualInterfaceWithErrorInfo) {
     ComPtr<ISupportErrorInfo> errorInfo;
     ASSERT_EQ(converter.As(&errorInfo), S_OK);
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID__Converter), S_OK);
+    EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID__Converter2), S_OK);
+    ComPtr<_Converter2> extended;
+    EXPECT_EQ(converter.As(&extended), S_OK);
     ComPtr<IPersist> notImplemented;
     EXPECT_EQ(converter.As(&notImplemented), E_NOINTERFACE);
 
@@ -38,7 +41,7 @@ TEST(ServerCreation, ByEitherProgIdAsADualInterfaceWithErrorInfo) {
     ASSERT_EQ(converter->GetTypeInfo(0, LOCALE_USER_DEFAULT, &typeInfo), S_OK);
     BSTR name = nullptr;
     ASSERT_EQ(typeInfo->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(utf8(name), "_Converter");
+    EXPECT_EQ(utf8(name), "_Converter2");  // the default interface
     SysFreeString(name);
     ComPtr<ITypeLib> library;
     UINT index = 0;

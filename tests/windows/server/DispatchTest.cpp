@@ -40,6 +40,7 @@ TEST_F(DispatchTest, NamesAreFoundWithoutRegardToLetterCase) {
       {L"genProcCodeForVBScript", 0x60030005},
       {L"GenVBClass", 0x60030006},
       {L"gEnVbClAsShEaDeR", 0x60030007},
+      {L"DESCRIBEPACKAGE", 0x60030008},
   };
   for (const auto& [name, id] : cases)
     EXPECT_EQ(memberId(*dispatch_.Get(), name), id) << utf8(name);
@@ -288,7 +289,9 @@ TEST_F(DispatchTest, MalformedCallsAreRefusedBeforeAnythingIsDescribed) {
                    DISPATCH_METHOD,
                    {0}});
   cases.push_back(
-      {"no such member", 0x60030008, values(Value::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
+      {"no such member", 0x60030009, values(Value::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
+  cases.push_back({"DescribePackage with two", 0x60030008,
+                   values(Value::text(L"PKG"), Value::text(L"x")), DISP_E_BADPARAMCOUNT});
   cases.push_back(
       {"no default member", DISPID_VALUE, values(Value::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
   cases.push_back({"a property put",

@@ -19,6 +19,7 @@ constexpr wchar_t kClassId[] = L"{DB7557CD-D7F1-4B08-A31C-3F4CBBF012C4}";
 constexpr wchar_t kLibraryKey[] = L"TypeLib\\{5165EF5A-D916-425E-8974-2A7E9A39AC8C}";
 constexpr wchar_t kLibraryId[] = L"{5165EF5A-D916-425E-8974-2A7E9A39AC8C}";
 constexpr wchar_t kInterfaceKey[] = L"Interface\\{F69AF16A-58C3-41F3-A5B4-9CE2CF0B49C1}";
+constexpr wchar_t kInterface2Key[] = L"Interface\\{C3BA733F-905E-4C11-AADA-18EFA95E5A29}";
 constexpr wchar_t kProgId[] = L"Tessimcodewiz.Converter";
 constexpr wchar_t kVersionedProgId[] = L"Tessimcodewiz.Converter.1";
 constexpr wchar_t kClasses[] = L"Software\\Classes";
@@ -33,8 +34,8 @@ constexpr bool kWow64View = true;
 #endif
 
 // Every key the server may write, each with all below it.
-const std::vector<std::wstring> kOwnedKeys = {kClassKey, kProgId, kVersionedProgId, kLibraryKey,
-                                              kInterfaceKey};
+const std::vector<std::wstring> kOwnedKeys = {kClassKey,   kProgId,       kVersionedProgId,
+                                              kLibraryKey, kInterfaceKey, kInterface2Key};
 
 std::string utf8(const std::wstring& text) {
   std::string bytes;
@@ -183,7 +184,7 @@ bool owned(const std::wstring& entry) {
     // Wow6432Node holds the 32-bit view, which wine lists to 32-bit
     // programs too; type libraries and interfaces are shared by both views
     // and shown in both.
-    const bool shared = key == kLibraryKey || key == kInterfaceKey;
+    const bool shared = key == kLibraryKey || key == kInterfaceKey || key == kInterface2Key;
     return under(entry, key) || ((shared || kWow64View) && under(entry, L"Wow6432Node\\" + key));
   });
 }
@@ -223,12 +224,15 @@ void expectTypeLibraryRegistered(HKEY root) {
       stringValue(root, std::wstring(kLibraryKey) + L"\\1.0\\0\\" + kPlatform);
   ASSERT_TRUE(file.has_value()) << "the type library is not registered for " << utf8(kPlatform);
   EXPECT_EQ(lower(*file), lower(serverDll()));
-  const std::wstring interfaceKey = kInterfaceKey;
-  EXPECT_EQ(stringValue(root, interfaceKey), L"_Converter");
-  EXPECT_EQ(stringValue(root, interfaceKey + L"\\TypeLib"), kLibraryId);
-  // Dual: calls between apartments go through the automation marshaler.
-  EXPECT_EQ(stringValue(root, interfaceKey + L"\\ProxyStubClsid32"),
-            L"{00020424-0000-0000-C000-000000000046}");
+  const std::pair<std::wstring, const wchar_t*> interfaces[] = {{kInterfaceKey, L"_Converter"},
+                                                                {kInterface2Key, L"_Converter2"}};
+  for (const auto& [interfaceKey, name] : interfaces) {
+    EXPECT_EQ(stringValue(root, interfaceKey), name);
+    EXPECT_EQ(stringValue(root, interfaceKey + L"\\TypeLib"), kLibraryId);
+    // Dual: calls between apartments go through the automation marshaler.
+    EXPECT_EQ(stringValue(root, interfaceKey + L"\\ProxyStubClsid32"),
+              L"{00020424-0000-0000-C000-000000000046}");
+  }
 }
 
 // The key HKCU\Software\Classes\CLSID, which a Windows user profile always
