@@ -1,6 +1,6 @@
 ' Checks for the VBScript tests, put in front of each test by
-' RunScript.cmake (after Option Explicit and the constants FIXTURES_DIR and
-' EXAMPLES_DIR).
+' RunScript.cmake (after Option Explicit and the constants FIXTURES_DIR,
+' EXAMPLES_DIR and OUTPUT_DIR).
 '
 ' A test is a list of cases at the top level, under On Error Resume Next:
 '   BeginCase "what the case is about" : CaseSub : EndCase
