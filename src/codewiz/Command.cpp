@@ -15,7 +15,10 @@
 #include "codewiz/PackageGenerator.h"
 #include "codewiz/ProgressLine.h"
 #include "common/Text.h"
+#include "describe/CombinedDatabase.h"
 #include "describe/DescribeFile.h"
+#include "source/SourceDatabase.h"
+#include "source/SourceError.h"
 
 namespace codewiz {
 namespace {
@@ -24,10 +27,55 @@ std::string plural(std::size_t n, std::string_view thing) {
   return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
 }
 
+// An input file, under the name that messages give it, with the names of
+// the stored objects that it defines, in its order.
+struct InputFile {
+  std::string name;
+  std::vector<std::u16string> objectNames;
+};
+
+// The describe files and the sources, read as one database.
+struct Inputs {
+  std::shared_ptr<Database> database;
+  std::vector<InputFile> files;
+};
+
+Inputs loadInputs(const CommandOptions& options) {
+  Inputs loaded;
+  std::vector<CombinedDatabase::Input> parts;
+  if (!options.describeFiles.empty()) {
+    auto files = DescribeFileDatabase::load(options.describeFiles);
+    for (DescribeFileDatabase::DescribedFile& file : files->files())
+      loaded.files.push_back({std::move(file.name), std::move(file.objectNames)});
+    parts.push_back({files, files->definedNames()});
+  }
+  if (!options.sourceFiles.empty()) {
+    auto sources = SourceDatabase::load(options.sourceFiles);
+    const SourceTree& tree = sources->tree();
+    std::vector<InputFile> files(tree.fileNames.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+      files[i].name = tree.fileNames[i];
+    std::vector<DefinedName> defined = sources->definedNames();
+    for (const DefinedName& name : defined) {
+      for (InputFile& file : files) {
+        if (name.place.starts_with(file.name + ":")) {
+          file.objectNames.push_back(name.name);
+          break;
+        }
+      }
+    }
+    loaded.files.insert(loaded.files.end(), files.begin(), files.end());
+    parts.push_back({sources, std::move(defined)});
+  }
+  loaded.database = parts.size() == 1 ? parts.front().database
+                                      : std::make_shared<CombinedDatabase>(std::move(parts));
+  return loaded;
+}
+
 // For --verbose: what each file holds.
-void reportFiles(const std::vector<DescribeFileDatabase::DescribedFile>& files,
-                 const PackageCatalog& catalog, std::ostream& err) {
-  for (const DescribeFileDatabase::DescribedFile& file : files) {
+void reportFiles(const std::vector<InputFile>& files, const PackageCatalog& catalog,
+                 std::ostream& err) {
+  for (const InputFile& file : files) {
     const std::size_t packages = static_cast<std::size_t>(
         std::count_if(file.objectNames.begin(), file.objectNames.end(), [&](const auto& name) {
           return std::find(catalog.packages().begin(), catalog.packages().end(), name) !=
@@ -38,10 +86,9 @@ void reportFiles(const std::vector<DescribeFileDatabase::DescribedFile>& files,
   }
 }
 
-std::vector<std::u16string> storedObjectsOf(
-    const std::vector<DescribeFileDatabase::DescribedFile>& files) {
+std::vector<std::u16string> storedObjectsOf(const std::vector<InputFile>& files) {
   std::vector<std::u16string> names;
-  for (const DescribeFileDatabase::DescribedFile& file : files)
+  for (const InputFile& file : files)
     names.insert(names.end(), file.objectNames.begin(), file.objectNames.end());
   return names;
 }
@@ -93,17 +140,23 @@ int generateOnePackage(const CommandOptions& options, std::shared_ptr<Database> 
 }  // namespace
 
 int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  std::shared_ptr<DescribeFileDatabase> database;
+  Inputs inputs;
   try {
-    database = DescribeFileDatabase::load(options.describeFiles);
+    inputs = loadInputs(options);
   } catch (const DescribeFileError& error) {
     err << error.what() << '\n';
     return kExitUsage;
+  } catch (const SourceError& error) {
+    err << error.what() << '\n';
+    return kExitUsage;
+  } catch (const DuplicateNameError& error) {
+    err << error.what() << '\n';
+    return kExitUsage;
   }
-  const std::vector<DescribeFileDatabase::DescribedFile> files = database->files();
-  const PackageCatalog catalog(database, storedObjectsOf(files));
+  const std::shared_ptr<Database>& database = inputs.database;
+  const PackageCatalog catalog(database, storedObjectsOf(inputs.files));
   if (options.verbose)
-    reportFiles(files, catalog, err);
+    reportFiles(inputs.files, catalog, err);
 
   const MessageBoxesToOutcomes messageBoxes;
   if (options.writesDirectory()) {

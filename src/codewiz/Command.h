@@ -8,7 +8,7 @@
 
 namespace codewiz {
 
-// Loads the describe files and generates what the options ask for: one
+// Loads the describe files and sources and generates what the options ask for: one
 // package to standard output (`out`) or its output file, or each package to a
 // file of its own in the output directory. Messages go to `err`. Returns the
 // exit code.

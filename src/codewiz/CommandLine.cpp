@@ -19,17 +19,17 @@ namespace codewiz {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: codewiz --from FILE [--from FILE]... --target class|module|script|describe\n"
+    "Usage: codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
     "               [--subprogram NAME | --header-only] [--output FILE]\n"
     "               [--strict] [--verbose] PACKAGE\n"
-    "       codewiz --from FILE [--from FILE]... --target class|module|script|describe\n"
+    "       codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
     "               [--subprogram NAME | --header-only] --output-dir DIR [--jobs N]\n"
     "               [--strict] [--verbose] --all | PACKAGE...\n";
 
 constexpr std::string_view kDescription =
     "Writes Visual Basic or VBScript code that calls the subprograms of a stored\n"
     "Pelgra package through the Tessim database object, from the package's\n"
-    "description in describe files.";
+    "description in describe files or from its Pelgra sources.";
 
 constexpr std::string_view kExitStatus =
     "Exit status:\n"
@@ -37,11 +37,12 @@ constexpr std::string_view kExitStatus =
     "  1  the generation failed, --strict met a warning, or an output file could\n"
     "     not be written (it is then left as it was); with --output-dir: any\n"
     "     package failed\n"
-    "  2  usage error, or a describe file that cannot be read\n";
+    "  2  usage error, or a describe file or source that cannot be read\n";
 
 // The command line as CLI11 reads it, before it is checked.
 struct RawArguments {
   std::vector<std::string> describeFiles;
+  std::vector<std::string> sourceFiles;
   std::string target;
   std::string subprogram;
   bool headerOnly = false;
@@ -68,6 +69,10 @@ const OptionRow kOptions[] = {
     {{"--from", "FILE",
       "A describe file (JSON) of the stored objects; repeat it to read several files together"},
      &RawArguments::describeFiles},
+    {{"--source", "FILE",
+      "A Pelgra source script (package specifications, types, tables); repeat it to read "
+      "several, also together with --from"},
+     &RawArguments::sourceFiles},
     {{"--target", "KIND",
       "class: a complete class module; module: procedures for a standard module, taking the "
       "database object; script: VBScript procedures; describe: the package's describe file, "
@@ -86,7 +91,7 @@ const OptionRow kOptions[] = {
       "PACKAGE.json for the class, module, script or describe target; a file whose text is "
       "unchanged is not rewritten"},
      &RawArguments::outputDirectory},
-    {{"--all", "", "With --output-dir: every package that the describe files describe"},
+    {{"--all", "", "With --output-dir: every package that the inputs describe"},
      &RawArguments::allPackages},
     {{"--jobs", "N",
       "With --output-dir: generate N packages at a time (default: one per processor core)"},
@@ -240,8 +245,10 @@ std::optional<EarlyExit> findUnknownOption(const std::vector<std::string>& leftO
 // The checks that CLI11 leaves to us, in the order a user best meets them.
 std::optional<EarlyExit> findUsageError(const CLI::App& app, const RawArguments& raw) {
   const bool toDirectory = given(app, "--output-dir");
-  if (raw.describeFiles.empty()) {
-    return usageError("--from is required (a describe file; repeat it for more)");
+  if (raw.describeFiles.empty() && raw.sourceFiles.empty()) {
+    return usageError(
+        "--from or --source is required (a describe file or a Pelgra source; repeat them for "
+        "more)");
   }
   if (!given(app, "--target")) {
     return usageError("--target is required (class, module, script or describe)");
@@ -310,6 +317,8 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
   options.operation = *operationFor(raw, given(app, "--subprogram"));
   for (const std::string& file : raw.describeFiles)
     options.describeFiles.push_back(pathFromUtf8(file));
+  for (const std::string& file : raw.sourceFiles)
+    options.sourceFiles.push_back(pathFromUtf8(file));
   options.allPackages = raw.allPackages;
   options.strict = raw.strict;
   options.verbose = raw.verbose;

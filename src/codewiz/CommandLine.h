@@ -17,11 +17,12 @@ using Operation = GenerationOperation;
 // Exit codes of the command.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // generation failed, --strict warnings, output not written
-inline constexpr int kExitUsage = 2;    // bad command line or unreadable describe file
+inline constexpr int kExitUsage = 2;    // bad command line, unreadable describe file or source
 
 // A well-formed command line.
 struct CommandOptions {
   std::vector<std::filesystem::path> describeFiles;
+  std::vector<std::filesystem::path> sourceFiles;  // Pelgra sources
   Operation operation = Operation::kGenVBClass;
   std::vector<std::u16string> packages;  // as given; empty with --all
   bool allPackages = false;              // --all: every package that the inputs describe

@@ -890,6 +890,16 @@ std::vector<DescribeFileDatabase::DescribedFile> DescribeFileDatabase::files() c
   return files;
 }
 
+std::vector<DefinedName> DescribeFileDatabase::definedNames() const {
+  std::vector<DefinedName> names;
+  for (const std::vector<std::u16string>& objectNames : store_->objectNamesBySource) {
+    for (const std::u16string& name : objectNames) {
+      names.push_back(DefinedName{name, store_->placeText(store_->find(name)->place())});
+    }
+  }
+  return names;
+}
+
 DescribeFileDatabase::DescribeFileDatabase(std::shared_ptr<Store> store)
     : store_(std::move(store)) {}
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "describe/DefinedName.h"
 #include "describe/Metadata.h"
 
 namespace codewiz {
@@ -62,6 +63,9 @@ class DescribeFileDatabase : public Database {
   };
   // In the order in which they were read.
   std::vector<DescribedFile> files() const;
+  // The names under "objects" of all files, in the order in which they were read,
+  // for reading describe files together with other inputs.
+  std::vector<DefinedName> definedNames() const;
 
   ~DescribeFileDatabase() override;
 

@@ -1,0 +1,35 @@
+#include "describe/CombinedDatabase.h"
+
+#include "common/Status.h"
+#include "common/Text.h"
+
+namespace codewiz {
+
+CombinedDatabase::CombinedDatabase(std::vector<Input> inputs) : inputs_(std::move(inputs)) {
+  std::unordered_map<std::u16string, const std::string*> places;
+  for (std::size_t index = 0; index < inputs_.size(); ++index) {
+    for (const DefinedName& defined : inputs_[index].names) {
+      auto [earlier, added] = places.try_emplace(defined.name, &defined.place);
+      if (!added) {
+        throw DuplicateNameError(defined.place + ": " + utf16ToUtf8(defined.name) +
+                                 " is already defined at " + *earlier->second +
+                                 "; a name may be defined only once in the inputs read together");
+      }
+      owners_.emplace(defined.name, index);
+    }
+  }
+}
+
+std::shared_ptr<MetadataObject> CombinedDatabase::describe(std::u16string& name) {
+  auto owner = owners_.find(name);
+  if (owner == owners_.end()) {
+    owner = owners_.find(upperCase(name));
+  }
+  if (owner == owners_.end()) {
+    throw Failure(Status::kInvalidArgument,
+                  "no stored object is named \"" + utf16ToUtf8(name) + "\"");
+  }
+  return inputs_[owner->second].database->describe(name);
+}
+
+}  // namespace codewiz

@@ -1,0 +1,290 @@
+#include "source/DescriptionBuilder.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/Text.h"
+
+namespace codewiz {
+
+namespace {
+
+constexpr std::int32_t kPackageType = 16;
+constexpr std::int32_t kProcedureType = 12;
+constexpr std::int32_t kFunctionType = 17;
+constexpr std::int32_t kNamedTypeType = 6;
+constexpr std::int32_t kObjectTypeCode = 108;
+constexpr std::int32_t kCollectionTypeCode = 122;
+constexpr std::int32_t kVarrayCode = 247;
+constexpr std::int32_t kTableCode = 248;
+
+std::u16string modeText(ParameterMode mode) {
+  switch (mode) {
+    case ParameterMode::kOut:
+      return u"out";
+    case ParameterMode::kInOut:
+      return u"in/out";
+    case ParameterMode::kIn:
+      break;
+  }
+  return u"in";
+}
+
+const void* declarationOf(const ResolvedType& type) {
+  switch (type.kind) {
+    case ResolvedType::Kind::kRecord:
+    case ResolvedType::Kind::kPackageCollection:
+      return type.packageType;
+    case ResolvedType::Kind::kObjectType:
+    case ResolvedType::Kind::kSchemaCollection:
+      return type.schemaType;
+    case ResolvedType::Kind::kTableRow:
+      return type.table;
+    case ResolvedType::Kind::kCursorRow:
+      return type.cursor;
+    default:
+      return nullptr;
+  }
+}
+
+// Pops the type off the chain whichever way its expansion ends.
+class Expanding {
+ public:
+  Expanding(std::vector<const void*>& chain, const void* declaration) : chain_(chain) {
+    chain_.push_back(declaration);
+  }
+  ~Expanding() { chain_.pop_back(); }
+  Expanding(const Expanding&) = delete;
+  Expanding& operator=(const Expanding&) = delete;
+
+ private:
+  std::vector<const void*>& chain_;
+};
+
+}  // namespace
+
+std::shared_ptr<MetadataObject> DescriptionBuilder::describePackage(const Package& package) {
+  auto list = std::make_shared<DescriptionNode>();
+  packageEntries_ = 0;
+  for (const Subprogram& declared : package.subprograms) {
+    list->add(declared.name, std::shared_ptr<MetadataObject>(subprogram(package, declared)));
+  }
+  auto description = std::make_shared<DescriptionNode>(kPackageType);
+  description->add(u"Subprograms", std::shared_ptr<MetadataObject>(list));
+  return description;
+}
+
+std::shared_ptr<MetadataObject> DescriptionBuilder::describeType(const SchemaType& type) {
+  return namedType(type);
+}
+
+std::shared_ptr<DescriptionNode> DescriptionBuilder::subprogram(const Package& package,
+                                                                const Subprogram& declared) {
+  auto description =
+      std::make_shared<DescriptionNode>(declared.isFunction ? kFunctionType : kProcedureType);
+  const std::string name = utf16ToUtf8(declared.name);
+  entries_ = 0;
+  try {
+    auto arguments = std::make_shared<DescriptionNode>();
+    if (declared.isFunction) {
+      addEntry(*arguments, u"", declared.returnType, &package, u"out",
+               "the return value of " + name);
+    }
+    for (const Parameter& parameter : declared.parameters) {
+      addEntry(*arguments, parameter.name, parameter.type, &package, modeText(parameter.mode),
+               "parameter " + utf16ToUtf8(parameter.name) + " of " + name);
+    }
+    description->add(u"Arguments", std::shared_ptr<MetadataObject>(arguments));
+  } catch (const UnresolvedType& unresolved) {
+    description->addFailing(u"Arguments",
+                            Failure(unresolved.status(),
+                                    tree_.placeText(unresolved.place()) + ": " + unresolved.why()));
+  }
+  return description;
+}
+
+void DescriptionBuilder::addEntry(DescriptionNode& list, const std::u16string& name,
+                                  const TypeExpr& type, const Package* scope,
+                                  const std::u16string& iomode, const std::string& context) {
+  try {
+    list.add(name, std::shared_ptr<MetadataObject>(entry(name, type, scope, iomode)));
+  } catch (const UnresolvedType& unresolved) {
+    throw UnresolvedType(unresolved.status(), unresolved.place(),
+                         context + ": " + unresolved.why());
+  }
+}
+
+std::shared_ptr<DescriptionNode> DescriptionBuilder::entry(const std::u16string& name,
+                                                           const TypeExpr& type,
+                                                           const Package* scope,
+                                                           const std::u16string& iomode) {
+  if (++entries_ > kMaxEntries) {
+    throw UnresolvedType(Status::kOutOfMemory, type.place,
+                         "its description would hold more than " + std::to_string(kMaxEntries) +
+                             " argument entries");
+  }
+  if (++packageEntries_ > kMaxPackageEntries) {
+    throw UnresolvedType(Status::kOutOfMemory, type.place,
+                         "the package's description would hold more than " +
+                             std::to_string(kMaxPackageEntries) + " argument entries");
+  }
+  const ResolvedType resolved = resolver_.resolve(type, scope);
+  auto description = std::make_shared<DescriptionNode>();
+  description->add(u"name", name);
+  description->add(u"DataType", std::int32_t{resolved.dataType});
+  if (resolved.kind == ResolvedType::Kind::kObjectType ||
+      resolved.kind == ResolvedType::Kind::kSchemaCollection) {
+    description->add(u"TypeName", resolved.schemaType->name);
+    description->add(u"RefTDO", std::shared_ptr<MetadataObject>(namedType(*resolved.schemaType)));
+  } else if (resolved.kind == ResolvedType::Kind::kObjectRef) {
+    description->add(u"TypeName", resolved.schemaType->name);
+  }
+  description->add(u"IO mode", iomode);
+  description->add(u"DataSize", resolved.dataSize);
+  description->add(u"Precision", resolved.precision);
+  description->add(u"Scale", resolved.scale);
+  description->add(u"Next-Level-Arguments",
+                   std::shared_ptr<MetadataObject>(innerList(resolved, type, iomode)));
+  return description;
+}
+
+std::shared_ptr<DescriptionNode> DescriptionBuilder::innerList(const ResolvedType& type,
+                                                               const TypeExpr& written,
+                                                               const std::u16string& iomode) {
+  auto list = std::make_shared<DescriptionNode>();
+  const void* declaration = declarationOf(type);
+  if (declaration == nullptr) {
+    return list;
+  }
+  if (std::find(expanding_.begin(), expanding_.end(), declaration) != expanding_.end()) {
+    throw UnresolvedType(Status::kOutOfStackSpace, written.place,
+                         utf16ToUtf8(written.text()) + " holds itself among its own fields");
+  }
+  if (expanding_.size() >= kMaxNesting) {
+    throw UnresolvedType(Status::kOutOfStackSpace, written.place,
+                         "its types nest deeper than " + std::to_string(kMaxNesting) + " levels");
+  }
+  const Expanding guard(expanding_, declaration);
+
+  switch (type.kind) {
+    case ResolvedType::Kind::kRecord:
+      for (const Field& field : type.packageType->fields) {
+        addEntry(*list, field.name, field.type, type.package, iomode,
+                 "field " + utf16ToUtf8(field.name) + " of " + utf16ToUtf8(type.packageType->name));
+      }
+      break;
+    case ResolvedType::Kind::kPackageCollection:
+      addEntry(*list, u"", type.packageType->base, type.package, iomode,
+               "the element of " + utf16ToUtf8(type.packageType->name));
+      break;
+    case ResolvedType::Kind::kObjectType:
+      addObjectAttributes(*list, *type.schemaType, iomode);
+      break;
+    case ResolvedType::Kind::kSchemaCollection:
+      addEntry(*list, u"ELEMENT", type.schemaType->element, nullptr, iomode,
+               "the element of " + utf16ToUtf8(type.schemaType->name));
+      break;
+    case ResolvedType::Kind::kTableRow:
+      for (const Field& column : type.table->columns) {
+        addEntry(*list, column.name, column.type, nullptr, iomode,
+                 "column " + utf16ToUtf8(column.name) + " of " + utf16ToUtf8(type.table->name));
+      }
+      break;
+    case ResolvedType::Kind::kCursorRow:
+      addCursorFields(*list, type, iomode);
+      break;
+    default:
+      break;
+  }
+  return list;
+}
+
+// The supertype's attributes first, from the root of the hierarchy down.
+void DescriptionBuilder::addObjectAttributes(DescriptionNode& list, const SchemaType& type,
+                                             const std::u16string& iomode) {
+  std::vector<const SchemaType*> hierarchy{&type};
+  std::unordered_set<const SchemaType*> seen{&type};
+  while (hierarchy.back()->supertype) {
+    const TypeExpr& supertype = *hierarchy.back()->supertype;
+    const SchemaType* parent = resolver_.findSchemaType(supertype.name);
+    if (parent == nullptr || parent->kind != SchemaType::Kind::kObject) {
+      throw UnresolvedType(Status::kInvalidArgument, supertype.place,
+                           "the supertype " + utf16ToUtf8(supertype.text()) + " of " +
+                               utf16ToUtf8(hierarchy.back()->name) +
+                               " is not an object type that any input defines");
+    }
+    if (!seen.insert(parent).second) {
+      throw UnresolvedType(Status::kOutOfStackSpace, supertype.place,
+                           "the type " + utf16ToUtf8(parent->name) + " is its own supertype");
+    }
+    hierarchy.push_back(parent);
+  }
+  for (auto level = hierarchy.rbegin(); level != hierarchy.rend(); ++level) {
+    for (const Field& attribute : (*level)->attributes) {
+      addEntry(list, attribute.name, attribute.type, nullptr, iomode,
+               "attribute " + utf16ToUtf8(attribute.name) + " of " + utf16ToUtf8((*level)->name));
+    }
+  }
+}
+
+void DescriptionBuilder::addCursorFields(DescriptionNode& list, const ResolvedType& type,
+                                         const std::u16string& iomode) {
+  const Cursor& cursor = *type.cursor;
+  const std::string context = "cursor " + utf16ToUtf8(cursor.name);
+  if (cursor.returnType) {
+    const ResolvedType row = resolver_.resolve(*cursor.returnType, type.package);
+    if (row.kind != ResolvedType::Kind::kRecord && row.kind != ResolvedType::Kind::kTableRow &&
+        row.kind != ResolvedType::Kind::kCursorRow) {
+      throw UnresolvedType(
+          Status::kInvalidArgument, cursor.returnType->place,
+          context + " returns " + utf16ToUtf8(cursor.returnType->text()) + ", which is no record");
+    }
+    std::shared_ptr<DescriptionNode> fields = innerList(row, *cursor.returnType, iomode);
+    for (std::int32_t i = 0; i < fields->count(); ++i) {
+      auto field = fields->attribute(i);
+      list.add(field->name(), field->value());
+    }
+    return;
+  }
+  const Table* table = cursor.columns.empty() ? nullptr : resolver_.findTable(cursor.table);
+  if (table == nullptr) {
+    throw UnresolvedType(Status::kInvalidArgument, cursor.place,
+                         cursor.columns.empty()
+                             ? context +
+                                   " has no RETURN type, and its fields cannot be told "
+                                   "from its query; declare it with RETURN"
+                             : context + " selects from a table that no input holds");
+  }
+  for (const Cursor::Column& selected : cursor.columns) {
+    for (const Field& column : table->columns) {
+      if (selected.column == u"*" || column.name == selected.column) {
+        addEntry(list, selected.column == u"*" ? column.name : selected.field, column.type, nullptr,
+                 iomode, "column " + utf16ToUtf8(column.name) + " of " + context);
+      }
+    }
+    if (selected.column != u"*" &&
+        std::none_of(table->columns.begin(), table->columns.end(),
+                     [&](const Field& column) { return column.name == selected.column; })) {
+      throw UnresolvedType(Status::kInvalidArgument, selected.place,
+                           context + ": table " + utf16ToUtf8(table->name) + " has no column " +
+                               utf16ToUtf8(selected.column));
+    }
+  }
+}
+
+std::shared_ptr<DescriptionNode> DescriptionBuilder::namedType(const SchemaType& type) {
+  std::shared_ptr<DescriptionNode>& description = namedTypes_[&type];
+  if (!description) {
+    description = std::make_shared<DescriptionNode>(kNamedTypeType);
+    if (type.kind == SchemaType::Kind::kObject) {
+      description->add(u"TypeCode", kObjectTypeCode);
+    } else {
+      description->add(u"TypeCode", kCollectionTypeCode);
+      description->add(u"CollectionTypeCode",
+                       type.kind == SchemaType::Kind::kVarray ? kVarrayCode : kTableCode);
+    }
+  }
+  return description;
+}
+
+}  // namespace codewiz

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "common/Status.h"
+#include "source/SourceTree.h"
+
+namespace codewiz {
+
+// What a written type stands for, once subtypes and %TYPE are followed.
+struct ResolvedType {
+  enum class Kind {
+    kScalar,             // a built-in type: the codes below
+    kRecord,             // a package RECORD type
+    kPackageCollection,  // a package TABLE (index-by or not) or VARRAY type
+    kRefCursor,          // a package REF CURSOR type
+    kObjectType,         // a schema object type
+    kSchemaCollection,   // a schema TABLE or VARRAY type
+    kObjectRef,          // REF of a schema object type
+    kTableRow,           // table%ROWTYPE
+    kCursorRow,          // cursor%ROWTYPE
+  };
+
+  Kind kind = Kind::kScalar;
+  std::int16_t dataType = 0;
+  std::int32_t dataSize = 0;
+  std::int32_t precision = 0;
+  std::int32_t scale = 0;
+  const Package* package = nullptr;  // where a package type or cursor is declared
+  const PackageType* packageType = nullptr;
+  const SchemaType* schemaType = nullptr;
+  const Table* table = nullptr;
+  const Cursor* cursor = nullptr;
+};
+
+// A written type, or a field of one, that the description cannot be built
+// for: a name that no input defines, a cycle, a description too large.
+class UnresolvedType : public std::exception {
+ public:
+  UnresolvedType(Status status, SourcePlace place, std::string why)
+      : status_(status), place_(place), why_(std::move(why)) {}
+
+  Status status() const { return status_; }
+  const SourcePlace& place() const { return place_; }
+  const std::string& why() const { return why_; }
+  const char* what() const noexcept override { return why_.c_str(); }
+
+ private:
+  Status status_;
+  SourcePlace place_;
+  std::string why_;
+};
+
+// Resolves names as the database does: inside the package first, then the
+// schema objects of the sources, then the built-in types; `pkg.t` reaches the
+// types of another package, and a schema prefix matches names without one.
+class NameResolver {
+ public:
+  explicit NameResolver(const SourceTree& tree) : tree_(tree) {}
+
+  // `scope` is the package the type is written in, or none for a schema type
+  // or table. Throws UnresolvedType.
+  ResolvedType resolve(const TypeExpr& type, const Package* scope) const;
+
+  // The schema object type of that name, for the supertype of UNDER.
+  const SchemaType* findSchemaType(const std::vector<std::u16string>& name) const;
+  // The table of that name, [schema.]table, for the query of a cursor.
+  const Table* findTable(const std::vector<std::u16string>& name) const;
+
+ private:
+  const Package* findPackage(const std::u16string& name) const;
+
+  const SourceTree& tree_;
+};
+
+}  // namespace codewiz

@@ -1,0 +1,132 @@
+#include "source/SourceDatabase.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <tuple>
+
+#include "common/Status.h"
+#include "common/Text.h"
+#include "source/DescriptionBuilder.h"
+#include "source/SourceError.h"
+#include "source/SourceParser.h"
+
+namespace codewiz {
+
+namespace {
+
+std::string errnoText(int error) {
+  return error == 0 ? std::string("unknown reason")
+                    : std::error_code(error, std::generic_category()).message();
+}
+
+SourceError tooLarge(const std::string& sourceName, std::uintmax_t maxBytes) {
+  return SourceError(sourceName + ": too large: more than the " + std::to_string(maxBytes) +
+                     " bytes that a source file may hold");
+}
+
+std::string readFile(const std::filesystem::path& path, const std::string& sourceName,
+                     std::uintmax_t maxBytes) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    throw SourceError(sourceName + ": cannot read: it is a directory, not a file");
+  }
+  if (std::filesystem::is_regular_file(path, ignored) &&
+      std::filesystem::file_size(path, ignored) > maxBytes && !ignored) {
+    throw tooLarge(sourceName, maxBytes);
+  }
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw SourceError(sourceName + ": cannot read: " + errnoText(errno));
+  }
+  std::string text;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    const auto count = static_cast<std::size_t>(in.gcount());
+    if (text.size() + count > maxBytes) {
+      throw tooLarge(sourceName, maxBytes);
+    }
+    text.append(buffer, count);
+  }
+  if (in.bad()) {
+    throw SourceError(sourceName + ": cannot read: " + errnoText(errno));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<SourceDatabase> SourceDatabase::load(
+    const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes) {
+  std::shared_ptr<SourceDatabase> database(new SourceDatabase());
+  for (const std::filesystem::path& file : files) {
+    std::string sourceName = file.string();
+    const std::string text = readFile(file, sourceName, maxFileBytes);
+    database->add(std::move(sourceName), text);
+  }
+  return database;
+}
+
+std::shared_ptr<SourceDatabase> SourceDatabase::parse(
+    const std::vector<std::pair<std::string, std::string_view>>& sources) {
+  std::shared_ptr<SourceDatabase> database(new SourceDatabase());
+  for (const auto& [name, text] : sources) {
+    database->add(name, text);
+  }
+  return database;
+}
+
+std::shared_ptr<SourceDatabase> SourceDatabase::parse(std::string_view text,
+                                                      std::string sourceName) {
+  return parse({{std::move(sourceName), text}});
+}
+
+void SourceDatabase::add(std::string sourceName, std::string_view text) {
+  tree_.fileNames.push_back(std::move(sourceName));
+  SourceParser(tree_, tree_.fileNames.size() - 1, text).parse();
+}
+
+std::shared_ptr<MetadataObject> SourceDatabase::describe(std::u16string& name) {
+  for (const std::u16string& candidate : {name, upperCase(name)}) {
+    if (auto package = tree_.packages.find(candidate); package != tree_.packages.end()) {
+      return DescriptionBuilder(tree_).describePackage(package->second);
+    }
+    if (auto type = tree_.types.find(candidate); type != tree_.types.end()) {
+      return DescriptionBuilder(tree_).describeType(type->second);
+    }
+    if (tree_.tables.contains(candidate)) {
+      throw Failure(
+          Status::kInvalidArgument,
+          "\"" + utf16ToUtf8(candidate) + "\" is a table; the sources describe packages and types");
+    }
+  }
+  throw Failure(Status::kInvalidArgument,
+                "no stored object is named \"" + utf16ToUtf8(name) + "\"");
+}
+
+std::vector<DefinedName> SourceDatabase::definedNames() const {
+  std::vector<std::pair<SourcePlace, const std::u16string*>> defined;
+  for (const auto& [name, package] : tree_.packages) {
+    defined.emplace_back(package.place, &name);
+  }
+  for (const auto& [name, type] : tree_.types) {
+    defined.emplace_back(type.place, &name);
+  }
+  for (const auto& [name, table] : tree_.tables) {
+    defined.emplace_back(table.place, &name);
+  }
+  std::sort(defined.begin(), defined.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first.file, a.first.line, a.first.column) <
+           std::tie(b.first.file, b.first.line, b.first.column);
+  });
+  std::vector<DefinedName> names;
+  names.reserve(defined.size());
+  for (const auto& [place, name] : defined) {
+    names.push_back(DefinedName{*name, tree_.placeText(place)});
+  }
+  return names;
+}
+
+}  // namespace codewiz

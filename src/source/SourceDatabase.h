@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "describe/DefinedName.h"
+#include "describe/Metadata.h"
+#include "source/SourceTree.h"
+
+namespace codewiz {
+
+// A database whose descriptions come from Pelgra sources: scripts of package
+// specifications, schema types and tables, under any file name. It describes
+// each package and named type as the describe facility reports the same
+// stored objects (source/DescriptionBuilder.h).
+class SourceDatabase : public Database {
+ public:
+  // The most bytes a source file may hold: far beyond any script of a
+  // schema, and a bound for a file without end (a device, a pipe).
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 30;  // 1 GiB
+
+  // Reads and parses the files; throws SourceError on the first fault,
+  // naming the place, also for a name that two of them define.
+  static std::shared_ptr<SourceDatabase> load(const std::vector<std::filesystem::path>& files,
+                                              std::uintmax_t maxFileBytes = kMaxFileBytes);
+
+  // The same from texts in memory: pairs of a name for messages and a text.
+  static std::shared_ptr<SourceDatabase> parse(
+      const std::vector<std::pair<std::string, std::string_view>>& sources);
+  static std::shared_ptr<SourceDatabase> parse(std::string_view text,
+                                               std::string sourceName = "<text>");
+
+  std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
+
+  // The packages, types and tables of the sources, in the order of their places.
+  std::vector<DefinedName> definedNames() const;
+
+  const SourceTree& tree() const { return tree_; }
+
+ private:
+  SourceDatabase() = default;
+  void add(std::string sourceName, std::string_view text);
+
+  SourceTree tree_;
+};
+
+}  // namespace codewiz

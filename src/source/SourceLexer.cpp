@@ -1,0 +1,267 @@
+#include "source/SourceLexer.h"
+
+#include <string>
+
+namespace codewiz {
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool isNameChar(char c) {
+  return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '#';
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char closingDelimiter(char open) {
+  switch (open) {
+    case '[':
+      return ']';
+    case '(':
+      return ')';
+    case '{':
+      return '}';
+    case '<':
+      return '>';
+    default:
+      return open;
+  }
+}
+
+}  // namespace
+
+bool SourceToken::is(std::string_view upperKeyword) const {
+  if (kind != Kind::kWord || text.size() != upperKeyword.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (upper(text[i]) != upperKeyword[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string SourceToken::describe() const {
+  switch (kind) {
+    case Kind::kEnd:
+      return "end of input";
+    case Kind::kSlashLine:
+      return "a line \"/\" that ends the unit";
+    case Kind::kUnterminated:
+      return "a string or quoted name that is never closed";
+    case Kind::kString:
+      return "a string";
+    case Kind::kQuotedName:
+      return "\"" + std::string(text) + "\"";
+    default:
+      break;
+  }
+  std::string shown;
+  for (char c : text.substr(0, 40)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return "'" + shown + "'";
+}
+
+SourceLexer::SourceLexer(std::string_view text) : text_(text) {
+  if (text_.starts_with("\xEF\xBB\xBF")) {
+    at_ = lineStart_ = 3;
+  }
+}
+
+void SourceLexer::advanceTo(std::size_t offset) {
+  for (; at_ < offset; ++at_) {
+    if (text_[at_] == '\n') {
+      ++line_;
+      lineStart_ = at_ + 1;
+    }
+  }
+}
+
+void SourceLexer::skipBlanksAndComments() {
+  while (at_ < text_.size()) {
+    const char c = text_[at_];
+    if (isBlank(c)) {
+      advanceTo(at_ + 1);
+    } else if (c == '-' && at_ + 1 < text_.size() && text_[at_ + 1] == '-') {
+      const std::size_t end = text_.find('\n', at_);
+      advanceTo(end == std::string_view::npos ? text_.size() : end);
+    } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
+      const std::size_t end = text_.find("*/", at_ + 2);
+      advanceTo(end == std::string_view::npos ? text_.size() : end + 2);
+    } else {
+      return;
+    }
+  }
+}
+
+void SourceLexer::skipRestOfLine() {
+  const std::size_t end = text_.find('\n', at_);
+  advanceTo(end == std::string_view::npos ? text_.size() : end);
+}
+
+SourceToken SourceLexer::make(SourceToken::Kind kind, std::size_t begin, std::size_t end) const {
+  return SourceToken{kind, text_.substr(begin, end - begin), tokenLine_, tokenColumn_};
+}
+
+bool SourceLexer::slashAloneOnLine(std::size_t at) const {
+  for (std::size_t i = at; i > lineStart_; --i) {
+    if (text_[i - 1] != ' ' && text_[i - 1] != '\t') {
+      return false;
+    }
+  }
+  for (std::size_t i = at + 1; i < text_.size() && text_[i] != '\n'; ++i) {
+    if (!isBlank(text_[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A string or quoted name: `close` ends it, doubled it stands for itself.
+SourceToken SourceLexer::quoted(std::size_t begin, std::size_t bodyStart, char close) {
+  std::size_t i = bodyStart;
+  while (true) {
+    const std::size_t end = text_.find(close, i);
+    if (end == std::string_view::npos) {
+      advanceTo(text_.size());
+      return make(SourceToken::Kind::kUnterminated, begin, text_.size());
+    }
+    if (close == '\'' && end + 1 < text_.size() && text_[end + 1] == '\'') {
+      i = end + 2;
+      continue;
+    }
+    advanceTo(end + 1);
+    if (close == '"') {
+      return make(SourceToken::Kind::kQuotedName, bodyStart, end);
+    }
+    return make(SourceToken::Kind::kString, begin, end + 1);
+  }
+}
+
+// q'[...]': the text ends at the closing delimiter followed by a quote.
+SourceToken SourceLexer::qQuoted(std::size_t begin, std::size_t delimiterAt) {
+  const char close = closingDelimiter(text_[delimiterAt]);
+  for (std::size_t i = delimiterAt + 1; i + 1 < text_.size(); ++i) {
+    if (text_[i] == close && text_[i + 1] == '\'') {
+      advanceTo(i + 2);
+      return make(SourceToken::Kind::kString, begin, i + 2);
+    }
+  }
+  advanceTo(text_.size());
+  return make(SourceToken::Kind::kUnterminated, begin, text_.size());
+}
+
+SourceToken SourceLexer::next() {
+  skipBlanksAndComments();
+  tokenLine_ = line_;
+  tokenColumn_ = at_ - lineStart_ + 1;
+  const std::size_t begin = at_;
+  if (at_ >= text_.size()) {
+    return make(SourceToken::Kind::kEnd, begin, begin);
+  }
+  const char c = text_[at_];
+  auto charAt = [this](std::size_t i) { return i < text_.size() ? text_[i] : '\0'; };
+
+  // Prefixed strings: N'..', Q'..', NQ'..'.
+  if (upper(c) == 'Q' && charAt(at_ + 1) == '\'' && at_ + 2 < text_.size()) {
+    return qQuoted(begin, at_ + 2);
+  }
+  if (upper(c) == 'N' && upper(charAt(at_ + 1)) == 'Q' && charAt(at_ + 2) == '\'' &&
+      at_ + 3 < text_.size()) {
+    return qQuoted(begin, at_ + 3);
+  }
+  if (upper(c) == 'N' && charAt(at_ + 1) == '\'') {
+    advanceTo(at_ + 2);
+    return quoted(begin, at_, '\'');
+  }
+  if (isLetter(c)) {
+    std::size_t end = at_ + 1;
+    while (end < text_.size() && isNameChar(text_[end])) {
+      ++end;
+    }
+    advanceTo(end);
+    return make(SourceToken::Kind::kWord, begin, end);
+  }
+  if (isDigit(c) || (c == '.' && isDigit(charAt(at_ + 1)))) {
+    std::size_t end = at_;
+    while (isDigit(charAt(end))) {
+      ++end;
+    }
+    // "1..10" is a range, not "1." and ".10".
+    if (charAt(end) == '.' && charAt(end + 1) != '.') {
+      ++end;
+      while (isDigit(charAt(end))) {
+        ++end;
+      }
+    }
+    if (upper(charAt(end)) == 'E' &&
+        (isDigit(charAt(end + 1)) ||
+         ((charAt(end + 1) == '+' || charAt(end + 1) == '-') && isDigit(charAt(end + 2))))) {
+      end += 2;
+      while (isDigit(charAt(end))) {
+        ++end;
+      }
+    }
+    advanceTo(end);
+    return make(SourceToken::Kind::kNumber, begin, end);
+  }
+  switch (c) {
+    case '\'':
+      advanceTo(at_ + 1);
+      return quoted(begin, at_, '\'');
+    case '"':
+      advanceTo(at_ + 1);
+      return quoted(begin, at_, '"');
+    case '$': {
+      std::size_t end = at_ + 1;
+      while (end < text_.size() && isNameChar(text_[end])) {
+        ++end;
+      }
+      advanceTo(end);
+      return make(SourceToken::Kind::kDirective, begin, end);
+    }
+    case '/':
+      if (slashAloneOnLine(at_)) {
+        advanceTo(at_ + 1);
+        return make(SourceToken::Kind::kSlashLine, begin, begin + 1);
+      }
+      break;
+    default:
+      break;
+  }
+  static constexpr std::string_view kPairs[] = {
+      ":=", "=>", "..", "||", "<=", ">=", "<>", "!=", "**", "<<", ">>"};
+  for (std::string_view pair : kPairs) {
+    if (text_.substr(at_, 2) == pair) {
+      advanceTo(at_ + 2);
+      return make(SourceToken::Kind::kSymbol, begin, begin + 2);
+    }
+  }
+  advanceTo(at_ + 1);
+  return make(SourceToken::Kind::kSymbol, begin, begin + 1);
+}
+
+}  // namespace codewiz

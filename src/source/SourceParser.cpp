@@ -1,0 +1,892 @@
+#include "source/SourceParser.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+
+#include "common/Text.h"
+#include "source/SourceError.h"
+
+namespace codewiz {
+
+namespace {
+
+using Kind = SourceToken::Kind;
+
+// The script tool's own commands: a line each, no Pelgra.
+constexpr std::array<std::string_view, 33> kToolCommands = {
+    "PROMPT", "PRO",     "SET",      "SPOOL",      "WHENEVER", "EXEC",  "EXECUTE",
+    "DEFINE", "DEF",     "UNDEFINE", "COLUMN",     "COL",      "SHOW",  "REM",
+    "REMARK", "CONNECT", "CONN",     "DISCONNECT", "EXIT",     "QUIT",  "TTITLE",
+    "BTITLE", "BREAK",   "COMPUTE",  "VARIABLE",   "VAR",      "PRINT", "PAUSE",
+    "ACCEPT", "HOST",    "CLEAR",    "START",      "TIMING"};
+
+// Words that begin a member of an object type rather than an attribute.
+constexpr std::array<std::string_view, 9> kMemberWords = {
+    "MEMBER", "STATIC", "MAP", "ORDER", "CONSTRUCTOR", "OVERRIDING", "FINAL", "NOT", "PRAGMA"};
+
+// Words that begin a constraint of a table rather than a column.
+constexpr std::array<std::string_view, 7> kTableConstraintWords = {
+    "CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "SUPPLEMENTAL", "PERIOD"};
+
+// What may follow the table of a simple query.
+constexpr std::array<std::string_view, 8> kAfterQueryTable = {"WHERE", "ORDER", "GROUP",   "HAVING",
+                                                              "FOR",   "FETCH", "CONNECT", "START"};
+
+template <std::size_t N>
+bool isOneOf(const SourceToken& token, const std::array<std::string_view, N>& words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view word) { return token.is(word); });
+}
+
+bool endsUnit(const SourceToken& token) {
+  return token.kind == Kind::kEnd || token.kind == Kind::kSlashLine;
+}
+
+std::u16string asciiUpper(std::string_view text) {
+  std::u16string name(text.size(), u' ');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    name[i] = static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return name;
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view text)
+    : tree_(tree), file_(file), tokens_(text) {}
+
+void SourceParser::parse() {
+  for (SourceToken token = tokens_.next(); token.kind != Kind::kEnd; token = tokens_.next()) {
+    parseUnit(token);
+  }
+}
+
+void SourceParser::parseUnit(const SourceToken& first) {
+  if (first.kind == Kind::kSlashLine || first.isSymbol(";")) {
+    return;
+  }
+  if (isOneOf(first, kToolCommands) || first.isSymbol("@")) {
+    tokens_.skipRestOfLine();
+  } else if (first.is("CREATE")) {
+    parseCreate();
+  } else if (first.is("DECLARE")) {
+    skipBlock(false, {Frame::kOwner});
+  } else if (first.is("BEGIN")) {
+    skipBlock(false, {Frame::kBegin});
+  } else {
+    skipStatement();
+  }
+}
+
+void SourceParser::parseCreate() {
+  if (takeWord("OR")) {
+    expectWord("REPLACE", "after CREATE OR");
+  }
+  bool privateTable = false;
+  while (true) {
+    const SourceToken& word = tokens_.peek();
+    if (word.is("EDITIONABLE") || word.is("NONEDITIONABLE") || word.is("EDITIONING") ||
+        word.is("FORCE") || word.is("NOFORCE") || word.is("PUBLIC") || word.is("GLOBAL") ||
+        word.is("TEMPORARY") || word.is("SHARDED") || word.is("DUPLICATED") ||
+        word.is("IMMUTABLE") || word.is("BLOCKCHAIN")) {
+      tokens_.next();
+    } else if (word.is("PRIVATE")) {
+      privateTable = true;
+      tokens_.next();
+    } else {
+      break;
+    }
+  }
+  const SourceToken object = tokens_.next();
+  if (object.is("AND") || object.is("JAVA")) {
+    skipToSlashLine();  // Java source holds semicolons of its own
+  } else if (object.is("PACKAGE") || object.is("TYPE")) {
+    if (takeWord("BODY")) {
+      skipBlock(true, {});
+    } else if (object.is("PACKAGE")) {
+      parsePackage();
+    } else {
+      parseSchemaType();
+    }
+  } else if (object.is("TABLE") && !privateTable) {
+    parseTable();
+  } else if (object.is("PROCEDURE") || object.is("FUNCTION")) {
+    skipBlock(true, {});
+  } else if (object.is("TRIGGER")) {
+    skipBlock(false, {});
+  } else if (!endsUnit(object) && !object.isSymbol(";")) {
+    skipStatement();
+  }
+}
+
+// ---- passing over ----------------------------------------------------------
+
+void SourceParser::skipStatement() {
+  for (SourceToken token = tokens_.next(); !endsUnit(token) && !token.isSymbol(";");
+       token = tokens_.next()) {
+  }
+}
+
+void SourceParser::skipToSlashLine() {
+  for (SourceToken token = tokens_.next(); !endsUnit(token); token = tokens_.next()) {
+  }
+}
+
+// A unit of blocks (a body, a standalone subprogram, a trigger, an anonymous
+// block) ends at the ";" after the END that closes its outermost block, or at
+// a line "/". `headerPending`: an IS or AS ahead opens the unit's own block.
+void SourceParser::skipBlock(bool headerPending, std::vector<Frame> frames) {
+  std::size_t parentheses = 0;
+  while (true) {
+    const SourceToken token = tokens_.next();
+    if (endsUnit(token)) {
+      return;
+    }
+    if (token.isSymbol("(")) {
+      ++parentheses;
+    } else if (token.isSymbol(")")) {
+      parentheses -= parentheses > 0 ? 1 : 0;
+    } else if (parentheses > 0 || token.kind != Kind::kWord) {
+      if (parentheses == 0 && token.isSymbol(";")) {
+        headerPending = false;
+        if (frames.empty()) {
+          return;
+        }
+      }
+    } else if (token.is("PROCEDURE") || token.is("FUNCTION")) {
+      headerPending = true;
+    } else if (headerPending && (token.is("IS") || token.is("AS"))) {
+      headerPending = false;
+      // A call specification (IS LANGUAGE ..., IS EXTERNAL ...) has no block.
+      if (!tokens_.peek().is("LANGUAGE") && !tokens_.peek().is("EXTERNAL")) {
+        frames.push_back(Frame::kOwner);
+      }
+    } else if (token.is("DECLARE")) {
+      frames.push_back(Frame::kOwner);
+    } else if (token.is("BEGIN")) {
+      frames.push_back(Frame::kBegin);
+    } else if (token.is("CASE")) {
+      frames.push_back(Frame::kCase);
+    } else if (token.is("IF")) {
+      frames.push_back(Frame::kIf);
+    } else if (token.is("LOOP")) {
+      frames.push_back(Frame::kLoop);
+    } else if (token.is("END")) {
+      const SourceToken& after = tokens_.peek();
+      const bool closesStatement = after.is("IF") || after.is("LOOP") || after.is("CASE");
+      if (closesStatement) {
+        tokens_.next();
+      }
+      const bool closedBegin = !frames.empty() && frames.back() == Frame::kBegin;
+      if (!frames.empty()) {
+        frames.pop_back();
+      }
+      // The END of a body's BEGIN closes the subprogram or block it belongs to.
+      if (!closesStatement && closedBegin && !frames.empty() && frames.back() == Frame::kOwner) {
+        frames.pop_back();
+      }
+    }
+  }
+}
+
+// ---- package specifications -------------------------------------------------
+
+void SourceParser::parsePackage() {
+  Package package;
+  package.place = placeOf(tokens_.peek());
+  package.name = parseObjectName();
+  // AUTHID, ACCESSIBLE BY (...), DEFAULT COLLATION, SHARING: up to IS or AS.
+  while (!tokens_.peek().is("IS") && !tokens_.peek().is("AS")) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token) || token.isSymbol(";")) {
+      fail(token, "IS or AS after the name of package " + utf16ToUtf8(package.name));
+    }
+    if (token.isSymbol("(")) {
+      skipParenthesized();
+    } else {
+      tokens_.next();
+    }
+  }
+  tokens_.next();
+  defineStoredObject(package.name, package.place);
+
+  while (true) {
+    const SourceToken token = tokens_.next();
+    if (token.is("END")) {
+      if (isName(tokens_.peek())) {
+        tokens_.next();
+      }
+      expectSymbol(";", "after END of package " + utf16ToUtf8(package.name));
+      break;
+    }
+    if (token.is("PROCEDURE") || token.is("FUNCTION")) {
+      parseSubprogram(package, token.is("FUNCTION"));
+    } else if (token.is("TYPE")) {
+      parsePackageType(package);
+    } else if (token.is("SUBTYPE")) {
+      parseSubtype(package);
+    } else if (token.is("CURSOR")) {
+      parseCursor(package);
+    } else if (token.is("PRAGMA")) {
+      skipPast(";");
+    } else if (isName(token)) {
+      parseVariable(package, token);
+    } else {
+      fail(token, "a declaration or END of package " + utf16ToUtf8(package.name));
+    }
+  }
+  tree_.packages.emplace(package.name, std::move(package));
+}
+
+void SourceParser::parseSubprogram(Package& package, bool isFunction) {
+  Subprogram subprogram;
+  subprogram.isFunction = isFunction;
+  subprogram.place = placeOf(tokens_.peek());
+  subprogram.name = parseName(isFunction ? "the name of a function" : "the name of a procedure");
+  if (tokens_.peek().isSymbol("(")) {
+    parseParameters(subprogram);
+  }
+  if (isFunction) {
+    expectWord("RETURN", "after the parameters of function " + utf16ToUtf8(subprogram.name));
+    subprogram.returnType = parseType();
+  }
+  // DETERMINISTIC, PIPELINED, PARALLEL_ENABLE (...), RESULT_CACHE ..., ACCESSIBLE BY (...)
+  expectEndOfDeclaration("the declaration of " + utf16ToUtf8(subprogram.name));
+  package.subprograms.push_back(std::move(subprogram));
+}
+
+void SourceParser::parseParameters(Subprogram& subprogram) {
+  tokens_.next();  // (
+  if (takeSymbol(")")) {
+    return;
+  }
+  while (true) {
+    Parameter parameter;
+    parameter.name = parseName("a parameter name");
+    if (takeWord("IN")) {
+      parameter.mode = takeWord("OUT") ? ParameterMode::kInOut : ParameterMode::kIn;
+    } else if (takeWord("OUT")) {
+      parameter.mode = ParameterMode::kOut;
+    }
+    takeWord("NOCOPY");
+    parameter.type = parseType();
+    if (takeSymbol(":=") || takeWord("DEFAULT")) {
+      skipExpression();
+    }
+    const std::string name = utf16ToUtf8(parameter.name);
+    subprogram.parameters.push_back(std::move(parameter));
+    if (takeSymbol(")")) {
+      return;
+    }
+    if (!takeSymbol(",")) {
+      fail(tokens_.peek(), "',' or ')' after parameter " + name);
+    }
+  }
+}
+
+void SourceParser::parsePackageType(Package& package) {
+  PackageType type;
+  type.place = placeOf(tokens_.peek());
+  type.name = parseName("the name of a type");
+  expectWord("IS", "after TYPE " + utf16ToUtf8(type.name));
+  const SourceToken kind = tokens_.peek();
+  if (takeWord("RECORD")) {
+    type.kind = PackageType::Kind::kRecord;
+    parseRecordFields(type);
+  } else if (takeWord("TABLE")) {
+    expectWord("OF", "after TABLE");
+    type.base = parseType();
+    takeNotNull();
+    type.kind = PackageType::Kind::kNestedTable;
+    if (takeWord("INDEX")) {
+      expectWord("BY", "after INDEX");
+      parseType();
+      type.kind = PackageType::Kind::kIndexByTable;
+    }
+  } else if (takeVarray()) {
+    type.kind = PackageType::Kind::kVarray;
+    expectSymbol("(", "after VARRAY");
+    skipPast(")");
+    expectWord("OF", "after the size of the VARRAY");
+    type.base = parseType();
+  } else if (takeWord("REF")) {
+    expectWord("CURSOR", "after REF");
+    type.kind = PackageType::Kind::kRefCursor;
+    if (takeWord("RETURN")) {
+      type.base = parseType();
+    }
+  } else {
+    fail(kind, "RECORD, TABLE, VARRAY or REF CURSOR after TYPE " + utf16ToUtf8(type.name) + " IS");
+  }
+  expectEndOfDeclaration("the declaration of type " + utf16ToUtf8(type.name));
+  declareInPackage(package, type.name, type.place);
+  package.types.emplace(type.name, std::move(type));
+}
+
+void SourceParser::parseRecordFields(PackageType& type) {
+  expectSymbol("(", "after RECORD");
+  while (true) {
+    Field field;
+    field.name = parseName("a field name");
+    field.type = parseType();
+    takeNotNull();
+    if (takeSymbol(":=") || takeWord("DEFAULT")) {
+      skipExpression();
+    }
+    const std::string name = utf16ToUtf8(field.name);
+    type.fields.push_back(std::move(field));
+    if (takeSymbol(")")) {
+      return;
+    }
+    if (!takeSymbol(",")) {
+      fail(tokens_.peek(), "',' or ')' after field " + name);
+    }
+  }
+}
+
+void SourceParser::parseSubtype(Package& package) {
+  PackageType type;
+  type.kind = PackageType::Kind::kSubtype;
+  type.place = placeOf(tokens_.peek());
+  type.name = parseName("the name of a subtype");
+  expectWord("IS", "after SUBTYPE " + utf16ToUtf8(type.name));
+  type.base = parseType();
+  skipPast(";");  // NOT NULL, RANGE a .. b
+  declareInPackage(package, type.name, type.place);
+  package.types.emplace(type.name, std::move(type));
+}
+
+void SourceParser::parseCursor(Package& package) {
+  Cursor cursor;
+  cursor.place = placeOf(tokens_.peek());
+  cursor.name = parseName("the name of a cursor");
+  if (tokens_.peek().isSymbol("(")) {
+    skipParenthesized();
+  }
+  if (takeWord("RETURN")) {
+    cursor.returnType = parseType();
+  }
+  if (takeWord("IS")) {
+    parseQuery(cursor);
+  }
+  skipPast(";");
+  declareInPackage(package, cursor.name, cursor.place);
+  package.cursors.emplace(cursor.name, std::move(cursor));
+}
+
+// Notes the columns of a query that selects plain columns of one table;
+// leaves them empty for any other query.
+void SourceParser::parseQuery(Cursor& cursor) {
+  if (!takeWord("SELECT")) {
+    return;
+  }
+  std::vector<Cursor::Column> columns;
+  while (true) {
+    Cursor::Column column;
+    column.place = placeOf(tokens_.peek());
+    if (takeSymbol("*")) {
+      column.column = u"*";
+    } else {
+      if (!isName(tokens_.peek())) {
+        return;
+      }
+      column.column = nameOf(tokens_.next());
+      if (takeSymbol(".")) {
+        if (takeSymbol("*")) {
+          column.column = u"*";
+        } else if (isName(tokens_.peek())) {
+          column.column = nameOf(tokens_.next());
+        } else {
+          return;
+        }
+      }
+      column.field = column.column;
+      if (takeWord("AS") || (isName(tokens_.peek()) && !tokens_.peek().is("FROM"))) {
+        if (!isName(tokens_.peek())) {
+          return;
+        }
+        column.field = nameOf(tokens_.next());
+      }
+    }
+    columns.push_back(std::move(column));
+    if (takeWord("FROM")) {
+      break;
+    }
+    if (!takeSymbol(",")) {
+      return;
+    }
+  }
+  if (!isName(tokens_.peek())) {
+    return;
+  }
+  std::vector<std::u16string> table{nameOf(tokens_.next())};
+  while (takeSymbol(".")) {
+    if (!isName(tokens_.peek())) {
+      return;
+    }
+    table.push_back(nameOf(tokens_.next()));
+  }
+  if (isName(tokens_.peek()) && !isOneOf(tokens_.peek(), kAfterQueryTable)) {
+    tokens_.next();  // the table's alias
+  }
+  if (!tokens_.peek().isSymbol(";") && !isOneOf(tokens_.peek(), kAfterQueryTable)) {
+    return;  // a join, a second table, a set operation
+  }
+  cursor.table = std::move(table);
+  cursor.columns = std::move(columns);
+}
+
+// A variable, constant or exception: only a variable's type is kept, when it
+// reads as one; whatever else the declaration holds is passed over.
+void SourceParser::parseVariable(Package& package, const SourceToken& name) {
+  Variable variable;
+  variable.place = placeOf(name);
+  variable.name = nameOf(name);
+  takeWord("CONSTANT");
+  if (tokens_.peek().is("EXCEPTION") || !isName(tokens_.peek())) {
+    skipPast(";");
+    return;
+  }
+  try {
+    variable.type = parseType();
+  } catch (const SourceError&) {
+    skipPast(";");
+    return;
+  }
+  skipPast(";");
+  declareInPackage(package, variable.name, variable.place);
+  package.variables.emplace(variable.name, std::move(variable));
+}
+
+// ---- schema types and tables ------------------------------------------------
+
+void SourceParser::parseSchemaType() {
+  SchemaType type;
+  type.place = placeOf(tokens_.peek());
+  type.name = parseObjectName();
+  // FORCE, OID '...', AUTHID ..., ACCESSIBLE BY (...): up to AS, IS or UNDER.
+  while (!tokens_.peek().is("AS") && !tokens_.peek().is("IS") && !tokens_.peek().is("UNDER")) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token) || token.isSymbol(";")) {
+      tokens_.next();
+      return;  // CREATE TYPE name; declares it ahead of its definition
+    }
+    if (token.isSymbol("(")) {
+      skipParenthesized();
+    } else {
+      tokens_.next();
+    }
+  }
+  if (takeWord("UNDER")) {
+    type.supertype = parseType();
+    parseObjectAttributes(type);
+  } else {
+    tokens_.next();  // AS or IS
+    const SourceToken kind = tokens_.peek();
+    if (takeWord("OBJECT")) {
+      parseObjectAttributes(type);
+    } else if (takeWord("TABLE")) {
+      type.kind = SchemaType::Kind::kNestedTable;
+      expectWord("OF", "after TABLE");
+      type.element = parseType();
+    } else if (takeVarray()) {
+      type.kind = SchemaType::Kind::kVarray;
+      expectSymbol("(", "after VARRAY");
+      skipPast(")");
+      expectWord("OF", "after the size of the VARRAY");
+      type.element = parseType();
+    } else {
+      fail(kind, "OBJECT, TABLE or VARRAY after AS in the type " + utf16ToUtf8(type.name));
+    }
+  }
+  defineStoredObject(type.name, type.place);
+  tree_.types.emplace(type.name, std::move(type));
+  // [NOT] FINAL, [NOT] INSTANTIABLE, NOT NULL, up to the end of the unit
+  skipStatement();
+}
+
+void SourceParser::parseObjectAttributes(SchemaType& type) {
+  expectSymbol("(", "for the attributes of type " + utf16ToUtf8(type.name));
+  while (true) {
+    if (isOneOf(tokens_.peek(), kMemberWords)) {
+      skipItem();
+    } else {
+      Field attribute;
+      attribute.name = parseName("an attribute name");
+      attribute.type = parseType();
+      type.attributes.push_back(std::move(attribute));
+    }
+    if (takeSymbol(")")) {
+      return;
+    }
+    if (!takeSymbol(",")) {
+      fail(tokens_.peek(), "',' or ')' in the attributes of type " + utf16ToUtf8(type.name));
+    }
+  }
+}
+
+void SourceParser::parseTable() {
+  Table table;
+  table.place = placeOf(tokens_.peek());
+  table.name = parseObjectName();
+  if (!takeSymbol("(")) {
+    skipStatement();  // OF type, AS SELECT ...: no columns of its own are written
+    return;
+  }
+  while (true) {
+    const SourceToken& first = tokens_.peek();
+    if (isOneOf(first, kTableConstraintWords)) {
+      skipItem();
+    } else {
+      Field column;
+      column.name = parseName("a column name");
+      if (tokens_.peek().is("GENERATED") || tokens_.peek().is("AS")) {
+        skipItem();  // a virtual column without a declared type
+      } else {
+        column.type = parseType();
+        skipItem();  // DEFAULT ..., constraints
+        table.columns.push_back(std::move(column));
+      }
+    }
+    if (takeSymbol(")")) {
+      break;
+    }
+    if (!takeSymbol(",")) {
+      fail(tokens_.peek(), "',' or ')' in the columns of table " + utf16ToUtf8(table.name));
+    }
+  }
+  defineStoredObject(table.name, table.place);
+  tree_.tables.emplace(table.name, std::move(table));
+  skipStatement();  // storage, partitions, ...
+}
+
+// ---- types --------------------------------------------------------------------
+
+TypeExpr SourceParser::parseType() {
+  TypeExpr type;
+  type.place = placeOf(tokens_.peek());
+  type.isRef = takeWord("REF");
+  const SourceToken first = tokens_.peek();
+  std::u16string name = parseName("a type");
+  auto then = [this](std::string_view word) {
+    if (!takeWord(word)) {
+      fail(tokens_.peek(), std::string(word));
+    }
+  };
+  if (first.is("LONG") && takeWord("RAW")) {
+    name = u"LONG RAW";
+  } else if (first.is("DOUBLE") && takeWord("PRECISION")) {
+    name = u"DOUBLE PRECISION";
+  } else if (first.is("TIMESTAMP")) {
+    if (tokens_.peek().isSymbol("(")) {
+      parseTypeArguments(type);
+    }
+    if (takeWord("WITH")) {
+      name = takeWord("LOCAL") ? u"TIMESTAMP WITH LOCAL TIME ZONE" : u"TIMESTAMP WITH TIME ZONE";
+      then("TIME");
+      then("ZONE");
+    }
+    type.name = {name};
+    return type;
+  } else if (first.is("INTERVAL") && (tokens_.peek().is("YEAR") || tokens_.peek().is("DAY"))) {
+    const bool year = tokens_.next().is("YEAR");
+    TypeExpr ignored;
+    if (tokens_.peek().isSymbol("(")) {
+      parseTypeArguments(ignored);
+    }
+    then("TO");
+    then(year ? "MONTH" : "SECOND");
+    if (tokens_.peek().isSymbol("(")) {
+      parseTypeArguments(ignored);
+    }
+    type.name = {year ? u"INTERVAL YEAR TO MONTH" : u"INTERVAL DAY TO SECOND"};
+    return type;
+  }
+  type.name.push_back(std::move(name));
+  while (takeSymbol(".")) {
+    type.name.push_back(parseName("a name after '.'"));
+  }
+  if (takeSymbol("%")) {
+    if (takeWord("TYPE")) {
+      type.attribute = TypeExpr::Attribute::kType;
+    } else if (takeWord("ROWTYPE")) {
+      type.attribute = TypeExpr::Attribute::kRowType;
+    } else {
+      fail(tokens_.peek(), "TYPE or ROWTYPE after '%'");
+    }
+  }
+  if (tokens_.peek().isSymbol("(")) {
+    parseTypeArguments(type);
+  }
+  if (tokens_.peek().is("CHARACTER")) {
+    tokens_.next();
+    expectWord("SET", "after CHARACTER");
+    parseName("a character set");
+    if (takeSymbol("%")) {
+      expectWord("CHARSET", "after '%'");
+    }
+  }
+  return type;
+}
+
+// (n), (n CHAR), (n BYTE), (p, s), (*, s): the numbers it gives; anything
+// else between the parentheses is passed over.
+void SourceParser::parseTypeArguments(TypeExpr& type) {
+  tokens_.next();  // (
+  if (tokens_.peek().kind == Kind::kNumber) {
+    type.size = wholeNumber(tokens_.next());
+  } else {
+    takeSymbol("*");
+  }
+  takeWord("CHAR") || takeWord("BYTE");
+  if (takeSymbol(",")) {
+    const bool negative = takeSymbol("-");
+    if (tokens_.peek().kind == Kind::kNumber) {
+      const std::int32_t scale = wholeNumber(tokens_.next());
+      type.scale = negative ? -scale : scale;
+    }
+  }
+  std::size_t depth = 1;
+  while (depth > 0) {
+    const SourceToken token = tokens_.next();
+    if (endsUnit(token)) {
+      fail(token, "')' after the size of the type");
+    }
+    if (token.isSymbol("(")) {
+      ++depth;
+    } else if (token.isSymbol(")")) {
+      --depth;
+    }
+  }
+}
+
+std::int32_t SourceParser::wholeNumber(const SourceToken& token) {
+  std::int64_t value = 0;
+  for (char c : token.text) {
+    if (c < '0' || c > '9') {
+      fail(token, "a whole number");
+    }
+    value =
+        std::min<std::int64_t>(value * 10 + (c - '0'), std::numeric_limits<std::int32_t>::max());
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+// ---- names and small pieces ----------------------------------------------------
+
+bool SourceParser::isName(const SourceToken& token) const {
+  return token.kind == Kind::kWord || token.kind == Kind::kQuotedName;
+}
+
+std::u16string SourceParser::nameOf(const SourceToken& token) {
+  if (token.kind == Kind::kWord && isAscii(token.text)) {
+    return asciiUpper(token.text);
+  }
+  std::optional<std::u16string> name = utf8ToUtf16(token.text);
+  if (!name) {
+    fail(token, "a name in UTF-8 (this one holds bytes that are not)");
+  }
+  return token.kind == Kind::kWord ? upperCase(*name) : std::move(*name);
+}
+
+std::u16string SourceParser::parseName(std::string_view what) {
+  const SourceToken& token = tokens_.peek();
+  if (!isName(token)) {
+    fail(token, std::string(what));
+  }
+  return nameOf(tokens_.next());
+}
+
+// [schema.]name: the name without its schema.
+std::u16string SourceParser::parseObjectName() {
+  std::u16string name = parseName("a name");
+  while (takeSymbol(".")) {
+    name = parseName("a name after '.'");
+  }
+  return name;
+}
+
+bool SourceParser::takeWord(std::string_view keyword) {
+  if (!tokens_.peek().is(keyword)) {
+    return false;
+  }
+  tokens_.next();
+  return true;
+}
+
+bool SourceParser::takeSymbol(std::string_view symbol) {
+  if (!tokens_.peek().isSymbol(symbol)) {
+    return false;
+  }
+  tokens_.next();
+  return true;
+}
+
+void SourceParser::expectWord(std::string_view keyword, std::string_view context) {
+  if (!takeWord(keyword)) {
+    fail(tokens_.peek(), std::string(keyword) + " " + std::string(context));
+  }
+}
+
+void SourceParser::expectSymbol(std::string_view symbol, std::string_view context) {
+  if (!takeSymbol(symbol)) {
+    fail(tokens_.peek(), "'" + std::string(symbol) + "' " + std::string(context));
+  }
+}
+
+// The clauses of a declaration up to its ";"; the end of the unit or of the
+// specification before it is a fault.
+void SourceParser::expectEndOfDeclaration(std::string_view context) {
+  while (!takeSymbol(";")) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token) || token.is("IS") || token.is("AS") || token.is("END") ||
+        token.is("PROCEDURE") || token.is("FUNCTION")) {
+      fail(token, "';' at the end of " + std::string(context));
+    }
+    if (token.isSymbol("(")) {
+      skipParenthesized();
+    } else {
+      tokens_.next();
+    }
+  }
+}
+
+void SourceParser::skipPast(std::string_view symbol) {
+  std::size_t depth = 0;
+  while (true) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token)) {
+      fail(token, "'" + std::string(symbol) + "'");
+    }
+    const SourceToken taken = tokens_.next();
+    if (depth == 0 && taken.isSymbol(symbol)) {
+      return;
+    }
+    if (taken.isSymbol("(")) {
+      ++depth;
+    } else if (taken.isSymbol(")") && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+// Up to the next ',' or ')' of the list it stands in, which it leaves.
+void SourceParser::skipItem() {
+  std::size_t depth = 0;
+  while (true) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token) || (depth == 0 && token.isSymbol(";"))) {
+      fail(token, "',' or ')'");
+    }
+    if (depth == 0 && (token.isSymbol(",") || token.isSymbol(")"))) {
+      return;
+    }
+    if (token.isSymbol("(")) {
+      ++depth;
+    } else if (token.isSymbol(")")) {
+      --depth;
+    }
+    tokens_.next();
+  }
+}
+
+// A parenthesized group, taken whole.
+void SourceParser::skipParenthesized() {
+  tokens_.next();  // (
+  std::size_t depth = 1;
+  while (depth > 0) {
+    const SourceToken token = tokens_.next();
+    if (endsUnit(token)) {
+      fail(token, "')'");
+    }
+    if (token.isSymbol("(")) {
+      ++depth;
+    } else if (token.isSymbol(")")) {
+      --depth;
+    }
+  }
+}
+
+// A default value: up to the ',' or ')' or ';' that follows it outside
+// parentheses, which it leaves.
+void SourceParser::skipExpression() {
+  std::size_t depth = 0;
+  while (true) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token)) {
+      fail(token, "',' or ')' after a default value");
+    }
+    if (depth == 0 && (token.isSymbol(",") || token.isSymbol(")") || token.isSymbol(";"))) {
+      return;
+    }
+    if (token.isSymbol("(")) {
+      ++depth;
+    } else if (token.isSymbol(")")) {
+      --depth;
+    }
+    tokens_.next();
+  }
+}
+
+bool SourceParser::takeNotNull() {
+  if (!takeWord("NOT")) {
+    return false;
+  }
+  expectWord("NULL", "after NOT");
+  return true;
+}
+
+bool SourceParser::takeVarray() {
+  if (takeWord("VARRAY")) {
+    return true;
+  }
+  if (!takeWord("VARYING")) {
+    return false;
+  }
+  expectWord("ARRAY", "after VARYING");
+  return true;
+}
+
+void SourceParser::declareInPackage(Package& package, const std::u16string& name,
+                                    const SourcePlace& place) {
+  const SourcePlace* earlier = nullptr;
+  if (auto type = package.types.find(name); type != package.types.end()) {
+    earlier = &type->second.place;
+  } else if (auto variable = package.variables.find(name); variable != package.variables.end()) {
+    earlier = &variable->second.place;
+  } else if (auto cursor = package.cursors.find(name); cursor != package.cursors.end()) {
+    earlier = &cursor->second.place;
+  }
+  if (earlier != nullptr) {
+    throw SourceError(tree_.placeText(place) + ": " + utf16ToUtf8(name) +
+                      " is already declared in package " + utf16ToUtf8(package.name) + " at " +
+                      tree_.placeText(*earlier));
+  }
+}
+
+void SourceParser::defineStoredObject(const std::u16string& name, const SourcePlace& place) {
+  if (std::optional<SourcePlace> earlier = tree_.definedAt(name)) {
+    throw SourceError(tree_.placeText(place) + ": " + utf16ToUtf8(name) +
+                      " is already defined at " + tree_.placeText(*earlier) +
+                      "; a name may be defined only once in the inputs read together");
+  }
+}
+
+SourcePlace SourceParser::placeOf(const SourceToken& token) const {
+  return SourcePlace{file_, token.line, token.column};
+}
+
+void SourceParser::fail(const SourceToken& at, const std::string& expected) {
+  throw SourceError(tree_.placeText(placeOf(at)) + ": expected " + expected + ", found " +
+                    at.describe());
+}
+
+}  // namespace codewiz

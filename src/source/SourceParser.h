@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source/SourceTree.h"
+#include "source/TokenStream.h"
+
+namespace codewiz {
+
+// Reads one script into the tree: package specifications, schema types and
+// tables; everything else (bodies, standalone subprograms, triggers, views,
+// grants, SQL statements, the script tool's commands) is passed over to the
+// end of its unit. Throws SourceError for a package specification, type or
+// table that it cannot parse, and for a name that the tree already holds.
+class SourceParser {
+ public:
+  SourceParser(SourceTree& tree, std::size_t file, std::string_view text);
+
+  void parse();
+
+ private:
+  enum class Frame : char { kOwner, kBegin, kCase, kIf, kLoop };
+
+  // Units.
+  void parseUnit(const SourceToken& first);
+  void parseCreate();
+  void parsePackage();
+  void parseSchemaType();
+  void parseTable();
+  void skipStatement();
+  void skipToSlashLine();
+  void skipBlock(bool headerPending, std::vector<Frame> frames);
+
+  // Declarations of a package specification.
+  void parseSubprogram(Package& package, bool isFunction);
+  void parseParameters(Subprogram& subprogram);
+  void parsePackageType(Package& package);
+  void parseSubtype(Package& package);
+  void parseCursor(Package& package);
+  void parseQuery(Cursor& cursor);
+  void parseVariable(Package& package, const SourceToken& name);
+  void parseRecordFields(PackageType& type);
+  void parseObjectAttributes(SchemaType& type);
+
+  // Pieces.
+  TypeExpr parseType();
+  void parseTypeArguments(TypeExpr& type);
+  std::u16string parseName(std::string_view what);
+  std::u16string parseObjectName();
+  std::u16string nameOf(const SourceToken& token);
+  std::int32_t wholeNumber(const SourceToken& token);
+  bool isName(const SourceToken& token) const;
+  void expectWord(std::string_view keyword, std::string_view context);
+  void expectSymbol(std::string_view symbol, std::string_view context);
+  void expectEndOfDeclaration(std::string_view context);
+  void skipPast(std::string_view symbol);
+  void skipItem();
+  void skipExpression();
+  void skipParenthesized();
+  bool takeNotNull();
+  bool takeVarray();
+  bool takeWord(std::string_view keyword);
+  bool takeSymbol(std::string_view symbol);
+  void declareInPackage(Package& package, const std::u16string& name, const SourcePlace& place);
+  void defineStoredObject(const std::u16string& name, const SourcePlace& place);
+  SourcePlace placeOf(const SourceToken& token) const;
+  [[noreturn]] void fail(const SourceToken& at, const std::string& expected);
+
+  SourceTree& tree_;
+  std::size_t file_;
+  TokenStream tokens_;
+};
+
+}  // namespace codewiz

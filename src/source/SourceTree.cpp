@@ -1,0 +1,36 @@
+#include "source/SourceTree.h"
+
+namespace codewiz {
+
+std::u16string TypeExpr::text() const {
+  std::u16string written = isRef ? u"REF " : u"";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    written += (i == 0 ? u"" : u".") + name[i];
+  }
+  if (attribute == Attribute::kType) {
+    written += u"%TYPE";
+  } else if (attribute == Attribute::kRowType) {
+    written += u"%ROWTYPE";
+  }
+  return written;
+}
+
+std::string SourceTree::placeText(const SourcePlace& place) const {
+  return fileNames[place.file] + ":" + std::to_string(place.line) + ":" +
+         std::to_string(place.column);
+}
+
+std::optional<SourcePlace> SourceTree::definedAt(const std::u16string& name) const {
+  if (auto package = packages.find(name); package != packages.end()) {
+    return package->second.place;
+  }
+  if (auto type = types.find(name); type != types.end()) {
+    return type->second.place;
+  }
+  if (auto table = tables.find(name); table != tables.end()) {
+    return table->second.place;
+  }
+  return std::nullopt;
+}
+
+}  // namespace codewiz

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace codewiz {
+
+// Where something is written in the sources: lines and columns from 1,
+// columns counting bytes.
+struct SourcePlace {
+  std::size_t file = 0;  // index into SourceTree::fileNames
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
+// A type as it is written: `VARCHAR2(30 CHAR)`, `orders.status%TYPE`,
+// `REF address_t`, `TIMESTAMP(3) WITH TIME ZONE`. Names are upper-cased
+// unless they were quoted; a built-in type of several words is one name
+// ("LONG RAW", "TIMESTAMP WITH LOCAL TIME ZONE", "INTERVAL DAY TO SECOND").
+struct TypeExpr {
+  enum class Attribute { kNone, kType, kRowType };
+
+  std::vector<std::u16string> name;  // the dotted parts
+  Attribute attribute = Attribute::kNone;
+  bool isRef = false;
+  std::optional<std::int32_t> size;   // the first number in parentheses: length or precision
+  std::optional<std::int32_t> scale;  // the second
+  SourcePlace place;
+
+  // As a user would write it again: "ORDERS.STATUS%TYPE".
+  std::u16string text() const;
+};
+
+// A field of a record, an attribute of an object type, a column of a table.
+struct Field {
+  std::u16string name;
+  TypeExpr type;
+};
+
+enum class ParameterMode { kIn, kOut, kInOut };
+
+struct Parameter {
+  std::u16string name;
+  ParameterMode mode = ParameterMode::kIn;
+  TypeExpr type;
+};
+
+struct Subprogram {
+  std::u16string name;
+  bool isFunction = false;
+  std::vector<Parameter> parameters;
+  TypeExpr returnType;  // functions only
+  SourcePlace place;
+};
+
+// A TYPE or SUBTYPE declared in a package specification.
+struct PackageType {
+  enum class Kind { kRecord, kIndexByTable, kNestedTable, kVarray, kRefCursor, kSubtype };
+
+  std::u16string name;
+  Kind kind = Kind::kRecord;
+  std::vector<Field> fields;  // records
+  TypeExpr base;              // the element of a collection, the base of a subtype
+  SourcePlace place;
+};
+
+// A variable or constant of a package specification: only its type matters,
+// for `pkg.variable%TYPE`.
+struct Variable {
+  std::u16string name;
+  TypeExpr type;
+  SourcePlace place;
+};
+
+// A cursor, for `cursor%ROWTYPE`: its fields come from its RETURN type or,
+// when its query selects plain columns of one table, from those columns.
+struct Cursor {
+  struct Column {
+    std::u16string column;  // "*" for all columns of the table
+    std::u16string field;   // the field's name: the alias, else the column
+    SourcePlace place;
+  };
+
+  std::u16string name;
+  std::optional<TypeExpr> returnType;
+  std::vector<std::u16string> table;  // the table of a simple query
+  std::vector<Column> columns;        // empty when the query is not that simple
+  SourcePlace place;
+};
+
+struct Package {
+  std::u16string name;
+  std::vector<Subprogram> subprograms;  // in declaration order, overloads included
+  std::map<std::u16string, PackageType> types;
+  std::map<std::u16string, Variable> variables;
+  std::map<std::u16string, Cursor> cursors;
+  SourcePlace place;
+};
+
+struct SchemaType {
+  enum class Kind { kObject, kNestedTable, kVarray };
+
+  std::u16string name;
+  Kind kind = Kind::kObject;
+  std::optional<TypeExpr> supertype;  // UNDER
+  std::vector<Field> attributes;      // its own, without the supertype's
+  TypeExpr element;                   // collections
+  SourcePlace place;
+};
+
+struct Table {
+  std::u16string name;
+  std::vector<Field> columns;
+  SourcePlace place;
+};
+
+// Everything read from the sources: the stored objects by name (packages,
+// schema types and tables share one namespace, as in the database).
+struct SourceTree {
+  std::vector<std::string> fileNames;
+  std::map<std::u16string, Package> packages;
+  std::map<std::u16string, SchemaType> types;
+  std::map<std::u16string, Table> tables;
+
+  // "FILE:LINE:COLUMN"
+  std::string placeText(const SourcePlace& place) const;
+  // Where a stored object of that name is defined, if any is.
+  std::optional<SourcePlace> definedAt(const std::u16string& name) const;
+};
+
+}  // namespace codewiz
