@@ -897,7 +897,7 @@ TEST_F(CommandTest, InvalidUtf8PackageNameIsAUsageError) {
 TEST_F(CommandTest, HelpAndVersionGoToStandardOutput) {
   const Outcome help = codewiz({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_THAT(help.out, HasSubstr("Usage: codewiz --from FILE"));
+  EXPECT_THAT(help.out, HasSubstr("Usage: codewiz {--from FILE | --source FILE}..."));
   EXPECT_THAT(help.out, HasSubstr("Exit status:"));
   EXPECT_THAT(help.err, IsEmpty());
 
@@ -928,7 +928,7 @@ TEST_P(UsageErrorTest, IsRejectedWithAHint) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, UsageErrorTest,
     ::testing::Values(
-        UsageCase{"no_from", {"--target", "class", "PKG"}, "--from is required"},
+        UsageCase{"no_from", {"--target", "class", "PKG"}, "--from or --source is required"},
         UsageCase{"no_target",
                   {"--from", "f.json", "PKG"},
                   "--target is required (class, module, script or describe)"},
@@ -991,6 +991,75 @@ TEST(ParseCommandLineTest, TakesAPackageNameThatLooksLikeAnOptionAfterTwoDashes)
   EXPECT_EQ(std::get<CommandOptions>(parsed).packages, std::vector<std::u16string>{u"-Lager"});
 }
 
+// --- Pelgra sources --------------------------------------------------------------
+
+const fs::path kSourceFixtures = fs::path(CODEWIZ_FIXTURES_DIR) / "source";
+
+TEST_F(CommandTest, SourceThatCannotBeParsedIsAUsageErrorWithItsPlace) {
+  const std::string broken = (kSourceFixtures / "broken.pks").string();
+  const fs::path output = work() / "Archive.cls";
+
+  const Outcome run =
+      codewiz({"--source", broken, "--target", "class", "--output", output.string(), "ARCHIVE"});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, broken +
+                         ":3:3: expected ';' at the end of the declaration of MOVE_ORDERS, found "
+                         "'PROCEDURE'\n");
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(CommandTest, SubprogramOfAnUndefinedTypeIsLeftOutWithAWarningAndStrictFails) {
+  const std::string source = (kSourceFixtures / "unresolved.pks").string();
+  const std::string warning =
+      "codewiz: warning: ARCHIVE: subprogram 2 of the list: could not read its argument list "
+      "(\"Arguments\"): " +
+      source +
+      ":4:60: parameter P_DOC of STORE_DOCUMENT: XMLTYPE is not a type that any input defines "
+      "(Invalid procedure call or argument, 0x800A0005); it is left out\n";
+
+  const Outcome lenient = codewiz({"--source", source, "--target", "script", "ARCHIVE"});
+  EXPECT_EQ(lenient.exitCode, 0);
+  EXPECT_EQ(lenient.err, warning);
+  EXPECT_EQ(wrapperHeads(lenient.out),
+            std::vector<std::string>{"Public Sub MOVE_ORDERS(P_BEFORE, ByRef KivDatabase)"});
+
+  const Outcome strict = codewiz({"--source", source, "--target", "script", "--strict", "ARCHIVE"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_THAT(strict.out, IsEmpty());
+  EXPECT_THAT(strict.err, StartsWith(warning));
+}
+
+TEST_F(CommandTest, SourcesAreReadTogetherWithDescribeFiles) {
+  const std::string archive = (kSourceFixtures / "unresolved.pks").string();
+
+  const Outcome fromFile = codewiz({"--from", kPkgFile, "--target", "module", "PKG"});
+  const Outcome together =
+      codewiz({"--source", archive, "--from", kPkgFile, "--target", "module", "PKG"});
+
+  EXPECT_EQ(together.exitCode, 0) << together.err;
+  EXPECT_EQ(together.out, fromFile.out);
+}
+
+TEST_F(CommandTest, NameThatASourceAndADescribeFileDefineIsAnErrorNamingBoth) {
+  const std::string source = (kSourceFixtures / "pkg.sql").string();
+
+  const Outcome run = codewiz({"--from", kPkgFile, "--source", source, "--target", "class", "PKG"});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, source + ":2:27: PKG is already defined at " + kPkgFile +
+                         ":3:5; a name may be defined only once in the inputs read together\n");
+}
+
+TEST_F(CommandTest, MissingSourceIsAUsageError) {
+  const std::string missing = (work() / "absent.pks").string();
+
+  const Outcome run = codewiz({"--source", missing, "--target", "class", "PKG"});
+
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, missing + ": cannot read: No such file or directory\n");
+}
+
 // --- The bundled example ----------------------------------------------------
 
 const std::string kExample = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
@@ -1028,6 +1097,21 @@ TEST_F(CommandTest, ReadmeExamplePrintsItsTextByteForByte) {
   EXPECT_THAT(readFile(fs::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "README.md"),
               HasSubstr(shown + "```\n"));
 }
+
+TEST_F(CommandTest, ExampleSourcesGiveTheClassModuleOfTheDescribeFile) {
+  const fs::path examples = CODEWIZ_EXAMPLES_DIR;
+
+  const Outcome fromSources = codewiz({"--source", (examples / "order_desk_types.sql").string(),
+                                       "--source", (examples / "order_desk.pks").string(),
+                                       "--target", "class", "--strict", "ORDER_DESK"});
+  const Outcome fromFile = codewiz(
+      {"--from", (examples / "order_desk.json").string(), "--target", "class", "ORDER_DESK"});
+
+  EXPECT_EQ(fromSources.exitCode, 0);
+  EXPECT_THAT(fromSources.err, IsEmpty());
+  EXPECT_EQ(fromSources.out, fromFile.out);
+}
+
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;

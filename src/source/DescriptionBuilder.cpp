@@ -47,6 +47,12 @@ const void* declarationOf(const ResolvedType& type) {
   }
 }
 
+// A description that would hold more entries than allowed: reported for the
+// argument it belongs to, without the path down to where the count ran over.
+struct DescriptionTooLarge {
+  std::string why;
+};
+
 // Pops the type off the chain whichever way its expansion ends.
 class Expanding {
  public:
@@ -87,12 +93,12 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::subprogram(const Package& p
   try {
     auto arguments = std::make_shared<DescriptionNode>();
     if (declared.isFunction) {
-      addEntry(*arguments, u"", declared.returnType, &package, u"out",
-               "the return value of " + name);
+      addArgument(*arguments, u"", declared.returnType, package, u"out",
+                  "the return value of " + name);
     }
     for (const Parameter& parameter : declared.parameters) {
-      addEntry(*arguments, parameter.name, parameter.type, &package, modeText(parameter.mode),
-               "parameter " + utf16ToUtf8(parameter.name) + " of " + name);
+      addArgument(*arguments, parameter.name, parameter.type, package, modeText(parameter.mode),
+                  "parameter " + utf16ToUtf8(parameter.name) + " of " + name);
     }
     description->add(u"Arguments", std::shared_ptr<MetadataObject>(arguments));
   } catch (const UnresolvedType& unresolved) {
@@ -101,6 +107,16 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::subprogram(const Package& p
                                     tree_.placeText(unresolved.place()) + ": " + unresolved.why()));
   }
   return description;
+}
+
+void DescriptionBuilder::addArgument(DescriptionNode& arguments, const std::u16string& name,
+                                     const TypeExpr& type, const Package& package,
+                                     const std::u16string& iomode, const std::string& context) {
+  try {
+    addEntry(arguments, name, type, &package, iomode, context);
+  } catch (const DescriptionTooLarge& tooLarge) {
+    throw UnresolvedType(Status::kOutOfMemory, type.place, context + ": " + tooLarge.why);
+  }
 }
 
 void DescriptionBuilder::addEntry(DescriptionNode& list, const std::u16string& name,
@@ -119,14 +135,12 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::entry(const std::u16string&
                                                            const Package* scope,
                                                            const std::u16string& iomode) {
   if (++entries_ > kMaxEntries) {
-    throw UnresolvedType(Status::kOutOfMemory, type.place,
-                         "its description would hold more than " + std::to_string(kMaxEntries) +
-                             " argument entries");
+    throw DescriptionTooLarge{"its description would hold more than " +
+                              std::to_string(kMaxEntries) + " argument entries"};
   }
   if (++packageEntries_ > kMaxPackageEntries) {
-    throw UnresolvedType(Status::kOutOfMemory, type.place,
-                         "the package's description would hold more than " +
-                             std::to_string(kMaxPackageEntries) + " argument entries");
+    throw DescriptionTooLarge{"the package's description would hold more than " +
+                              std::to_string(kMaxPackageEntries) + " argument entries"};
   }
   const ResolvedType resolved = resolver_.resolve(type, scope);
   auto description = std::make_shared<DescriptionNode>();

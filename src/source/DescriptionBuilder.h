@@ -42,6 +42,9 @@ class DescriptionBuilder {
   std::shared_ptr<DescriptionNode> subprogram(const Package& package, const Subprogram& subprogram);
   void addEntry(DescriptionNode& list, const std::u16string& name, const TypeExpr& type,
                 const Package* scope, const std::u16string& iomode, const std::string& context);
+  void addArgument(DescriptionNode& arguments, const std::u16string& name, const TypeExpr& type,
+                   const Package& package, const std::u16string& iomode,
+                   const std::string& context);
   std::shared_ptr<DescriptionNode> entry(const std::u16string& name, const TypeExpr& type,
                                          const Package* scope, const std::u16string& iomode);
   std::shared_ptr<DescriptionNode> innerList(const ResolvedType& type, const TypeExpr& written,

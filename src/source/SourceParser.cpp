@@ -40,8 +40,10 @@ bool isOneOf(const SourceToken& token, const std::array<std::string_view, N>& wo
                      [&](std::string_view word) { return token.is(word); });
 }
 
+// The end of the text, a line "/", or a string that runs to the end of the text.
 bool endsUnit(const SourceToken& token) {
-  return token.kind == Kind::kEnd || token.kind == Kind::kSlashLine;
+  return token.kind == Kind::kEnd || token.kind == Kind::kSlashLine ||
+         token.kind == Kind::kUnterminated;
 }
 
 std::u16string asciiUpper(std::string_view text) {
@@ -486,7 +488,13 @@ void SourceParser::parseSchemaType() {
     }
   }
   if (takeWord("UNDER")) {
-    type.supertype = parseType();
+    TypeExpr supertype;
+    supertype.place = placeOf(tokens_.peek());
+    supertype.name.push_back(parseName("the name of the supertype"));
+    while (takeSymbol(".")) {
+      supertype.name.push_back(parseName("a name after '.'"));
+    }
+    type.supertype = std::move(supertype);
     parseObjectAttributes(type);
   } else {
     tokens_.next();  // AS or IS

@@ -1,0 +1,758 @@
+// The Pelgra source reader: what it makes of scripts as people write them,
+// the descriptions it gives, and what bad sources get.
+#include "source/SourceDatabase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "common/Text.h"
+#include "describe/CombinedDatabase.h"
+#include "describe/DescribeFile.h"
+#include "describe/LoadIssue.h"
+#include "source/SourceError.h"
+#include "wizard/Converter.h"
+#include "wizard/GenerationOperation.h"
+
+namespace codewiz::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// ---- reading a description back as text ----------------------------------
+
+std::string text(const Variant& value) {
+  return utf8(toText(value));
+}
+
+std::string entryLine(MetadataObject& entry) {
+  std::string line = text(readAttribute(entry, u"name"));
+  line += " " + text(readAttribute(entry, u"DataType"));
+  const std::int32_t dataType = toInt32(readAttribute(entry, u"DataType"));
+  if (dataType == 108 || dataType == 110) {
+    line += " " + text(readAttribute(entry, u"TypeName"));
+  }
+  if (dataType == 108) {
+    auto named = toMetadataObject(readAttribute(entry, u"RefTDO"));
+    line += "(" + text(readAttribute(*named, u"TypeCode"));
+    if (toInt32(readAttribute(*named, u"TypeCode")) != 108) {
+      line += " " + text(readAttribute(*named, u"CollectionTypeCode"));
+    }
+    line += ")";
+  }
+  line += " " + text(readAttribute(entry, u"IO mode"));
+  for (const char16_t* number : {u"DataSize", u"Precision", u"Scale"}) {
+    line += " " + text(readAttribute(entry, number));
+  }
+  return line;
+}
+
+// One line per entry, "NAME DATATYPE [TYPENAME(TYPECODE [COLLECTIONCODE])]
+// MODE SIZE PRECISION SCALE", the entries below it indented by two blanks.
+void outlineEntries(MetadataObject& list, const std::string& indent, std::string& into) {
+  for (std::int32_t i = 0; i < list.count(); ++i) {
+    auto entry = toMetadataObject(list.attribute(i)->defaultValue());
+    into += indent + entryLine(*entry) + "\n";
+    outlineEntries(*toMetadataObject(readAttribute(*entry, u"Next-Level-Arguments")), indent + "  ",
+                   into);
+  }
+}
+
+// "PROCEDURE NAME" or "FUNCTION NAME" for each subprogram, its entries below;
+// a subprogram whose arguments cannot be described shows why.
+std::string outline(Database& database, const std::u16string& package) {
+  std::u16string name = package;
+  auto description = database.describe(name);
+  auto subprograms = toMetadataObject(readAttribute(*description, u"Subprograms"));
+  std::string into;
+  for (std::int32_t i = 0; i < subprograms->count(); ++i) {
+    auto entry = subprograms->attribute(i);
+    auto subprogram = toMetadataObject(entry->defaultValue());
+    into += (subprogram->type() == 12 ? "PROCEDURE " : "FUNCTION ") + utf8(entry->name());
+    try {
+      auto arguments = toMetadataObject(readAttribute(*subprogram, u"Arguments"));
+      into += "\n";
+      outlineEntries(*arguments, "  ", into);
+    } catch (const Failure& failure) {
+      into += ": " + failure.detail() + "\n";
+    }
+  }
+  return into;
+}
+
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+std::string outlineOf(std::string_view source, const std::u16string& package = u"PKG") {
+  return outline(*SourceDatabase::parse(source, "test.sql"), package);
+}
+
+// ---- the types of arguments ----------------------------------------------
+
+struct TypeCase {
+  std::string name;
+  std::string written;  // the parameter's type
+  std::string entry;    // its line in the outline
+};
+
+// The schema that the types of the cases may name.
+constexpr std::string_view kSchema = R"(
+CREATE TYPE point_t AS OBJECT (x NUMBER, y NUMBER);
+/
+CREATE TABLE shops (shop_no NUMBER(6), label VARCHAR2(40 CHAR));
+)";
+
+class SourceTypeTest : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(SourceTypeTest, GivesTheCodesOfTheDescribeFacility) {
+  const std::string package =
+      "CREATE PACKAGE pkg AS\n  PROCEDURE p (a IN " + GetParam().written + ");\nEND;\n/\n";
+  const std::string source = std::string(kSchema) + package;
+
+  const std::string outlined = outlineOf(source);
+
+  EXPECT_EQ(outlined, "PROCEDURE P\n  " + GetParam().entry + "\n") << source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builtin, SourceTypeTest,
+    ::testing::Values(
+        TypeCase{"Varchar2", "VARCHAR2", "A 1 in 0 0 0"},
+        TypeCase{"Varchar2Sized", "VARCHAR2(30)", "A 1 in 30 0 0"},
+        TypeCase{"Varchar2InChars", "varchar2(30 CHAR)", "A 1 in 30 0 0"},
+        TypeCase{"Nvarchar2InBytes", "NVARCHAR2(12 byte)", "A 1 in 12 0 0"},
+        TypeCase{"Varchar", "VARCHAR(5)", "A 9 in 5 0 0"},
+        TypeCase{"String", "STRING(7)", "A 5 in 7 0 0"},
+        TypeCase{"Char", "CHAR(3)", "A 96 in 3 0 0"}, TypeCase{"Nchar", "NCHAR", "A 96 in 0 0 0"},
+        TypeCase{"Character", "CHARACTER(2)", "A 96 in 2 0 0"},
+        TypeCase{"Long", "LONG", "A 8 in 0 0 0"}, TypeCase{"Raw", "RAW(16)", "A 23 in 16 0 0"},
+        TypeCase{"LongRaw", "LONG RAW", "A 24 in 0 0 0"},
+        TypeCase{"Number", "NUMBER", "A 2 in 22 0 0"},
+        TypeCase{"NumberPrecision", "NUMBER(10)", "A 2 in 22 10 0"},
+        TypeCase{"NumberScale", "NUMBER(12, 2)", "A 2 in 22 12 2"},
+        TypeCase{"NumberAnyPrecision", "NUMBER(*,0)", "A 2 in 22 0 0"},
+        TypeCase{"NumberNegativeScale", "NUMBER(9,-2)", "A 2 in 22 9 -2"},
+        TypeCase{"Numeric", "NUMERIC(5,1)", "A 2 in 22 5 1"},
+        TypeCase{"Integer", "INTEGER", "A 2 in 22 38 0"}, TypeCase{"Int", "INT", "A 2 in 22 38 0"},
+        TypeCase{"Decimal", "DECIMAL(8,3)", "A 7 in 22 8 3"},
+        TypeCase{"Dec", "DEC", "A 7 in 22 0 0"},
+        TypeCase{"Smallint", "SMALLINT", "A 246 in 22 0 0"},
+        TypeCase{"Float", "FLOAT", "A 4 in 22 0 0"},
+        TypeCase{"FloatBinaryPrecision", "FLOAT(63)", "A 4 in 22 63 0"},
+        TypeCase{"DoublePrecision", "DOUBLE PRECISION", "A 4 in 22 0 0"},
+        TypeCase{"Real", "REAL", "A 21 in 22 0 0"},
+        TypeCase{"PlsInteger", "PLS_INTEGER", "A 3 in 4 0 0"},
+        TypeCase{"BinaryInteger", "BINARY_INTEGER", "A 3 in 4 0 0"},
+        TypeCase{"Natural", "NATURAL", "A 3 in 4 0 0"},
+        TypeCase{"Naturaln", "NATURALN", "A 3 in 4 0 0"},
+        TypeCase{"Positive", "POSITIVE", "A 3 in 4 0 0"},
+        TypeCase{"Positiven", "POSITIVEN", "A 3 in 4 0 0"},
+        TypeCase{"Signtype", "SIGNTYPE", "A 3 in 4 0 0"},
+        TypeCase{"SimpleInteger", "SIMPLE_INTEGER", "A 3 in 4 0 0"},
+        TypeCase{"BinaryFloat", "BINARY_FLOAT", "A 100 in 4 0 0"},
+        TypeCase{"BinaryDouble", "BINARY_DOUBLE", "A 101 in 8 0 0"},
+        TypeCase{"Date", "DATE", "A 12 in 7 0 0"},
+        TypeCase{"Timestamp", "TIMESTAMP", "A 187 in 0 6 0"},
+        TypeCase{"TimestampPrecision", "TIMESTAMP(3)", "A 187 in 0 3 0"},
+        TypeCase{"TimestampTimeZone", "TIMESTAMP(9) WITH TIME ZONE", "A 188 in 0 9 0"},
+        TypeCase{"TimestampLocal", "TIMESTAMP WITH LOCAL TIME ZONE", "A 232 in 0 6 0"},
+        TypeCase{"IntervalYear", "INTERVAL YEAR(2) TO MONTH", "A 189 in 0 0 0"},
+        TypeCase{"IntervalDay", "INTERVAL DAY TO SECOND(3)", "A 190 in 0 0 0"},
+        TypeCase{"Boolean", "BOOLEAN", "A 252 in 0 0 0"},
+        TypeCase{"Clob", "CLOB", "A 112 in 0 0 0"}, TypeCase{"Nclob", "NCLOB", "A 112 in 0 0 0"},
+        TypeCase{"Blob", "BLOB", "A 113 in 0 0 0"}, TypeCase{"Bfile", "BFILE", "A 114 in 0 0 0"},
+        TypeCase{"Rowid", "ROWID", "A 104 in 0 0 0"},
+        TypeCase{"Urowid", "UROWID", "A 104 in 0 0 0"},
+        TypeCase{"SysRefcursor", "SYS_REFCURSOR", "A 102 in 0 0 0"},
+        TypeCase{"CharacterSet", "VARCHAR2 CHARACTER SET ANY_CS", "A 1 in 0 0 0"},
+        TypeCase{"ColumnType", "shops.label%TYPE", "A 1 in 40 0 0"},
+        TypeCase{"ColumnTypeWithSchema", "app.shops.shop_no%TYPE", "A 2 in 22 6 0"},
+        TypeCase{"ObjectRef", "REF point_t", "A 110 POINT_T in 0 0 0"}),
+    caseName<TypeCase>);
+
+// ---- composite types -------------------------------------------------------
+
+struct CompositeCase {
+  std::string name;
+  std::string source;   // schema objects and the package PKG with procedure P
+  std::string outline;  // the whole outline of PKG
+};
+
+class SourceCompositeTest : public ::testing::TestWithParam<CompositeCase> {};
+
+TEST_P(SourceCompositeTest, DescribesTheStructureBelowTheArgument) {
+  EXPECT_EQ(outlineOf(GetParam().source), GetParam().outline) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Named, SourceCompositeTest,
+    ::testing::Values(
+        CompositeCase{"ObjectType",
+                      "CREATE TYPE point_t AS OBJECT (x NUMBER(5), y NUMBER(5),\n"
+                      "  MEMBER FUNCTION norm RETURN NUMBER);\n/\n"
+                      "CREATE PACKAGE pkg AS PROCEDURE p (a OUT point_t); END;\n/\n",
+                      "PROCEDURE P\n"
+                      "  A 108 POINT_T(108) out 0 0 0\n"
+                      "    X 2 out 22 5 0\n"
+                      "    Y 2 out 22 5 0\n"},
+        CompositeCase{"SubtypeOfAnObjectTypeHasTheAttributesOfBothSupertypeFirst",
+                      "CREATE TYPE shape_t AS OBJECT (label VARCHAR2(10)) NOT FINAL;\n/\n"
+                      "CREATE TYPE circle_t UNDER shape_t (radius NUMBER);\n/\n"
+                      "CREATE PACKAGE pkg AS PROCEDURE p (a circle_t); END;\n",
+                      "PROCEDURE P\n"
+                      "  A 108 CIRCLE_T(108) in 0 0 0\n"
+                      "    LABEL 1 in 10 0 0\n"
+                      "    RADIUS 2 in 22 0 0\n"},
+        CompositeCase{"SchemaTableAndVarray",
+                      "CREATE TYPE names_t AS TABLE OF VARCHAR2(30);\n/\n"
+                      "CREATE OR REPLACE TYPE codes_t IS VARYING ARRAY(4) OF CHAR(2);\n/\n"
+                      "CREATE PACKAGE pkg AS PROCEDURE p (a names_t, b IN OUT codes_t); END;\n",
+                      "PROCEDURE P\n"
+                      "  A 108 NAMES_T(122 248) in 0 0 0\n"
+                      "    ELEMENT 1 in 30 0 0\n"
+                      "  B 108 CODES_T(122 247) in/out 0 0 0\n"
+                      "    ELEMENT 96 in/out 2 0 0\n"},
+        CompositeCase{
+            "PackageRecordIndexByTableVarrayAndRefCursor",
+            "CREATE PACKAGE pkg AS\n"
+            "  TYPE pair_t IS RECORD (k VARCHAR2(8) NOT NULL := 'x', v NUMBER DEFAULT 0);\n"
+            "  TYPE map_t IS TABLE OF pair_t INDEX BY VARCHAR2(8);\n"
+            "  TYPE list_t IS TABLE OF DATE;\n"
+            "  TYPE few_t IS VARRAY(3) OF BOOLEAN;\n"
+            "  TYPE rows_t IS REF CURSOR RETURN pair_t;\n"
+            "  PROCEDURE p (a map_t, b list_t, c few_t, d OUT rows_t);\n"
+            "END pkg;\n",
+            "PROCEDURE P\n"
+            "  A 251 in 0 0 0\n"
+            "     250 in 0 0 0\n"
+            "      K 1 in 8 0 0\n"
+            "      V 2 in 22 0 0\n"
+            "  B 251 in 0 0 0\n"
+            "     12 in 7 0 0\n"
+            "  C 251 in 0 0 0\n"
+            "     252 in 0 0 0\n"
+            "  D 102 out 0 0 0\n"},
+        CompositeCase{
+            "RowTypesOfATableAndOfCursors",
+            "CREATE GLOBAL TEMPORARY TABLE stock (\n"
+            "  sku VARCHAR2(20) PRIMARY KEY, qty NUMBER(9) DEFAULT 0 NOT NULL,\n"
+            "  total AS (qty * 2), CONSTRAINT stock_ck CHECK (qty >= 0)\n"
+            ") ON COMMIT PRESERVE ROWS;\n"
+            "CREATE PACKAGE pkg AS\n"
+            "  CURSOR c_all IS SELECT * FROM stock;\n"
+            "  CURSOR c_some IS SELECT s.qty AS amount, sku FROM app.stock s WHERE 1 = 1;\n"
+            "  CURSOR c_typed RETURN stock%ROWTYPE IS SELECT * FROM stock;\n"
+            "  PROCEDURE p (a stock%ROWTYPE, b c_all%ROWTYPE, c c_some%ROWTYPE,\n"
+            "               d pkg.c_typed%ROWTYPE);\n"
+            "END;\n",
+            "PROCEDURE P\n"
+            "  A 250 in 0 0 0\n"
+            "    SKU 1 in 20 0 0\n"
+            "    QTY 2 in 22 9 0\n"
+            "  B 250 in 0 0 0\n"
+            "    SKU 1 in 20 0 0\n"
+            "    QTY 2 in 22 9 0\n"
+            "  C 250 in 0 0 0\n"
+            "    AMOUNT 2 in 22 9 0\n"
+            "    SKU 1 in 20 0 0\n"
+            "  D 250 in 0 0 0\n"
+            "    SKU 1 in 20 0 0\n"
+            "    QTY 2 in 22 9 0\n"},
+        CompositeCase{"SubtypesTypeOfVariablesAndTypesOfOtherPackages",
+                      "CREATE PACKAGE base AS\n"
+                      "  SUBTYPE money_t IS NUMBER(12,2) NOT NULL RANGE 0 .. 1e9;\n"
+                      "  TYPE ids_t IS TABLE OF PLS_INTEGER INDEX BY PLS_INTEGER;\n"
+                      "  g_rate money_t := 1;\n"
+                      "END base;\n/\n"
+                      "CREATE PACKAGE pkg AS\n"
+                      "  SUBTYPE price_t IS base.money_t;\n"
+                      "  c_limit CONSTANT price_t := 100;\n"
+                      "  PROCEDURE p (a price_t, b base.g_rate%TYPE, c c_limit%TYPE,\n"
+                      "               d app.base.ids_t);\n"
+                      "END;\n",
+                      "PROCEDURE P\n"
+                      "  A 2 in 22 12 2\n"
+                      "  B 2 in 22 12 2\n"
+                      "  C 2 in 22 12 2\n"
+                      "  D 251 in 0 0 0\n"
+                      "     3 in 4 0 0\n"},
+        CompositeCase{"QuotedNamesKeepTheirCaseAndUnquotedOnesAreUpperCased",
+                      "create type \"Geo Point\" as object (\"lat\" number, Lon number);\n/\n"
+                      "create package \"MixedPkg\" as\n"
+                      "  procedure \"doIt\" (\"inValue\" \"Geo Point\", other in Varchar2);\n"
+                      "end \"MixedPkg\";\n"
+                      "create package pkg as procedure p (a \"Geo Point\"); end;\n",
+                      "PROCEDURE P\n"
+                      "  A 108 Geo Point(108) in 0 0 0\n"
+                      "    lat 2 in 22 0 0\n"
+                      "    LON 2 in 22 0 0\n"},
+        CompositeCase{"FunctionsReturnValueComesFirstWithoutNameAsOut",
+                      "CREATE PACKAGE pkg AS\n"
+                      "  FUNCTION f (a IN NUMBER) RETURN VARCHAR2 DETERMINISTIC;\n"
+                      "  FUNCTION g RETURN DATE RESULT_CACHE RELIES_ON (dual) PARALLEL_ENABLE;\n"
+                      "  FUNCTION h RETURN BOOLEAN ACCESSIBLE BY (PACKAGE other);\n"
+                      "END;\n",
+                      "FUNCTION F\n"
+                      "   1 out 0 0 0\n"
+                      "  A 2 in 22 0 0\n"
+                      "FUNCTION G\n"
+                      "   12 out 7 0 0\n"
+                      "FUNCTION H\n"
+                      "   252 out 0 0 0\n"}),
+    caseName<CompositeCase>);
+
+// ---- a script as a team keeps it -------------------------------------------
+
+// Everything that real scripts hold around and inside a package
+// specification: the tool's commands, comments everywhere, a body in the same
+// file with nested blocks, strings that hold ";" and "/", q-quoting,
+// conditional compilation, any letter case.
+constexpr std::string_view kRealScript =
+    R"(REM ***************************************************************
+REM  billing.sql -- installs the billing package. Don't run it twice!
+REM ***************************************************************
+SET ECHO OFF
+SET DEFINE OFF
+SPOOL billing.log
+PROMPT Installing billing; this takes a moment ...
+WHENEVER SQLERROR EXIT SQL.SQLCODE
+@@grants.sql
+
+-- the table the package reads
+create table invoices (
+  invoice_no  number(12) not null,  -- from the sequence
+  memo        varchar2(500 char) default 'n/a; see "notes"',
+  issued_at   timestamp(3) with local time zone
+) tablespace users;
+
+ALTER TABLE invoices ADD CONSTRAINT invoices_pk PRIMARY KEY (invoice_no);
+
+CREATE OR REPLACE EDITIONABLE PACKAGE app.Billing
+  AUTHID CURRENT_USER
+  ACCESSIBLE BY (PACKAGE app.shop, PROCEDURE app.nightly)
+IS
+  PRAGMA SERIALLY_REUSABLE;
+  /* The version, for support: 'not a string; really' */
+  c_version CONSTANT VARCHAR2(10) := '2.1/b';
+  e_locked  EXCEPTION;
+  PRAGMA EXCEPTION_INIT (e_locked, -54);
+  g_memo    invoices.memo%TYPE;
+
+  TYPE line_t IS RECORD (
+    sku    VARCHAR2(20),
+    amount NUMBER(10,2) := ROUND(0.5 * (1 + 2), 1)
+  );
+  TYPE lines_t IS TABLE OF line_t INDEX BY PLS_INTEGER;
+
+  CURSOR c_recent (p_days IN PLS_INTEGER DEFAULT 7) IS
+    SELECT invoice_no, memo FROM invoices WHERE issued_at > SYSTIMESTAMP - p_days;
+
+  $IF $$debug_build $THEN
+  PROCEDURE trace (p_text IN VARCHAR2);
+  $ELSE
+  PROCEDURE trace (p_text IN VARCHAR2, p_level IN PLS_INTEGER := 1);
+  $END
+
+  -- Overloads: by number and by memo.
+  PROCEDURE void_invoice (p_invoice_no IN invoices.invoice_no%TYPE);
+  procedure Void_Invoice (
+    p_memo    in     g_memo%type := q'{can't say; /maybe/}',  -- a q-quoted default
+    p_lines   in out nocopy lines_t,
+    p_when    in     date default to_date('2024-01-01', 'YYYY-MM-DD')
+  );
+  FUNCTION total (p_lines IN lines_t) RETURN NUMBER DETERMINISTIC;
+END Billing;
+/
+show errors
+
+CREATE OR REPLACE PACKAGE BODY app.billing IS
+  PROCEDURE trace (p_text IN VARCHAR2, p_level IN PLS_INTEGER := 1) IS
+  BEGIN
+    IF p_level > 0 THEN
+      dbms_output.put_line('trace: ' || p_text || '; end;');
+    END IF;
+  END trace;
+
+  PROCEDURE void_invoice (p_invoice_no IN invoices.invoice_no%TYPE) IS
+    l_count PLS_INTEGER;
+    PROCEDURE log_it IS BEGIN trace('voided'); END;
+  BEGIN
+    FOR r IN (SELECT * FROM invoices WHERE invoice_no = p_invoice_no) LOOP
+      CASE WHEN r.memo IS NULL THEN l_count := 0; ELSE l_count := 1; END CASE;
+      l_count := CASE l_count WHEN 0 THEN 1 ELSE 2 END;
+    END LOOP;
+    BEGIN
+      DELETE FROM invoices WHERE invoice_no = p_invoice_no;
+    EXCEPTION
+      WHEN e_locked THEN NULL;
+    END;
+    log_it;
+  END void_invoice;
+
+  PROCEDURE void_invoice (p_memo IN VARCHAR2 := NULL, p_lines IN OUT NOCOPY lines_t,
+                          p_when IN DATE DEFAULT SYSDATE) IS
+  BEGIN
+    NULL;
+  END;
+
+  FUNCTION total (p_lines IN lines_t) RETURN NUMBER IS
+    l_sum NUMBER := 0;
+  BEGIN
+    FOR i IN 1 .. p_lines.COUNT LOOP
+      l_sum := l_sum + p_lines(i).amount;
+    END LOOP;
+    RETURN l_sum;
+  END total;
+BEGIN
+  g_memo := q'[initialised; /]';
+END billing;
+/
+SHOW ERRORS PACKAGE BODY billing
+
+CREATE OR REPLACE TRIGGER invoices_bi BEFORE INSERT ON invoices FOR EACH ROW
+BEGIN
+  IF :new.memo IS NULL THEN :new.memo := 'none'; END IF;
+END;
+/
+GRANT EXECUTE ON billing TO shop;
+exit
+)";
+
+constexpr std::string_view kRealScriptOutline = R"(PROCEDURE TRACE
+  P_TEXT 1 in 0 0 0
+  P_LEVEL 3 in 4 0 0
+PROCEDURE VOID_INVOICE
+  P_INVOICE_NO 2 in 22 12 0
+PROCEDURE VOID_INVOICE
+  P_MEMO 1 in 500 0 0
+  P_LINES 251 in/out 0 0 0
+     250 in/out 0 0 0
+      SKU 1 in/out 20 0 0
+      AMOUNT 2 in/out 22 10 2
+  P_WHEN 12 in 7 0 0
+FUNCTION TOTAL
+   2 out 22 0 0
+  P_LINES 251 in 0 0 0
+     250 in 0 0 0
+      SKU 1 in 20 0 0
+      AMOUNT 2 in 22 10 2
+)";
+
+std::string withCrLf(std::string_view text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') {
+      crlf += '\r';
+    }
+    crlf += c;
+  }
+  return crlf;
+}
+
+TEST(SourceScriptTest, RealScriptGivesEveryDeclaredSubprogram) {
+  EXPECT_EQ(outlineOf(kRealScript, u"BILLING"), kRealScriptOutline);
+}
+
+TEST(SourceScriptTest, LineEndsAndByteOrderMarkChangeNothing) {
+  const std::string crlf = withCrLf(kRealScript);
+  EXPECT_EQ(outlineOf(crlf, u"BILLING"), kRealScriptOutline);
+  EXPECT_EQ(outlineOf("\xEF\xBB\xBF" + crlf, u"billing"), kRealScriptOutline);
+}
+
+TEST(SourceScriptTest, UnitsEndedBySemicolonsAloneAreFoundToo) {
+  // No "/" lines: a body, a standalone function and a trigger end at the ";"
+  // after the END of their outermost block.
+  constexpr std::string_view kScript =
+      "CREATE PACKAGE BODY pkg AS PROCEDURE p IS BEGIN IF 1 = 1 THEN NULL; END IF; END; END;\n"
+      "CREATE FUNCTION f RETURN NUMBER IS x NUMBER; BEGIN LOOP EXIT; END LOOP; RETURN 1; END;\n"
+      "CREATE FUNCTION ext (x VARCHAR2) RETURN NUMBER AS LANGUAGE C NAME \"ext\" LIBRARY lib;\n"
+      "CREATE TRIGGER t AFTER LOGON ON DATABASE DECLARE n NUMBER; BEGIN NULL; END;\n"
+      "DECLARE x NUMBER; BEGIN BEGIN NULL; END; END;\n"
+      "BEGIN NULL; END;\n"
+      "CREATE PACKAGE pkg AS PROCEDURE p; END;\n"
+      "CREATE TYPE forward_t;\n"
+      "CREATE AND COMPILE JAVA SOURCE NAMED \"Hello\" AS public class Hello { int x; }\n/\n"
+      "CREATE TYPE BODY shape_t AS MEMBER FUNCTION area RETURN NUMBER IS BEGIN RETURN 0; END;"
+      " END;\n"
+      "CREATE PACKAGE other AS FUNCTION g RETURN NUMBER; END;\n";
+
+  auto database = SourceDatabase::parse(kScript);
+
+  EXPECT_EQ(outline(*database, u"PKG"), "PROCEDURE P\n");
+  EXPECT_EQ(outline(*database, u"OTHER"), "FUNCTION G\n   2 out 22 0 0\n");
+}
+
+TEST(SourceScriptTest, ConditionalCompilationTakesTheElseBranchElseTheFirst) {
+  constexpr std::string_view kScript = R"(
+CREATE PACKAGE pkg AS
+  $IF dbms_db_version.ver_le_12 $THEN
+    PROCEDURE old_only;
+  $ELSIF dbms_db_version.ver_le_19 $THEN
+    PROCEDURE middle_only;
+  $ELSE
+    PROCEDURE newest $IF $$trace $THEN (a NUMBER) $END;
+  $END
+  $IF $$flag $THEN PROCEDURE first_branch; $ELSIF $$other $THEN PROCEDURE second; $END
+  $IF $$x $THEN $ERROR 'unsupported' $END $END
+END;
+)";
+  EXPECT_EQ(outlineOf(kScript), "PROCEDURE NEWEST\n  A 2 in 22 0 0\nPROCEDURE FIRST_BRANCH\n");
+}
+
+// ---- described objects ------------------------------------------------------
+
+TEST(SourceDatabaseTest, NamedTypesAreDescribedOnceAndTablesNotAtAll) {
+  auto database = SourceDatabase::parse(
+      "CREATE TYPE a_t AS OBJECT (x NUMBER);\n/\n"
+      "CREATE TABLE t (c a_t);\n"
+      "CREATE PACKAGE pkg AS PROCEDURE p (one a_t, two t.c%TYPE); END;\n");
+
+  std::u16string name = u"a_t";
+  auto type = database->describe(name);
+  EXPECT_EQ(type->type(), 6);
+  EXPECT_EQ(toInt32(readAttribute(*type, u"TypeCode")), 108);
+
+  // Both arguments refer to one description of A_T.
+  name = u"PKG";
+  auto subprograms = toMetadataObject(readAttribute(*database->describe(name), u"Subprograms"));
+  auto arguments = toMetadataObject(
+      readAttribute(*toMetadataObject(subprograms->attribute(0)->value()), u"Arguments"));
+  auto refOf = [&](std::int32_t position) {
+    auto entry = toMetadataObject(arguments->attribute(position)->value());
+    return toMetadataObject(readAttribute(*entry, u"RefTDO"))->identity();
+  };
+  EXPECT_EQ(refOf(0), refOf(1));
+
+  name = u"T";
+  EXPECT_THROW(database->describe(name), Failure);
+  name = u"NOTHING";
+  EXPECT_THROW(database->describe(name), Failure);
+}
+
+// ---- sources that cannot be read ---------------------------------------------
+
+struct BadSourceCase {
+  std::string name;
+  std::string source;
+  std::string message;
+};
+
+class BadSourceTest : public ::testing::TestWithParam<BadSourceCase> {};
+
+TEST_P(BadSourceTest, IsRefusedWithItsPlace) {
+  try {
+    SourceDatabase::parse(
+        {{"first.sql", "CREATE TABLE taken (c NUMBER);\n"}, {"second.sql", GetParam().source}});
+    ADD_FAILURE() << "accepted:\n" << GetParam().source;
+  } catch (const SourceError& error) {
+    EXPECT_EQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, BadSourceTest,
+    ::testing::Values(
+        BadSourceCase{"FunctionWithoutReturn",
+                      "CREATE PACKAGE p AS\n  FUNCTION f (a NUMBER);\nEND;",
+                      "second.sql:2:24: expected RETURN after the parameters of function F, "
+                      "found ';'"},
+        BadSourceCase{"MissingSemicolon",
+                      "CREATE PACKAGE p AS\n  PROCEDURE a\n  PROCEDURE b;\nEND;",
+                      "second.sql:3:3: expected ';' at the end of the declaration of A, found "
+                      "'PROCEDURE'"},
+        BadSourceCase{"SpecificationThatNeverEnds", "CREATE PACKAGE p AS\n  PROCEDURE a;\n/\n",
+                      "second.sql:3:1: expected a declaration or END of package P, found a line "
+                      "\"/\" that ends the unit"},
+        BadSourceCase{"ParameterListCutShort", "create package p as procedure a (x number, y date",
+                      "second.sql:1:50: expected ',' or ')' after parameter Y, found end of input"},
+        BadSourceCase{"UnknownKindOfType", "CREATE PACKAGE p AS TYPE t IS OBJECT (a NUMBER); END;",
+                      "second.sql:1:31: expected RECORD, TABLE, VARRAY or REF CURSOR after TYPE T "
+                      "IS, found 'OBJECT'"},
+        BadSourceCase{"UnterminatedString",
+                      "CREATE PACKAGE p AS PROCEDURE a (x VARCHAR2 := 'open); END;",
+                      "second.sql:1:48: expected ',' or ')' after a default value, found a string "
+                      "or quoted name that is never closed"},
+        BadSourceCase{"PackageWithoutIs", "CREATE PACKAGE p; CREATE PACKAGE q AS END;",
+                      "second.sql:1:17: expected IS or AS after the name of package P, found ';'"},
+        BadSourceCase{"TypeOfUnknownKind", "CREATE TYPE t AS OPAQUE VARYING (*) USING LIBRARY x;",
+                      "second.sql:1:18: expected OBJECT, TABLE or VARRAY after AS in the type T, "
+                      "found 'OPAQUE'"},
+        BadSourceCase{"TableColumnWithoutType", "CREATE TABLE t (a NUMBER, );",
+                      "second.sql:1:27: expected a column name, found ')'"},
+        BadSourceCase{"NameInAnotherEncoding",
+                      "CREATE PACKAGE p AS PROCEDURE stra\xDF"
+                      "e; END;",
+                      "second.sql:1:31: expected a name in UTF-8 (this one holds bytes that are "
+                      "not), found 'stra\xDF"
+                      "e'"},
+        BadSourceCase{"TwiceInOnePackage",
+                      "CREATE PACKAGE p AS\n  SUBTYPE s IS NUMBER;\n  s DATE;\nEND;",
+                      "second.sql:3:3: S is already declared in package P at second.sql:2:11"},
+        BadSourceCase{"NameThatAnotherFileDefines",
+                      "\n  CREATE OR REPLACE TYPE Taken AS OBJECT (x DATE);",
+                      "second.sql:2:26: TAKEN is already defined at first.sql:1:14; a name may be "
+                      "defined only once in the inputs read together"}),
+    caseName<BadSourceCase>);
+
+// ---- subprograms that cannot be described --------------------------------------
+
+struct UnresolvedCase {
+  std::string name;
+  std::string source;   // the package PKG with procedures P and OK
+  std::string warning;  // the trapped failure of P
+};
+
+class UnresolvedTest : public ::testing::TestWithParam<UnresolvedCase> {};
+
+TEST_P(UnresolvedTest, LeavesTheSubprogramOutWithAPreciseWarning) {
+  std::vector<LoadIssue> issues;
+  Converter converter([&](const std::vector<LoadIssue>& found) { issues = found; });
+  converter.Init(SourceDatabase::parse(GetParam().source, "pkg.sql"));
+
+  const GenerationResult result = converter.GenCodeForVBScript(u"PKG");
+  converter.Init(nullptr);
+
+  EXPECT_TRUE(result.succeeded());
+  EXPECT_THAT(utf8(result.text), HasSubstr("Public Sub OK("));
+  EXPECT_THAT(utf8(result.text), Not(HasSubstr("Public Sub P(")));
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].why, GetParam().warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnresolvedTest,
+    ::testing::Values(
+        UnresolvedCase{"TypeThatNoInputDefines",
+                       "CREATE PACKAGE pkg AS\n  PROCEDURE p (a NUMBER, doc IN XMLTYPE);\n"
+                       "  PROCEDURE ok;\nEND;",
+                       "pkg.sql:2:33: parameter DOC of P: XMLTYPE is not a type that any input "
+                       "defines"},
+        UnresolvedCase{"ColumnThatTheTableLacks",
+                       "CREATE TABLE t (a NUMBER);\nCREATE PACKAGE pkg AS\n"
+                       "  PROCEDURE p (x t.b%TYPE);\n  PROCEDURE ok;\nEND;",
+                       "pkg.sql:3:18: parameter X of P: T.B%TYPE: table T has no column B"},
+        UnresolvedCase{"RowTypeOfNoTable",
+                       "CREATE PACKAGE pkg AS PROCEDURE p (x orders%ROWTYPE); PROCEDURE ok; END;",
+                       "pkg.sql:1:38: parameter X of P: ORDERS%ROWTYPE: no input holds a table or "
+                       "cursor ORDERS"},
+        UnresolvedCase{"TypeOfNoVariable",
+                       "CREATE PACKAGE pkg AS PROCEDURE p (x g_x%TYPE); PROCEDURE ok; END;",
+                       "pkg.sql:1:38: parameter X of P: G_X%TYPE: no input holds a table column or "
+                       "package variable G_X"},
+        UnresolvedCase{"FieldOfARecord",
+                       "CREATE PACKAGE pkg AS\n  TYPE r IS RECORD (a NUMBER, b SDO_GEOMETRY);\n"
+                       "  PROCEDURE p (x OUT r);\n  PROCEDURE ok;\nEND;",
+                       "pkg.sql:2:33: parameter X of P: field B of R: SDO_GEOMETRY is not a type "
+                       "that any input defines"},
+        UnresolvedCase{
+            "CycleOfSubtypes",
+            "CREATE PACKAGE pkg AS\n  SUBTYPE a IS b;\n  SUBTYPE b IS a;\n"
+            "  PROCEDURE p (x a);\n  PROCEDURE ok;\nEND;",
+            "pkg.sql:4:18: parameter X of P: the type refers back to itself: A -> B -> A"},
+        UnresolvedCase{"RecordThatHoldsItself",
+                       "CREATE PACKAGE pkg AS\n  TYPE r IS RECORD (n NUMBER, again r);\n"
+                       "  PROCEDURE p (x r);\n  PROCEDURE ok;\nEND;",
+                       "pkg.sql:2:37: parameter X of P: field AGAIN of R: R holds itself among its "
+                       "own fields"},
+        UnresolvedCase{"CursorWhoseQueryIsNotPlain",
+                       "CREATE PACKAGE pkg AS\n  CURSOR c IS SELECT COUNT(*) FROM dual;\n"
+                       "  PROCEDURE p (x c%ROWTYPE);\n  PROCEDURE ok;\nEND;",
+                       "pkg.sql:2:10: parameter X of P: cursor C has no RETURN type, and its "
+                       "fields cannot be told from its query; declare it with RETURN"},
+        UnresolvedCase{
+            "TypesThatNestEachOtherBeyondAnyMeasure",
+            // Each type holds the one below twice: 2^40 entries.
+            [] {
+              std::string source = "CREATE PACKAGE pkg AS\n  TYPE r0 IS RECORD (v NUMBER);\n";
+              for (int i = 1; i <= 40; ++i) {
+                source += "  TYPE r" + std::to_string(i) + " IS RECORD (a r" +
+                          std::to_string(i - 1) + ", b r" + std::to_string(i - 1) + ");\n";
+              }
+              return source + "  PROCEDURE p (x r40);\n  PROCEDURE ok;\nEND;";
+            }(),
+            "pkg.sql:43:18: parameter X of P: its description would hold more than 100000 "
+            "argument entries"}),
+    caseName<UnresolvedCase>);
+
+// ---- sources together with describe files -----------------------------------
+
+TEST(CombinedDatabaseTest, DescribesEachNameFromTheInputThatDefinesIt) {
+  auto files = DescribeFileDatabase::parse(
+      describeFile({{"LOGS", packageObject({{"LOG_TEXT", 12, {{"MSG", 1, "in"}}}})}}), "logs.json");
+  auto sources = SourceDatabase::parse("CREATE PACKAGE pkg AS PROCEDURE p; END;", "pkg.sql");
+  CombinedDatabase combined({{files, files->definedNames()}, {sources, sources->definedNames()}});
+
+  EXPECT_EQ(outline(combined, u"pkg"), "PROCEDURE P\n");
+  EXPECT_EQ(outline(combined, u"LOGS"), "PROCEDURE LOG_TEXT\n  MSG 1 in 0 0 0\n");
+  std::u16string missing = u"NONE";
+  EXPECT_THROW(combined.describe(missing), Failure);
+}
+
+TEST(CombinedDatabaseTest, NameDefinedByTwoInputsIsAnErrorNamingBothPlaces) {
+  auto files =
+      DescribeFileDatabase::parse("{\"objects\": {\n  \"PKG\": {\"type\": 16}}}", "a.json");
+  auto sources = SourceDatabase::parse("\n\nCREATE PACKAGE pkg AS END;", "b.sql");
+
+  try {
+    CombinedDatabase({{files, files->definedNames()}, {sources, sources->definedNames()}});
+    ADD_FAILURE() << "accepted";
+  } catch (const DuplicateNameError& error) {
+    EXPECT_STREQ(error.what(),
+                 "b.sql:3:16: PKG is already defined at a.json:2:3; a name may be defined only "
+                 "once in the inputs read together");
+  }
+}
+
+// ---- the example ------------------------------------------------------------
+
+const fs::path kExamples = CODEWIZ_EXAMPLES_DIR;
+
+std::vector<std::string> everyOperation(std::shared_ptr<Database> database) {
+  Converter converter;
+  converter.Init(std::move(database));
+  std::vector<std::string> texts;
+  for (GenerationOperation operation : kGenerationOperations) {
+    for (std::u16string subprogram : {u"place_order", u"cancel_order", u"order_status"}) {
+      const GenerationResult result =
+          runGeneration(converter, operation, u"ORDER_DESK", subprogram);
+      EXPECT_TRUE(result.succeeded()) << utf8(result.description);
+      texts.push_back(std::string(operationName(operation)) + "\n" + utf8(result.text));
+      if (!takesProcedureName(operation)) {
+        break;
+      }
+    }
+  }
+  converter.Init(nullptr);
+  return texts;
+}
+
+TEST(ExampleSourcesTest, GiveTheSameTextAsTheDescribeFileForEveryOperation) {
+  MessageRecorder messages;
+  auto sources =
+      SourceDatabase::load({kExamples / "order_desk_types.sql", kExamples / "order_desk.pks"});
+  auto file = DescribeFileDatabase::load({kExamples / "order_desk.json"});
+
+  const std::vector<std::string> fromSources = everyOperation(sources);
+  const std::vector<std::string> fromFile = everyOperation(file);
+
+  ASSERT_EQ(fromSources.size(), fromFile.size());
+  for (std::size_t i = 0; i < fromFile.size(); ++i) {
+    EXPECT_EQ(fromSources[i], fromFile[i]);
+  }
+  EXPECT_THAT(messages.messages(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace codewiz::test
