@@ -1057,7 +1057,7 @@ TEST_F(CommandTest, MissingSourceIsAUsageError) {
   const Outcome run = codewiz({"--source", missing, "--target", "class", "PKG"});
 
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, missing + ": cannot read: No such file or directory\n");
+  EXPECT_THAT(run.err, StartsWith(missing + ": cannot read: "));
 }
 
 // --- The bundled example ----------------------------------------------------

@@ -595,8 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "CREATE PACKAGE p AS PROCEDURE stra\xDF"
                       "e; END;",
                       "second.sql:1:31: expected a name in UTF-8 (this one holds bytes that are "
-                      "not), found 'stra\xDF"
-                      "e'"},
+                      "not), found 'stra\\xDFe'"},
         BadSourceCase{"TwiceInOnePackage",
                       "CREATE PACKAGE p AS\n  SUBTYPE s IS NUMBER;\n  s DATE;\nEND;",
                       "second.sql:3:3: S is already declared in package P at second.sql:2:11"},

@@ -142,7 +142,7 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::entry(const std::u16string&
     throw DescriptionTooLarge{"the package's description would hold more than " +
                               std::to_string(kMaxPackageEntries) + " argument entries"};
   }
-  const ResolvedType resolved = resolver_.resolve(type, scope);
+  const ResolvedType& resolved = resolve(type, scope);
   auto description = std::make_shared<DescriptionNode>();
   description->add(u"name", name);
   description->add(u"DataType", std::int32_t{resolved.dataType});
@@ -246,7 +246,7 @@ void DescriptionBuilder::addCursorFields(DescriptionNode& list, const ResolvedTy
   const Cursor& cursor = *type.cursor;
   const std::string context = "cursor " + utf16ToUtf8(cursor.name);
   if (cursor.returnType) {
-    const ResolvedType row = resolver_.resolve(*cursor.returnType, type.package);
+    const ResolvedType& row = resolve(*cursor.returnType, type.package);
     if (row.kind != ResolvedType::Kind::kRecord && row.kind != ResolvedType::Kind::kTableRow &&
         row.kind != ResolvedType::Kind::kCursorRow) {
       throw UnresolvedType(
@@ -284,6 +284,14 @@ void DescriptionBuilder::addCursorFields(DescriptionNode& list, const ResolvedTy
                                utf16ToUtf8(selected.column));
     }
   }
+}
+
+const ResolvedType& DescriptionBuilder::resolve(const TypeExpr& type, const Package* scope) {
+  auto found = resolved_.find(&type);
+  if (found == resolved_.end()) {
+    found = resolved_.emplace(&type, resolver_.resolve(type, scope)).first;
+  }
+  return found->second;
 }
 
 std::shared_ptr<DescriptionNode> DescriptionBuilder::namedType(const SchemaType& type) {

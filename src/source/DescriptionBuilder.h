@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "source/DescriptionNode.h"
@@ -27,7 +28,7 @@ class DescriptionBuilder {
   // Composite types may nest one another many times over: a few lines of
   // source could otherwise stand for more entries than memory holds.
   static constexpr std::size_t kMaxEntries = 100'000;
-  static constexpr std::size_t kMaxPackageEntries = 500'000;
+  static constexpr std::size_t kMaxPackageEntries = 200'000;
   // The deepest nesting of composite types, as deep as the loader reads.
   static constexpr std::size_t kMaxNesting = 63;
 
@@ -54,10 +55,13 @@ class DescriptionBuilder {
   void addCursorFields(DescriptionNode& list, const ResolvedType& type,
                        const std::u16string& iomode);
   std::shared_ptr<DescriptionNode> namedType(const SchemaType& type);
+  const ResolvedType& resolve(const TypeExpr& type, const Package* scope);
 
   const SourceTree& tree_;
   NameResolver resolver_;
   std::map<const SchemaType*, std::shared_ptr<DescriptionNode>> namedTypes_;
+  // Each written type stands in one scope, so it resolves the same each time.
+  std::unordered_map<const TypeExpr*, ResolvedType> resolved_;
   std::vector<const void*> expanding_;  // the composite types being expanded, outermost first
   std::size_t entries_ = 0;             // of the subprogram being described
   std::size_t packageEntries_ = 0;      // of the package

@@ -166,7 +166,7 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
   const TypeExpr* current = &type;
   std::vector<const void*> followed;  // the declarations of the chain, in order
   std::unordered_set<const void*> seen;
-  std::vector<std::u16string> chain;
+  std::vector<const TypeExpr*> chain;
   while (true) {
     Step step;
     const std::vector<std::u16string>& name = current->name;
@@ -295,13 +295,13 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
     }
 
     // Follow the alias, unless the chain has come round to where it was.
-    chain.push_back(current->text());
+    chain.push_back(current);
     if (!seen.insert(step.declaration).second) {
       const auto start = static_cast<std::size_t>(
           std::find(followed.begin(), followed.end(), step.declaration) - followed.begin());
       std::string cycle;
       for (std::size_t i = start; i < chain.size(); ++i) {
-        cycle += (cycle.empty() ? "" : " -> ") + quoted(chain[i]);
+        cycle += (cycle.empty() ? "" : " -> ") + quoted(chain[i]->text());
       }
       throw UnresolvedType(Status::kOutOfStackSpace, type.place,
                            "the type refers back to itself: " + cycle);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/Text.h"
+
 namespace codewiz {
 
 namespace {
@@ -55,6 +57,29 @@ bool SourceToken::is(std::string_view upperKeyword) const {
   return true;
 }
 
+namespace {
+
+// The token's text as a message may show it: control characters, and bytes
+// that are no UTF-8, as \xNN; at most 40 bytes.
+std::string shownText(std::string_view text) {
+  const bool wellFormed = utf8ToUtf16(text).has_value();
+  std::string shown;
+  for (char c : text.substr(0, 40)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && (!wellFormed || text.size() > 40))) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
 std::string SourceToken::describe() const {
   switch (kind) {
     case Kind::kEnd:
@@ -66,23 +91,10 @@ std::string SourceToken::describe() const {
     case Kind::kString:
       return "a string";
     case Kind::kQuotedName:
-      return "\"" + std::string(text) + "\"";
+      return "\"" + shownText(text) + "\"";
     default:
-      break;
+      return "'" + shownText(text) + "'";
   }
-  std::string shown;
-  for (char c : text.substr(0, 40)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += c;
-    }
-  }
-  return "'" + shown + "'";
 }
 
 SourceLexer::SourceLexer(std::string_view text) : text_(text) {

@@ -1,5 +1,7 @@
 #include "source/TokenStream.h"
 
+#include <vector>
+
 namespace codewiz {
 
 namespace {
@@ -44,46 +46,43 @@ SourceToken TokenStream::fetch() {
       return token;
     }
     if (isDirective(token, "IF")) {
-      enterConditional();
+      enterConditional(token);
     } else if (isDirective(token, "ELSIF") || isDirective(token, "ELSE")) {
       // The chosen branch ends here: the rest up to $END is not taken.
       skipToDirective({});
-      if (openBranches_ > 0) {
-        --openBranches_;
-      }
-    } else if (isDirective(token, "END")) {
-      if (openBranches_ > 0) {
-        --openBranches_;
-      }
     } else if (isDirective(token, "ERROR")) {
       skipToDirective({});
-    } else if (!isDirective(token, "THEN")) {
+    } else if (!isDirective(token, "END") && !isDirective(token, "THEN")) {
       return token;  // an inquiry directive such as $$PLSQL_UNIT, which is a value
     }
   }
 }
 
-void TokenStream::enterConditional() {
-  // Look ahead, on a copy of the lexer, for an $ELSE of this $IF.
+void TokenStream::enterConditional(const SourceToken& directive) {
+  if (!elseBranchesFound_) {
+    findElseBranches(directive);
+    elseBranchesFound_ = true;
+  }
+  skipToDirective(ifsWithElse_.contains(directive.text.data()) ? "ELSE" : "THEN");
+}
+
+void TokenStream::findElseBranches(const SourceToken& firstIf) {
+  // The directives that are open, innermost last: an $IF by where it starts,
+  // an $ERROR as none.
+  std::vector<const char*> open{firstIf.text.data()};
   SourceLexer ahead = lexer_;
-  bool hasElse = false;
-  std::size_t depth = 0;
   for (SourceToken token = ahead.next(); token.kind != SourceToken::Kind::kEnd;
        token = ahead.next()) {
     if (opensLevel(token)) {
-      ++depth;
+      open.push_back(isDirective(token, "IF") ? token.text.data() : nullptr);
     } else if (isDirective(token, "END")) {
-      if (depth == 0) {
-        break;
+      if (!open.empty()) {
+        open.pop_back();
       }
-      --depth;
-    } else if (depth == 0 && isDirective(token, "ELSE")) {
-      hasElse = true;
-      break;
+    } else if (isDirective(token, "ELSE") && !open.empty() && open.back() != nullptr) {
+      ifsWithElse_.insert(open.back());
     }
   }
-  skipToDirective(hasElse ? "ELSE" : "THEN");
-  ++openBranches_;
 }
 
 void TokenStream::skipToDirective(std::string_view target) {

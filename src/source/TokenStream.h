@@ -2,7 +2,7 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
 #include "source/SourceLexer.h"
 
@@ -24,15 +24,20 @@ class TokenStream {
 
  private:
   SourceToken fetch();
-  void enterConditional();
+  void enterConditional(const SourceToken& directive);
   // Takes tokens up to and including the directive `target` (or $END when
   // `target` is empty) that stands at the same level of nesting.
   void skipToDirective(std::string_view target);
 
+  // Notes, in one pass from the first $IF to the end of the text, which $IF
+  // has an $ELSE of its own: looking ahead from each $IF would cost the
+  // square of the text's length when they nest.
+  void findElseBranches(const SourceToken& firstIf);
+
   SourceLexer lexer_;
   std::optional<SourceToken> peeked_;
-  // One entry for each $IF whose chosen branch is being read.
-  std::size_t openBranches_ = 0;
+  bool elseBranchesFound_ = false;
+  std::unordered_set<const char*> ifsWithElse_;  // where each such $IF starts in the text
 };
 
 }  // namespace codewiz

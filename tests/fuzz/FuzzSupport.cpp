@@ -58,7 +58,7 @@ constexpr std::int32_t kAttributesPerObject = 64;
 
 }  // namespace
 
-void walkDescription(DescribeFileDatabase& database, const std::u16string& name,
+void walkDescription(Database& database, const std::u16string& name,
                      std::size_t budget) {
   std::u16string asked = name;
   std::shared_ptr<MetadataObject> root;

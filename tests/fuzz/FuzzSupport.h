@@ -10,6 +10,7 @@
 
 namespace codewiz {
 class Converter;
+class Database;
 class DescribeFileDatabase;
 }  // namespace codewiz
 
@@ -37,7 +38,7 @@ std::vector<std::u16string> describedNames(std::string_view json, std::size_t li
 // Walks what the database gives for `name`: types, counts, every attribute by
 // position and by name, each value read in every way, and the objects below,
 // `budget` objects at most. Checks that the answers agree with each other.
-void walkDescription(DescribeFileDatabase& database, const std::u16string& name,
+void walkDescription(Database& database, const std::u16string& name,
                      std::size_t budget);
 
 // Runs every generation operation for the package, those for one subprogram

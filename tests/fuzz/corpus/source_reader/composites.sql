@@ -1,0 +1,22 @@
+CREATE TYPE shape_t AS OBJECT (label VARCHAR2(10)) NOT FINAL;
+/
+CREATE TYPE circle_t UNDER shape_t (radius NUMBER);
+/
+CREATE TYPE names_t AS TABLE OF VARCHAR2(30);
+/
+CREATE OR REPLACE TYPE codes_t IS VARYING ARRAY(4) OF CHAR(2);
+/
+CREATE GLOBAL TEMPORARY TABLE stock (sku VARCHAR2(20) PRIMARY KEY, qty NUMBER(9) DEFAULT 0) ON COMMIT PRESERVE ROWS;
+CREATE PACKAGE pkg AS
+  $IF $$x $THEN PROCEDURE a; $ELSE PROCEDURE b (x REF circle_t); $END
+  SUBTYPE money_t IS NUMBER(12,2) NOT NULL RANGE 0 .. 1e9;
+  TYPE pair_t IS RECORD (k VARCHAR2(8) NOT NULL := 'x', v money_t DEFAULT 0);
+  TYPE map_t IS TABLE OF pair_t INDEX BY VARCHAR2(8);
+  TYPE rows_t IS REF CURSOR RETURN pair_t;
+  CURSOR c_some IS SELECT s.qty AS amount, sku FROM app.stock s WHERE 1 = 1;
+  g_rate money_t := 1;
+  PROCEDURE p (a map_t, b names_t, c IN OUT codes_t, d OUT rows_t, e c_some%ROWTYPE,
+               f stock%ROWTYPE, g g_rate%TYPE, h TIMESTAMP(3) WITH LOCAL TIME ZONE);
+  FUNCTION f (s shape_t) RETURN INTERVAL DAY(2) TO SECOND(6) DETERMINISTIC;
+END pkg;
+/
