@@ -78,6 +78,13 @@ std::string shownText(std::string_view text) {
   return shown;
 }
 
+std::string enclosed(char quote, std::string_view text) {
+  std::string shown(1, quote);
+  shown += shownText(text);
+  shown += quote;
+  return shown;
+}
+
 }  // namespace
 
 std::string SourceToken::describe() const {
@@ -91,9 +98,9 @@ std::string SourceToken::describe() const {
     case Kind::kString:
       return "a string";
     case Kind::kQuotedName:
-      return "\"" + shownText(text) + "\"";
+      return enclosed('"', text);
     default:
-      return "'" + shownText(text) + "'";
+      return enclosed('\'', text);
   }
 }
 

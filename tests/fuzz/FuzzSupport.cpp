@@ -58,8 +58,7 @@ constexpr std::int32_t kAttributesPerObject = 64;
 
 }  // namespace
 
-void walkDescription(Database& database, const std::u16string& name,
-                     std::size_t budget) {
+void walkDescription(Database& database, const std::u16string& name, std::size_t budget) {
   std::u16string asked = name;
   std::shared_ptr<MetadataObject> root;
   try {
@@ -93,7 +92,21 @@ void walkDescription(Database& database, const std::u16string& name,
     for (std::int32_t position = 0; position < std::min(count, kAttributesPerObject); ++position) {
       const std::shared_ptr<MetadataAttribute> attribute = object->attribute(position);
       FUZZ_CHECK(attribute != nullptr);
-      const Variant value = attribute->value();
+      Variant value;
+      try {
+        value = attribute->value();
+      } catch (const Failure&) {
+        // A read may fail, as the facility's calls may; the default member
+        // fails alike.
+        bool failedAlike = false;
+        try {
+          attribute->defaultValue();
+        } catch (const Failure&) {
+          failedAlike = true;
+        }
+        FUZZ_CHECK(failedAlike);
+        continue;
+      }
       FUZZ_CHECK(attribute->defaultValue() == value);
       readEveryWay(value);
       // By name, an attribute gives the first of its name.

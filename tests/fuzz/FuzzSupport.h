@@ -38,8 +38,7 @@ std::vector<std::u16string> describedNames(std::string_view json, std::size_t li
 // Walks what the database gives for `name`: types, counts, every attribute by
 // position and by name, each value read in every way, and the objects below,
 // `budget` objects at most. Checks that the answers agree with each other.
-void walkDescription(Database& database, const std::u16string& name,
-                     std::size_t budget);
+void walkDescription(Database& database, const std::u16string& name, std::size_t budget);
 
 // Runs every generation operation for the package, those for one subprogram
 // once for each of the names, and checks each outcome: text and no
