@@ -616,12 +616,12 @@ struct UnresolvedCase {
 class UnresolvedTest : public ::testing::TestWithParam<UnresolvedCase> {};
 
 TEST_P(UnresolvedTest, LeavesTheSubprogramOutWithAPreciseWarning) {
-  std::vector<LoadIssue> issues;
-  Converter converter([&](const std::vector<LoadIssue>& found) { issues = found; });
+  Converter converter;
   converter.Init(SourceDatabase::parse(GetParam().source, "pkg.sql"));
 
   const GenerationResult result = converter.GenCodeForVBScript(u"PKG");
   converter.Init(nullptr);
+  const std::vector<LoadIssue>& issues = result.issues;
 
   EXPECT_TRUE(result.succeeded());
   EXPECT_THAT(utf8(result.text), HasSubstr("Public Sub OK("));

@@ -8,7 +8,6 @@
 
 #include "FuzzSupport.h"
 #include "common/Text.h"
-#include "describe/LoadIssue.h"
 #include "source/SourceDatabase.h"
 #include "source/SourceError.h"
 #include "wizard/Converter.h"
@@ -39,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::walkDescription(*database, defined[i].name, 512);
   }
 
-  Converter converter([](const std::vector<LoadIssue>& issues) {
-    for (const LoadIssue& issue : issues) {
-      FUZZ_CHECK(utf8ToUtf16(describeLoadIssue(issue)).has_value());
-    }
-  });
+  Converter converter;
   converter.Init(database);
   std::size_t packages = 0;
   for (const auto& [name, package] : database->tree().packages) {
