@@ -1,8 +1,8 @@
 // Reading Pelgra sources: SourceDatabase::parse over a synthetic install
 // script of 50 MB (bench/README.md), and describing one of its packages.
 //
-//   ReadScript/50MB        lexing, passing over bodies, parsing the
-//                          specifications, types and tables
+//   ReadScript/50MB        lexing, passing over bodies, parsing each
+//                          package specification, type and table
 //   DescribePackage/50MB   the description of one package of that script
 //
 // Counters: bytes_per_second of the script read.

@@ -315,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- a script as a team keeps it -------------------------------------------
 
-// Everything that real scripts hold around and inside a package
-// specification: the tool's commands, comments everywhere, a body in the same
+// Everything that real scripts hold around and inside a package specification:
+// the tool's commands, comments everywhere, a body in the same
 // file with nested blocks, strings that hold ";" and "/", q-quoting,
 // conditional compilation, any letter case.
 constexpr std::string_view kRealScript =
@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "CREATE PACKAGE p AS\n  PROCEDURE a\n  PROCEDURE b;\nEND;",
                       "second.sql:3:3: expected ';' at the end of the declaration of A, found "
                       "'PROCEDURE'"},
-        BadSourceCase{"SpecificationThatNeverEnds", "CREATE PACKAGE p AS\n  PROCEDURE a;\n/\n",
+        BadSourceCase{"PackageThatNeverEnds", "CREATE PACKAGE p AS\n  PROCEDURE a;\n/\n",
                       "second.sql:3:1: expected a declaration or END of package P, found a line "
                       "\"/\" that ends the unit"},
         BadSourceCase{"ParameterListCutShort", "create package p as procedure a (x number, y date",

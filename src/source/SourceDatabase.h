@@ -14,8 +14,8 @@
 
 namespace codewiz {
 
-// A database whose descriptions come from Pelgra sources: scripts of package
-// specifications, schema types and tables, under any file name. It describes
+// A database whose descriptions come from Pelgra sources: scripts that hold
+// each package specification, schema type and table, under any file name. It describes
 // each package and named type as the describe facility reports the same
 // stored objects (source/DescriptionBuilder.h).
 class SourceDatabase : public Database {

@@ -167,7 +167,8 @@ void SourceParser::skipBlock(bool headerPending, std::vector<Frame> frames) {
       headerPending = true;
     } else if (headerPending && (token.is("IS") || token.is("AS"))) {
       headerPending = false;
-      // A call specification (IS LANGUAGE ..., IS EXTERNAL ...) has no block.
+      // A subprogram written in another language (IS LANGUAGE ..., IS
+      // EXTERNAL ...) has no block.
       if (!tokens_.peek().is("LANGUAGE") && !tokens_.peek().is("EXTERNAL")) {
         frames.push_back(Frame::kOwner);
       }
@@ -751,7 +752,7 @@ void SourceParser::expectSymbol(std::string_view symbol, std::string_view contex
 }
 
 // The clauses of a declaration up to its ";"; the end of the unit or of the
-// specification before it is a fault.
+// package before it is a fault.
 void SourceParser::expectEndOfDeclaration(std::string_view context) {
   while (!takeSymbol(";")) {
     const SourceToken& token = tokens_.peek();
