@@ -1,0 +1,109 @@
+# Unpacks the Windows bundle and uses it as a user would, in a wine prefix of
+# its own: register.cmd registers both servers for the user and nothing for
+# the machine, the bundled codewiz.exe writes the example's class module byte
+# for byte as the native command does, and "register.cmd /u" removes the
+# registration again. (wine's HKEY_CLASSES_ROOT shows none of the user's
+# classes, so CreateObject cannot find a per-user registration there: the
+# registry itself is checked.)
+#
+#   cmake -DZIP=<bundle.zip> -DWINE_RUN=<scripts/wine-run> -DWORK_DIR=<dir>
+#         -DNATIVE_CODEWIZ=<build/native/codewiz> -DEXAMPLE=<order_desk.json>
+#         -P BundleTest.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(variable ZIP WINE_RUN WORK_DIR NATIVE_CODEWIZ EXAMPLE)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "BundleTest.cmake: ${variable} is not set")
+  endif()
+endforeach()
+
+set(prefix ${WORK_DIR}/wineprefix)
+set(clsid "{DB7557CD-D7F1-4B08-A31C-3F4CBBF012C4}")
+set(libid "{5165EF5A-D916-425E-8974-2A7E9A39AC8C}")
+
+# run(COMMAND...): the command's standard output in `output`, its status in
+# `status`; a status other than 0 fails unless ANY_STATUS is given.
+function(run)
+  cmake_parse_arguments(PARSE_ARGV 0 run "ANY_STATUS" "" "COMMAND")
+  execute_process(COMMAND ${run_COMMAND} RESULT_VARIABLE code OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT run_ANY_STATUS AND NOT code EQUAL 0)
+    message(FATAL_ERROR "${run_COMMAND}: exit status ${code}\n${out}${err}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+  set(status "${code}" PARENT_SCOPE)
+endfunction()
+
+# The default value of a registry key as the 64-bit reg sees it; empty when
+# the key does not exist.
+function(registry_value key variable)
+  run(ANY_STATUS COMMAND ${WINE_RUN} --prefix ${prefix} reg query "${key}" /ve)
+  set(value "")
+  if(status EQUAL 0 AND output MATCHES "REG_SZ +([^\r\n]*)")
+    set(value "${CMAKE_MATCH_1}")
+  endif()
+  set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+function(expect_registry key expected)
+  registry_value("${key}" value)
+  if(NOT value MATCHES "${expected}")
+    message(FATAL_ERROR "${key} is '${value}', not '${expected}'")
+  endif()
+endfunction()
+
+# What the bundle holds, and its texts with Windows line ends.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
+run(COMMAND ${CMAKE_COMMAND} -E chdir ${WORK_DIR}/unpacked ${CMAKE_COMMAND} -E tar xf ${ZIP})
+get_filename_component(name ${ZIP} NAME_WLE)
+set(bundle ${WORK_DIR}/unpacked/${name})
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${bundle} ${bundle}/*)
+list(SORT files)
+set(expected README.txt codewiz.exe register.cmd x64/Tessimcodewiz.dll x86/Tessimcodewiz.dll)
+if(NOT files STREQUAL expected)
+  message(FATAL_ERROR "the bundle holds ${files}, not ${expected}")
+endif()
+foreach(text README.txt register.cmd)
+  # As hex bytes, each after a blank: file(READ) of text drops CRs.
+  file(READ ${bundle}/${text} hex HEX)
+  string(REGEX REPLACE "(..)" " \\1" bytes "${hex}")
+  string(REPLACE " 0d 0a" "" rest "${bytes}")
+  if(rest MATCHES " 0[ad]" OR NOT bytes MATCHES " 0d 0a$")
+    message(FATAL_ERROR "${text} has lines that do not end with CR LF")
+  endif()
+endforeach()
+file(READ ${bundle}/README.txt readme)
+if(NOT readme MATCHES "^## On Windows\n" OR NOT readme MATCHES "register.cmd")
+  message(FATAL_ERROR "README.txt is not the README's part about Windows")
+endif()
+
+run(COMMAND ${WINE_RUN} --prefix ${prefix} --fresh)
+string(REPLACE "/" "\\" windows_bundle "Z:${bundle}")
+
+run(COMMAND ${WINE_RUN} --prefix ${prefix} cmd /c "${windows_bundle}\\register.cmd")
+# wine keeps one view of HKCU\Software\Classes\CLSID for both bitnesses, so
+# the class is the 64-bit server's, registered last; the type library, which
+# wine registers for the machine even when asked to for the user, shows both.
+expect_registry("HKCU\\Software\\Classes\\CLSID\\${clsid}\\InprocServer32"
+                "\\\\x64\\\\Tessimcodewiz\\.dll$")
+expect_registry("HKCU\\Software\\Classes\\Tessimcodewiz.Converter\\CLSID" "^${clsid}$")
+expect_registry("HKCR\\TypeLib\\${libid}\\1.0\\0\\win64" "\\\\x64\\\\Tessimcodewiz\\.dll$")
+expect_registry("HKCR\\TypeLib\\${libid}\\1.0\\0\\win32" "\\\\x86\\\\Tessimcodewiz\\.dll$")
+expect_registry("HKLM\\Software\\Classes\\CLSID\\${clsid}\\InprocServer32" "^$")
+
+run(COMMAND ${WINE_RUN} --prefix ${prefix} "${windows_bundle}\\codewiz.exe" --from "Z:${EXAMPLE}"
+            --target class --strict ORDER_DESK)
+set(windows_text "${output}")
+run(COMMAND ${NATIVE_CODEWIZ} --from ${EXAMPLE} --target class --strict ORDER_DESK)
+if(NOT windows_text STREQUAL output)
+  message(FATAL_ERROR "codewiz.exe writes another text than the native codewiz:\n${windows_text}")
+endif()
+
+run(COMMAND ${WINE_RUN} --prefix ${prefix} cmd /c "${windows_bundle}\\register.cmd" /u)
+expect_registry("HKCU\\Software\\Classes\\CLSID\\${clsid}\\InprocServer32" "^$")
+expect_registry("HKCU\\Software\\Classes\\Tessimcodewiz.Converter\\CLSID" "^$")
+expect_registry("HKCR\\TypeLib\\${libid}\\1.0\\0\\win64" "^$")
+expect_registry("HKCR\\TypeLib\\${libid}\\1.0\\0\\win32" "^$")
+
+run(COMMAND ${WINE_RUN} --prefix ${prefix} --remove)
+file(REMOVE_RECURSE ${WORK_DIR})
