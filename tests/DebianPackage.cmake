@@ -44,13 +44,28 @@ foreach(file IN ITEMS ${root}/usr/bin/codewiz ${doc}/README.md ${doc}/examples/o
   endif()
 endforeach()
 
-set(arguments --from ${doc}/examples/order_desk.json --target class --strict ORDER_DESK)
-run(COMMAND ${root}/usr/bin/codewiz ${arguments} OUTPUT installed ERROR installed_err)
-run(COMMAND ${CODEWIZ} ${arguments} OUTPUT built)
-if(NOT installed STREQUAL built OR NOT installed_err STREQUAL "")
-  message(FATAL_ERROR "the installed codewiz writes another text than the build's:\n"
-                      "${installed_err}${installed}")
+# Byte for byte: execute_process would turn the text's CR LF into LF.
+set(arguments --from ${doc}/examples/order_desk.json --target class ORDER_DESK)
+foreach(which installed built)
+  if(which STREQUAL installed)
+    set(program ${root}/usr/bin/codewiz)
+  else()
+    set(program ${CODEWIZ})
+  endif()
+  execute_process(COMMAND ${program} ${arguments} RESULT_VARIABLE status
+                  OUTPUT_FILE ${WORK_DIR}/${which}.cls ERROR_FILE ${WORK_DIR}/${which}.err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the ${which} codewiz exits with ${status}")
+  endif()
+endforeach()
+file(READ ${WORK_DIR}/installed.cls head HEX LIMIT 19)
+if(NOT head STREQUAL "56455253494f4e20312e3020434c4153530d0a")  # VERSION 1.0 CLASS CR LF
+  message(FATAL_ERROR "the installed codewiz writes no class module: ${head}")
 endif()
+foreach(extension cls err)
+  run(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/installed.${extension}
+              ${WORK_DIR}/built.${extension})
+endforeach()
 run(COMMAND ${root}/usr/bin/codewiz --version OUTPUT version)
 if(NOT version STREQUAL "codewiz (Tessim Code Wizard) ${VERSION}\n")
   message(FATAL_ERROR "the installed codewiz --version says: ${version}")

@@ -1,8 +1,8 @@
 # Unpacks the Windows bundle and uses it as a user would, in a wine prefix of
 # its own: register.cmd registers both servers for the user and nothing for
-# the machine, the bundled codewiz.exe writes the example's class module byte
-# for byte as the native command does, and "register.cmd /u" removes the
-# registration again. (wine's HKEY_CLASSES_ROOT shows none of the user's
+# the machine, the bundled codewiz.exe writes the example's class module and
+# warnings byte for byte as the native command does, and "register.cmd /u"
+# removes the registration again. (wine's HKEY_CLASSES_ROOT shows none of the user's
 # classes, so CreateObject cannot find a per-user registration there: the
 # registry itself is checked.)
 #
@@ -91,13 +91,21 @@ expect_registry("HKCR\\TypeLib\\${libid}\\1.0\\0\\win64" "\\\\x64\\\\Tessimcodew
 expect_registry("HKCR\\TypeLib\\${libid}\\1.0\\0\\win32" "\\\\x86\\\\Tessimcodewiz\\.dll$")
 expect_registry("HKLM\\Software\\Classes\\CLSID\\${clsid}\\InprocServer32" "^$")
 
-run(COMMAND ${WINE_RUN} --prefix ${prefix} "${windows_bundle}\\codewiz.exe" --from "Z:${EXAMPLE}"
-            --target class --strict ORDER_DESK)
-set(windows_text "${output}")
-run(COMMAND ${NATIVE_CODEWIZ} --from ${EXAMPLE} --target class --strict ORDER_DESK)
-if(NOT windows_text STREQUAL output)
-  message(FATAL_ERROR "codewiz.exe writes another text than the native codewiz:\n${windows_text}")
+# Byte for byte: execute_process would turn the text's CR LF into LF.
+execute_process(COMMAND ${WINE_RUN} --prefix ${prefix} "${windows_bundle}\\codewiz.exe"
+                        --from "Z:${EXAMPLE}" --target class ORDER_DESK
+                RESULT_VARIABLE windows_status OUTPUT_FILE ${WORK_DIR}/windows.cls
+                ERROR_FILE ${WORK_DIR}/windows.err)
+execute_process(COMMAND ${NATIVE_CODEWIZ} --from ${EXAMPLE} --target class ORDER_DESK
+                RESULT_VARIABLE native_status OUTPUT_FILE ${WORK_DIR}/native.cls
+                ERROR_FILE ${WORK_DIR}/native.err)
+if(NOT windows_status EQUAL 0 OR NOT native_status EQUAL 0)
+  message(FATAL_ERROR "codewiz.exe exits with ${windows_status}, codewiz with ${native_status}")
 endif()
+foreach(extension cls err)
+  run(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/windows.${extension}
+              ${WORK_DIR}/native.${extension})
+endforeach()
 
 run(COMMAND ${WINE_RUN} --prefix ${prefix} cmd /c "${windows_bundle}\\register.cmd" /u)
 expect_registry("HKCU\\Software\\Classes\\CLSID\\${clsid}\\InprocServer32" "^$")
