@@ -1,10 +1,27 @@
 # What `cmake --install` puts where, and the Debian package made of it by
-# cpack (preset deb): the codewiz command in bin, and the README with the
+# cpack (preset deb): the codewiz command in bin, its manual page, written at
+# build time from the option table that --help shows, and the README with the
 # example in share/doc/codewiz.
 include(GNUInstallDirs)
 
+add_executable(codewiz_man_page src/codewiz/ManPageMain.cpp)
+target_link_libraries(codewiz_man_page PRIVATE codewiz_command)
+
+set(CODEWIZ_MAN_PAGE ${CMAKE_BINARY_DIR}/man/codewiz.1)
+add_custom_command(
+  OUTPUT ${CODEWIZ_MAN_PAGE} ${CODEWIZ_MAN_PAGE}.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND codewiz_man_page ${CODEWIZ_MAN_PAGE}
+  # -n: no name or time stamp in the file, so that the package is reproducible.
+  COMMAND gzip -9nkf ${CODEWIZ_MAN_PAGE}
+  DEPENDS codewiz_man_page
+  COMMENT "Writing the manual page codewiz.1"
+  VERBATIM)
+add_custom_target(codewiz_man_page_file ALL DEPENDS ${CODEWIZ_MAN_PAGE}.gz)
+
 set(CODEWIZ_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/codewiz)
 install(TARGETS codewiz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CODEWIZ_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md DESTINATION ${CODEWIZ_INSTALL_DOCDIR})
 install(FILES examples/README.md examples/order_desk.json
         DESTINATION ${CODEWIZ_INSTALL_DOCDIR}/examples)

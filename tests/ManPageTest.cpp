@@ -1,0 +1,90 @@
+#include "codewiz/ManPage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codewiz/CommandLine.h"
+
+namespace codewiz {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// What roff shows as the text itself.
+std::string escaped(std::string_view text) {
+  std::string result;
+  for (const char c : text) {
+    result += c == '-' ? "\\-" : std::string(1, c);
+  }
+  return result;
+}
+
+TEST(ManPageTest, HasAnEntryForEveryOptionOfTheTableThatHelpShows) {
+  const std::string page = codewizManPage();
+
+  EXPECT_THAT(page, StartsWith(".TH CODEWIZ 1 \"\" \"codewiz "));
+  for (const OptionHelp& option : commandOptionHelp()) {
+    SCOPED_TRACE(option.name);
+    const std::string head = option.name.starts_with("-") ? "\\fB" + escaped(option.name) + "\\fR"
+                                                          : "\\fI" + escaped(option.name) + "\\fR";
+    const std::string value =
+        option.valueName.empty() ? "" : " \\fI" + escaped(option.valueName) + "\\fR";
+    EXPECT_THAT(page, HasSubstr(".TP\n" + head + value + "\n" + escaped(option.text) + "\n"));
+  }
+  EXPECT_THAT(page, HasSubstr(".TP\n\\fB\\-h, \\-\\-help\\fR\n"));
+  EXPECT_THAT(page, HasSubstr(".TP\n\\fB\\-\\-version\\fR\n"));
+  EXPECT_THAT(page, HasSubstr(".SH EXIT STATUS\n.nf\n  0  "));
+}
+
+TEST(ManPageTest, EscapesTextAndLaysOutUsageOptionsAndFooter) {
+  const ManPageSource source{
+      "tool",
+      "copy-files",
+      "2.0",
+      "Usage: tool --in FILE [-q]\n       [NAME]\n       tool --help\n",
+      "Copies .files and\n'quoted' names\\paths.",
+      {{"--in", "FILE", "The input; - means standard input"},
+       {"NAME", "", "The name"},
+       {"-q, --quiet", "", ".Nothing but errors"}},
+      "Exit status:\n  0  done\n  1  failed\nNotes:\n.hidden files are copied too\n"};
+
+  EXPECT_EQ(manPage(source),
+            ".TH TOOL 1 \"\" \"tool 2.0\" \"User Commands\"\n"
+            ".SH NAME\n"
+            "tool \\- copy\\-files\n"
+            ".SH SYNOPSIS\n"
+            ".nf\n"
+            "tool \\-\\-in FILE [\\-q]\n"
+            "[NAME]\n"
+            "tool \\-\\-help\n"
+            ".fi\n"
+            ".SH DESCRIPTION\n"
+            "Copies .files and\n"
+            "\\&'quoted' names\\epaths.\n"
+            ".SH OPTIONS\n"
+            ".TP\n"
+            "\\fB\\-\\-in\\fR \\fIFILE\\fR\n"
+            "The input; \\- means standard input\n"
+            ".TP\n"
+            "\\fB\\-q, \\-\\-quiet\\fR\n"
+            "\\&.Nothing but errors\n"
+            ".SH ARGUMENTS\n"
+            ".TP\n"
+            "\\fINAME\\fR\n"
+            "The name\n"
+            ".SH EXIT STATUS\n"
+            ".nf\n"
+            "  0  done\n"
+            "  1  failed\n"
+            ".fi\n"
+            ".SH NOTES\n"
+            ".nf\n"
+            "\\&.hidden files are copied too\n"
+            ".fi\n");
+}
+
+}  // namespace
+}  // namespace codewiz
