@@ -872,6 +872,39 @@ TEST_F(CommandTest, DescribeTargetWarnsOfWhatItLeavesOutAndFailsWithStrict) {
             "\"AUDIT_LOG\" has no list of subprograms\n");
 }
 
+// The lines of standard error that are warnings.
+std::vector<std::string> warningsIn(const std::string& err) {
+  std::vector<std::string> warnings;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("codewiz: warning: "))
+      warnings.push_back(line);
+  }
+  return warnings;
+}
+
+// The class header loads the package as every operation does, and writes no
+// subprogram: its warnings are the load's alone.
+TEST_F(CommandTest, DescribeTargetPassesOverWhatGenerationPassesOverWithTheSameWarnings) {
+  for (const char* package : {"NO_TYPE", "NO_LIST", "NOT_AN_OBJECT", "NO_ARGUMENTS", "NO_IO_MODE",
+                              "SIZE_OVERFLOW", "LOOPING", "UNTYPED", "NO_RETURN_VALUE"}) {
+    SCOPED_TRACE(package);
+    const Outcome generated = codewiz({"--from", kLoadFaults, "--target", "script", package});
+    const Outcome loaded =
+        codewiz({"--from", kLoadFaults, "--target", "class", "--header-only", package});
+    const std::string written = (work() / (std::string(package) + ".json")).string();
+    const Outcome described =
+        codewiz({"--from", kLoadFaults, "--target", "describe", "--output", written, package});
+
+    EXPECT_EQ(described.exitCode, generated.exitCode) << described.err;
+    EXPECT_FALSE(warningsIn(described.err).empty());
+    EXPECT_EQ(warningsIn(described.err), warningsIn(loaded.err));
+    if (described.exitCode == 0) {
+      EXPECT_EQ(codewiz({"--from", written, "--target", "script", package}).out, generated.out);
+    }
+  }
+}
+
 // --- Command line -----------------------------------------------------------
 
 TEST_F(CommandTest, UsageErrorExitsWithTwoAndSaysWhatToType) {
