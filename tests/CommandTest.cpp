@@ -1131,19 +1131,45 @@ TEST_F(CommandTest, ReadmeExamplePrintsItsTextByteForByte) {
               HasSubstr(shown + "```\n"));
 }
 
+// The smallest describe file of the README, "By hand", and the text it shows.
+TEST_F(CommandTest, ReadmeSmallestDescribeFilePrintsItsTextByteForByte) {
+  const std::vector<std::string> wrapper{
+      "Public Sub GREET(P_NAME, ByRef KivDatabase)",
+      "  KivDatabase.Parameters.Add \"P_NAME\", P_NAME, KIVPARM_INPUT, 1",
+      "",
+      "  KivDatabase.ExecuteSQL (\"Begin HELLO.GREET(:P_NAME); end;\")",
+      "",
+      "",
+      "  KivDatabase.Parameters.Remove \"P_NAME\"",
+      "End Sub",
+  };
+  const fs::path hello = fs::path(CODEWIZ_EXAMPLES_DIR) / "hello.json";
+
+  const Outcome run = codewiz({"--from", hello.string(), "--target", "script", "HELLO"});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.err, IsEmpty());
+  EXPECT_EQ(run.out, "\r\n" + crlfLines(wrapper));
+  const std::string readme = readFile(fs::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "README.md");
+  EXPECT_THAT(readme, HasSubstr("```\n" + readFile(hello) + "```\n"));
+  std::string shown = "line and then\n\n```\n";
+  for (const std::string& line : wrapper)
+    shown += line + "\n";
+  EXPECT_THAT(readme, HasSubstr(shown + "```\n"));
+}
+
 TEST_F(CommandTest, ExampleSourcesGiveTheClassModuleOfTheDescribeFile) {
   const fs::path examples = CODEWIZ_EXAMPLES_DIR;
 
-  const Outcome fromSources = codewiz({"--source", (examples / "order_desk_types.sql").string(),
-                                       "--source", (examples / "order_desk.pks").string(),
-                                       "--target", "class", "ORDER_DESK"});
+  const Outcome fromSources =
+      codewiz({"--source", (examples / "order_desk_types.sql").string(), "--source",
+               (examples / "order_desk.pks").string(), "--target", "class", "ORDER_DESK"});
   const Outcome fromFile = codewiz({"--from", kExample, "--target", "class", "ORDER_DESK"});
 
   EXPECT_EQ(fromSources.exitCode, 0);
   EXPECT_EQ(fromSources.err, fromFile.err);
   EXPECT_EQ(fromSources.out, fromFile.out);
 }
-
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -1269,8 +1295,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "codewiz: unknown option -f (did you mean --from?)\n"},
         MessageCase{"short_option_with_its_value", pkgRun({"-tclass", "PKG"}), 2,
                     "codewiz: unknown option -t (did you mean --target?)\n"},
-        MessageCase{"short_option_of_several", pkgRun({"--target", "class", "-s", "PKG"}), 2,
-                    "codewiz: unknown option -s (did you mean --source, --subprogram or --strict?)\n"},
+        MessageCase{
+            "short_option_of_several", pkgRun({"--target", "class", "-s", "PKG"}), 2,
+            "codewiz: unknown option -s (did you mean --source, --subprogram or --strict?)\n"},
         MessageCase{"beginning_of_options", pkgRun({"--target", "class", "--out", "x.cls", "PKG"}),
                     2, "codewiz: unknown option --out (did you mean --output or --output-dir?)\n"},
         MessageCase{"nothing_near", pkgRun({"--target", "class", "--colour", "PKG"}), 2,

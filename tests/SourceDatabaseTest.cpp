@@ -25,6 +25,7 @@ namespace codewiz::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -596,6 +597,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "e; END;",
                       "second.sql:1:31: expected a name in UTF-8 (this one holds bytes that are "
                       "not), found 'stra\\xDFe'"},
+        BadSourceCase{"NulByteInAParameter",
+                      std::string("CREATE PACKAGE p AS PROCEDURE a (x\0 NUMBER); END;", 47),
+                      "second.sql:1:35: expected a type, found '\\x00'"},
         BadSourceCase{"TwiceInOnePackage",
                       "CREATE PACKAGE p AS\n  SUBTYPE s IS NUMBER;\n  s DATE;\nEND;",
                       "second.sql:3:3: S is already declared in package P at second.sql:2:11"},
@@ -684,6 +688,63 @@ INSTANTIATE_TEST_SUITE_P(
             "pkg.sql:43:18: parameter X of P: its description would hold more than 100000 "
             "argument entries"}),
     caseName<UnresolvedCase>);
+
+// ---- hostile sources ----------------------------------------------------------
+
+TEST(HostileSourceTest, DeepNestingIsReadWithoutRecursion) {
+  const std::string parentheses(1'000'000, '(');
+  const std::string closing(1'000'000, ')');
+  std::string conditionals;
+  for (int i = 0; i < 100'000; ++i) {
+    conditionals += "$IF a $THEN ";
+  }
+  conditionals += "PROCEDURE b;";
+  for (int i = 0; i < 100'000; ++i) {
+    conditionals += " $END";
+  }
+  const std::string source = "CREATE PACKAGE p AS PROCEDURE a (x NUMBER := " + parentheses + "1" +
+                             closing + ");\n" + conditionals + "\nEND;";
+
+  EXPECT_EQ(outlineOf(source, u"P"), "PROCEDURE A\n  X 2 in 22 0 0\nPROCEDURE B\n");
+}
+
+TEST(HostileSourceTest, TypesNestedDeeperThanTheLoaderReadsLeaveTheSubprogramOut) {
+  std::string source = "CREATE PACKAGE p AS\n  TYPE r0 IS RECORD (v NUMBER);\n";
+  for (int i = 1; i < 70; ++i) {
+    source += "  TYPE r" + std::to_string(i) + " IS RECORD (a r" + std::to_string(i - 1) + ");\n";
+  }
+  source += "  PROCEDURE deep (x r69);\nEND;";
+
+  EXPECT_THAT(
+      outlineOf(source, u"P"),
+      AllOf(StartsWith("PROCEDURE DEEP: test.sql:9:24: parameter X of DEEP: field A of R69: "),
+            HasSubstr("field A of R7: its types nest deeper than 63 levels\n")));
+}
+
+TEST(HostileSourceTest, FileBeyondTheLimitIsRefusedAsAreFilesWithoutEnd) {
+  const fs::path file = fs::temp_directory_path() / "codewiz-source-limit.sql";
+  std::ofstream(file) << "CREATE PACKAGE p AS END;\n";
+
+  EXPECT_NO_THROW(SourceDatabase::load({file}, 25));
+  EXPECT_THROW(SourceDatabase::load({file}, 24), SourceError);
+  fs::remove(file);
+#ifndef _WIN32
+  try {
+    SourceDatabase::load({"/dev/zero"}, 1 << 20);
+    ADD_FAILURE() << "read /dev/zero";
+  } catch (const SourceError& error) {
+    EXPECT_THAT(error.what(), StartsWith("/dev/zero: too large: more than the 1048576 bytes"));
+  }
+#endif
+}
+
+TEST(HostileSourceTest, EmptyFilesAndFilesWithoutDefinitionsHoldNothing) {
+  for (std::string_view source :
+       {"", "\xEF\xBB\xBF", "-- nothing\n/* at all */\nPROMPT done\n/\n",
+        "CREATE PACKAGE BODY p AS PROCEDURE a IS BEGIN NULL; END; END;\n/\n"}) {
+    EXPECT_THAT(SourceDatabase::parse(source)->definedNames(), ::testing::IsEmpty()) << source;
+  }
+}
 
 // ---- sources together with describe files -----------------------------------
 

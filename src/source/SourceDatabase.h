@@ -22,7 +22,7 @@ class SourceDatabase : public Database {
  public:
   // The most bytes a source file may hold: far beyond any script of a
   // schema, and a bound for a file without end (a device, a pipe).
-  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 30;  // 1 GiB
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20;  // 256 MiB
 
   // Reads and parses the files; throws SourceError on the first fault,
   // naming the place, also for a name that two of them define.
