@@ -1,15 +1,19 @@
 #include "codewiz/Command.h"
+#include "codewiz/ProgressLine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -905,6 +909,225 @@ TEST_F(CommandTest, DescribeTargetPassesOverWhatGenerationPassesOverWithTheSameW
   }
 }
 
+// --- A whole schema at once -------------------------------------------------
+
+struct SchemaCase {
+  std::string name;
+  std::string target;
+  std::string extension;
+};
+
+class SchemaTargetTest : public CommandTest, public ::testing::WithParamInterface<SchemaCase> {};
+
+TEST_P(SchemaTargetTest, WritesEachPackageAsTheSingleRunPrintsIt) {
+  const fs::path directory = work() / "schema";
+
+  const Outcome run = codewiz({"--from", kPkgFile, "--target", GetParam().target, "--all",
+                               "--output-dir", directory.string()});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "codewiz: 2 written, 0 unchanged, 0 failed\n");
+  EXPECT_THAT(run.out, IsEmpty());
+  const std::string extension = GetParam().extension;
+  EXPECT_EQ(entriesOf(directory),
+            (std::set<std::string>{"PKG" + extension, "Käserei" + extension}));
+  for (const std::string package : {"PKG", "Käserei"}) {
+    EXPECT_EQ(readFile(directory / fs::path(std::u8string(package.begin(), package.end()) +
+                                            std::u8string(extension.begin(), extension.end()))),
+              codewiz({"--from", kPkgFile, "--target", GetParam().target, package}).out)
+        << package;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SchemaTargetTest,
+                         ::testing::Values(SchemaCase{"class", "class", ".cls"},
+                                           SchemaCase{"module", "module", ".bas"},
+                                           SchemaCase{"script", "script", ".vbs"},
+                                           SchemaCase{"describe", "describe", ".json"}),
+                         caseName<SchemaCase>);
+
+// Forty packages: every seventh with a subprogram that loading leaves out,
+// every eleventh one that cannot be generated (an array without its element).
+std::string schemaOfForty() {
+  std::string objects;
+  for (int number = 1; number <= 40; ++number) {
+    std::vector<test::Sub> subprograms{{"PING", 12, {}},
+                                       {"ECHO", 13, {{"", 1, "out"}, {"MSG", 1}}}};
+    if (number % 7 == 0)
+      subprograms.push_back({"TOO_BIG", 12, {{"B", 1, "in", 40000}}});
+    if (number % 11 == 0)
+      subprograms.push_back({"NO_ELEMENT", 12, {{"ARR", 251, "in", 0, {}}}});
+    const std::string name = "PKG_" + std::to_string(number);
+    objects += (objects.empty() ? "\"" : ", \"") + name + "\": " + test::packageObject(subprograms);
+  }
+  return "{\"objects\": {" + objects + "}}";
+}
+
+TEST_F(CommandTest, SchemaIsTheSameWhateverTheNumberOfJobs) {
+  const fs::path file = work() / "forty.json";
+  writeFile(file, schemaOfForty());
+  std::vector<std::string> texts;
+  std::vector<std::string> messages;
+
+  for (const std::string jobs : {"1", "8"}) {
+    const fs::path directory = work() / ("jobs_" + jobs);
+    const Outcome run = codewiz({"--from", file.string(), "--target", "module", "--all",
+                                 "--output-dir", directory.string(), "--jobs", jobs});
+    EXPECT_EQ(run.exitCode, 1) << jobs;
+    std::string text;
+    for (const std::string& entry : entriesOf(directory))
+      text += entry + "\n" + readFile(directory / entry);
+    texts.push_back(text);
+    messages.push_back(run.err);
+  }
+
+  EXPECT_EQ(texts[0], texts[1]);
+  EXPECT_EQ(messages[0], messages[1]);
+  EXPECT_THAT(messages[0], StartsWith("codewiz: warning: PKG_7.TOO_BIG (subprogram 3): "));
+  EXPECT_THAT(messages[0],
+              HasSubstr("codewiz: error: The code for the package \"PKG_11\" could not be "
+                        "generated: the array argument \"ARR\" has no element description\n"));
+  EXPECT_THAT(messages[0], EndsWith("\ncodewiz: 37 written, 0 unchanged, 3 failed\n"));
+}
+
+TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
+  const fs::path directory = work() / "schema";
+  const std::vector<std::string> run{"--from", kPkgFile,       "--target",        "script",
+                                     "--all",  "--output-dir", directory.string()};
+  ASSERT_EQ(codewiz(run).exitCode, 0);
+  const fs::path kept = directory / "PKG.vbs";
+  const fs::path changed = directory / fs::path(u8"Käserei.vbs");
+  const fs::file_time_type longAgo = fs::last_write_time(kept) - std::chrono::hours(24);
+  fs::last_write_time(kept, longAgo);
+  const std::string text = readFile(changed);
+  writeFile(changed, "edited by hand\r\n");
+
+  const Outcome again = codewiz(run);
+
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.err, "codewiz: 1 written, 1 unchanged, 0 failed\n");
+  EXPECT_EQ(fs::last_write_time(kept), longAgo);
+  EXPECT_EQ(readFile(changed), text);
+  EXPECT_EQ(entriesOf(directory), (std::set<std::string>{"PKG.vbs", "Käserei.vbs"}));
+}
+
+TEST_F(CommandTest, PackagesThatFailAreReportedAndTheOthersWritten) {
+  const fs::path directory = work() / "schema";
+
+  const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "--output-dir",
+                               directory.string(), "PKG", "NOPE", "AUDIT_LOG", "PKG", "Käserei"});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "codewiz: error: the inputs describe no package NOPE; they describe PKG, Käserei\n"
+            "AUDIT_LOG is not a package name\n"
+            "codewiz: error: The code for the package \"AUDIT_LOG\" could not be generated: the "
+            "package \"AUDIT_LOG\" has no list of subprograms\n"
+            "codewiz: 2 written, 0 unchanged, 2 failed\n");
+  EXPECT_EQ(entriesOf(directory), (std::set<std::string>{"PKG.cls", "Käserei.cls"}));
+}
+
+TEST_F(CommandTest, PackageNamesThatAreNoFileNamesAreNotWritten) {
+  const fs::path file = work() / "names.json";
+  const std::string package = test::packageObject({{"PING", 12, {}}});
+  writeFile(file,
+            test::describeFile(
+                {{"../ESCAPE", package}, {"A/B", package}, {"..", package}, {"FINE", package}}));
+  const fs::path directory = work() / "schema";
+
+  const Outcome run = codewiz(
+      {"--from", file.string(), "--target", "script", "--all", "--output-dir", directory.string()});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "codewiz: error: ../ESCAPE: the package's name cannot be a file name; nothing "
+            "written\n"
+            "codewiz: error: A/B: the package's name cannot be a file name; nothing written\n"
+            "codewiz: error: ..: the package's name cannot be a file name; nothing written\n"
+            "codewiz: 1 written, 0 unchanged, 3 failed\n");
+  EXPECT_EQ(entriesOf(work()), (std::set<std::string>{"names.json", "schema"}));
+  EXPECT_EQ(entriesOf(directory), std::set<std::string>{"FINE.vbs"});
+}
+
+TEST_F(CommandTest, OutputDirectoryThatCannotBeMadeFailsTheRun) {
+  writeFile(work() / "plain_file", "");
+  const fs::path below = work() / "plain_file" / "schema";
+
+  const Outcome run =
+      codewiz({"--from", kPkgFile, "--target", "class", "--all", "--output-dir", below.string()});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err,
+              StartsWith("codewiz: error: cannot create the directory " + below.string() + ": "));
+}
+
+TEST(ProgressLineTest, RewritesOneLineInPlaceOnlyWhenOn) {
+  std::ostringstream terminal;
+  ProgressLine on(terminal, true, 4000);
+  on.show(7, "ORDER_DESK");
+  on.show(8, std::string(70, 'N'));
+  on.clear();
+  on.show(9, "Käserei");
+  on.show(10, "PKG");
+  on.clear();
+  on.clear();
+  EXPECT_EQ(terminal.str(),
+            "\r[   7/4000] ORDER_DESK"
+            "\r[   8/4000] " +
+                std::string(60, 'N') +
+                "..."
+                "\r" +
+                std::string(75, ' ') +
+                "\r"
+                "\r[   9/4000] Käserei"
+                "\r[  10/4000] PKG    "
+                "\r" +
+                std::string(15, ' ') + "\r");
+
+  std::ostringstream file;
+  ProgressLine off(file, false, 4000);
+  off.show(7, "ORDER_DESK");
+  off.clear();
+  EXPECT_THAT(file.str(), IsEmpty());
+}
+
+#ifndef _WIN32
+// The command with its standard error (and output) on a terminal of its own.
+std::string runOnATerminal(const std::vector<std::string>& arguments) {
+  std::vector<std::string> strings{CODEWIZ_COMMAND_PATH};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : strings)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::execv(CODEWIZ_COMMAND_PATH, argv.data());
+    ::_exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
+    seen.append(buffer, static_cast<std::size_t>(count));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return seen;
+}
+
+TEST_F(CommandTest, ProgressLineShowsOnATerminalAndIsClearedAtTheEnd) {
+  const fs::path directory = work() / "schema";
+
+  const std::string seen = runOnATerminal({"--from", kPkgFile, "--target", "class", "--all",
+                                           "--output-dir", directory.string(), "--jobs", "1"});
+
+  // The terminal turns each line feed into CR LF.
+  EXPECT_EQ(seen, "\r[1/2] PKG\r[2/2] Käserei\r" + std::string(13, ' ') +
+                      "\rcodewiz: 2 written, 0 unchanged, 0 failed\r\n");
+}
+#endif
+
 // --- Command line -----------------------------------------------------------
 
 TEST_F(CommandTest, UsageErrorExitsWithTwoAndSaysWhatToType) {
@@ -996,6 +1219,33 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"flag_with_value",
                   {"--from", "f.json", "--target", "class", "--strict=maybe", "PKG"},
                   "--strict"},
+        UsageCase{"all_without_output_dir",
+                  {"--from", "f.json", "--target", "class", "--all"},
+                  "--all needs --output-dir DIR, where each package gets a file of its own"},
+        UsageCase{"all_and_package_names",
+                  {"--from", "f.json", "--target", "class", "--all", "--output-dir", "d", "PKG"},
+                  "--all and PACKAGE names cannot be used together"},
+        UsageCase{"output_and_output_dir",
+                  {"--from", "f.json", "--target", "class", "--output", "x.cls", "--output-dir",
+                   "d", "PKG"},
+                  "--output and --output-dir cannot be used together"},
+        UsageCase{"empty_output_dir",
+                  {"--from", "f.json", "--target", "class", "--output-dir", "", "PKG"},
+                  "--output-dir needs a directory name"},
+        UsageCase{"output_dir_without_packages",
+                  {"--from", "f.json", "--target", "class", "--output-dir", "d"},
+                  "PACKAGE is required"},
+        UsageCase{"jobs_without_output_dir",
+                  {"--from", "f.json", "--target", "class", "--jobs", "4", "PKG"},
+                  "--jobs goes only with --output-dir"},
+        UsageCase{
+            "no_jobs",
+            {"--from", "f.json", "--target", "class", "--output-dir", "d", "--jobs", "0", "PKG"},
+            "--jobs must be a whole number from 1 up, not \"0\""},
+        UsageCase{
+            "jobs_not_a_number",
+            {"--from", "f.json", "--target", "class", "--output-dir", "d", "--jobs", "4x", "PKG"},
+            "--jobs must be a whole number from 1 up, not \"4x\""},
         UsageCase{"subprogram_not_utf8",
                   {"--from", "f.json", "--target", "class", "--subprogram", "\xFF", "PKG"},
                   "NAME of --subprogram is not valid UTF-8"}),
@@ -1014,6 +1264,27 @@ TEST(ParseCommandLineTest, TakesEveryOptionAsGiven) {
   EXPECT_EQ(options.subprogram, u"größe");
   EXPECT_EQ(options.outputFile, fs::path("out/x.bas"));
   EXPECT_TRUE(options.strict);
+}
+
+TEST(ParseCommandLineTest, TakesTheOptionsOfAWholeSchema) {
+  const ParsedCommandLine all =
+      parseCommandLine({"--from", "a.json", "--target", "script", "--all", "--output-dir", "out",
+                        "--jobs", "3", "--verbose"});
+  ASSERT_TRUE(std::holds_alternative<CommandOptions>(all));
+  const CommandOptions& options = std::get<CommandOptions>(all);
+  EXPECT_TRUE(options.allPackages);
+  EXPECT_THAT(options.packages, IsEmpty());
+  EXPECT_EQ(options.outputDirectory, fs::path("out"));
+  EXPECT_EQ(options.jobs, 3u);
+  EXPECT_TRUE(options.verbose);
+  EXPECT_FALSE(options.outputFile);
+
+  const ParsedCommandLine named = parseCommandLine(
+      {"--from", "a.json", "--target", "class", "--output-dir", "out", "A", "B", "A"});
+  ASSERT_TRUE(std::holds_alternative<CommandOptions>(named));
+  EXPECT_EQ(std::get<CommandOptions>(named).packages,
+            (std::vector<std::u16string>{u"A", u"B", u"A"}));
+  EXPECT_EQ(std::get<CommandOptions>(named).jobs, 0u);
 }
 
 TEST(ParseCommandLineTest, TakesAPackageNameThatLooksLikeAnOptionAfterTwoDashes) {

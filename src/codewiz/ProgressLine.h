@@ -25,7 +25,7 @@ class ProgressLine {
  private:
   std::ostream& out_;
   bool on_;
-  bool shown_ = false;
+  std::size_t shownColumns_ = 0;  // of the line on the terminal; 0 when none is
   std::size_t total_;
   std::size_t width_;  // of the counts
 };
