@@ -5,6 +5,20 @@
 # name.
 set(CMAKE_SYSTEM_NAME Windows)
 
+get_filename_component(_codewiz_source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+
+# The cross compilers and wine are the Windows builds' own Debian packages:
+# checked (and, as root, installed) here rather than for every build. Once
+# per CMake run: the toolchain file is read again for each compiler check.
+if(NOT DEFINED ENV{CODEWIZ_WINDOWS_PACKAGES_CHECKED})
+  set(ENV{CODEWIZ_WINDOWS_PACKAGES_CHECKED} 1)
+  execute_process(COMMAND "${_codewiz_source_dir}/scripts/install-deps" windows
+                  RESULT_VARIABLE _codewiz_install_deps)
+  if(NOT _codewiz_install_deps EQUAL 0)
+    message(FATAL_ERROR "The Windows builds need the Debian packages above")
+  endif()
+endif()
+
 set(CMAKE_C_COMPILER ${CODEWIZ_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${CODEWIZ_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${CODEWIZ_MINGW_TRIPLET}-windres)
@@ -27,7 +41,6 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static ${CODEWIZ_DLL_LINKER_FLAGS}")
 
 # Test programs run in a prefix of their own under the build tree (see
 # scripts/wine-run), with the launcher of the target's bitness.
-get_filename_component(_codewiz_source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(CODEWIZ_WINE_RUN "${_codewiz_source_dir}/scripts/wine-run")
 set(CODEWIZ_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CODEWIZ_WINE_RUN};--win${CODEWIZ_WINDOWS_BITS};--prefix;${CODEWIZ_WINE_PREFIX}")
