@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using test::crlfLines;
 using ::testing::AllOf;
+using ::testing::AnyOf;
 using ::testing::EndsWith;
 using ::testing::Eq;
 using ::testing::HasSubstr;
@@ -250,15 +251,18 @@ TEST_F(CommandTest, NonAsciiNamesRoundTripAsUtf8) {
       codewiz({"--from", kPkgFile, "--target", "script", "--subprogram", "prüfe_reife", "Käserei"});
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Public Sub PRÜFE_REIFE(ByRef KivDatabase)\r\n"));
+  // The server gets the name as it is; Visual Basic an identifier that reads
+  // the same in every code page.
+  EXPECT_THAT(run.out, HasSubstr("Public Sub PR_FE_REIFE(ByRef KivDatabase)\r\n"));
   EXPECT_THAT(run.out, HasSubstr("Begin Käserei.PRÜFE_REIFE(); end;"));
+  EXPECT_THAT(run.err, HasSubstr(R"(the subprogram name "PRÜFE_REIFE" is written "PR_FE_REIFE")"));
 }
 
 TEST_F(CommandTest, EmptyPackageNameIsPassedOnUnchanged) {
   const Outcome header = codewiz({"--from", kPkgFile, "--target", "class", "--header-only", ""});
   EXPECT_EQ(header.exitCode, 0);
-  EXPECT_THAT(header.out, HasSubstr("\r\nAttribute VB_Name = \"\"\r\n"));
-  EXPECT_THAT(header.err, IsEmpty());
+  EXPECT_THAT(header.out, HasSubstr("\r\nAttribute VB_Name = \"X\"\r\n"));
+  EXPECT_THAT(header.err, HasSubstr(R"(the class name "" is written "X" in Visual Basic)"));
 
   const Outcome module = codewiz({"--from", kPkgFile, "--target", "module", ""});
   EXPECT_EQ(module.exitCode, 1);
@@ -301,6 +305,58 @@ TEST_F(CommandTest, HeaderOnlySucceedsForANameThatIsNoPackage) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.out, HasSubstr("Attribute VB_Name = \"AUDIT_LOG\"\r\n"));
   EXPECT_EQ(run.err, "AUDIT_LOG is not a package name\n");
+}
+
+// A name that Visual Basic cannot take is written otherwise, an argument name
+// that cannot be a bind name leaves its subprogram out: each with a warning,
+// which --strict makes fail.
+TEST_F(CommandTest, NamesWrittenOtherwiseOrLeftOutAreWarnedAndStrictMakesThemFail) {
+  const fs::path file = work() / "names.json";
+  writeFile(file, test::describeFile(
+                      {{"PKG", test::packageObject({
+                                   {"TYPE", 12, {{"END", 1, "in"}}},
+                                   {"BREAK_OUT", 12, {{R"(X\", 0: Shell \"cmd\" ')", 1, "in"}}},
+                                   {"PING", 12, {}},
+                               })}}));
+
+  const Outcome lenient = codewiz({"--from", file.string(), "--target", "script", "PKG"});
+  EXPECT_EQ(lenient.exitCode, 0);
+  EXPECT_EQ(wrapperHeads(lenient.out),
+            (std::vector<std::string>{"Public Sub TYPE_(END_, ByRef KivDatabase)",
+                                      "Public Sub PING(ByRef KivDatabase)"}));
+  EXPECT_THAT(lenient.out,
+              HasSubstr("  KivDatabase.Parameters.Add \"END\", END_, KIVPARM_INPUT, 1"));
+  EXPECT_THAT(lenient.out, Not(HasSubstr("Shell")));
+  EXPECT_THAT(
+      lenient.err,
+      AllOf(HasSubstr(R"(the subprogram name "TYPE" is written "TYPE_" in Visual Basic)"
+                      "\n"),
+            HasSubstr(R"(the argument name "END" is written "END_" in Visual Basic)"
+                      "\n"),
+            HasSubstr(R"(the argument name "X", 0: Shell "cmd" '" cannot be a bind name )"
+                      R"((letters, digits, "_", "$" and "#", beginning with a letter) )"
+                      "(Invalid procedure call or argument, 0x800A0005); it is left out\n")));
+  EXPECT_EQ(std::count(lenient.err.begin(), lenient.err.end(), '\n'), 3);
+
+  const Outcome strict =
+      codewiz({"--from", file.string(), "--target", "script", "--strict", "PKG"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_THAT(strict.out, IsEmpty());
+  EXPECT_THAT(strict.err, HasSubstr("3 warnings with --strict; nothing written"));
+}
+
+TEST_F(CommandTest, PackageNameThatWouldBreakOutFailsWithoutText) {
+  for (const std::string package : {"PKG;DROP", "A B", "A..B", "PKG\"X", "P\nQ"}) {
+    const Outcome run = codewiz({"--from", kPkgFile, "--target", "module", package});
+    EXPECT_EQ(run.exitCode, 1) << package;
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_THAT(run.err, AllOf(StartsWith("codewiz: error: The code for the package \""),
+                               HasSubstr("\" could not be generated: "),
+                               AnyOf(HasSubstr("a package name may hold only letters"),
+                                     HasSubstr("the package name holds a control character"))))
+        << package;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << package;
+  }
 }
 
 TEST_F(CommandTest, LoadWarningsAreReportedAndStrictMakesThemFail) {
@@ -433,13 +489,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFaultCase{"function_without_return_value",
                       "NO_RETURN_VALUE",
                       0,
-                      "codewiz: warning: NO_RETURN_VALUE.EMPTY (subprogram 2): could not take its "
-                      "return value from its arguments: position 1 is not in the collection of 0 "
-                      "(Subscript out of range, 0x800A0009)\n"
-                      "codewiz: warning: NO_RETURN_VALUE.EMPTY (subprogram 2): the function's "
-                      "value: data type 0 has no type keyword for the anonymous block: the text "
-                      "declares it \"unknownType\"\n",
-                      {kPingHead, "Public Function EMPTY(ByRef KivDatabase)"}}),
+                      "codewiz: warning: NO_RETURN_VALUE.VALUELESS (subprogram 2): could not take "
+                      "its return value from its arguments: position 1 is not in the collection "
+                      "of 0 (Subscript out of range, 0x800A0009)\n",
+                      {kPingHead, "Public Function VALUELESS(ByRef KivDatabase)"}}),
     caseName<LoadFaultCase>);
 
 // --- Describe files ---------------------------------------------------------
@@ -565,8 +618,9 @@ INSTANTIATE_TEST_SUITE_P(
                     test::describeFile({{"PKG", test::packageObject({{kBigName, 12, {}}})}}),
                     {"--target", "module", "--subprogram", kBigName, "PKG"},
                     0,
-                    HasSubstr("Public Sub " + kBigName + "(ByRef KivDatabase as KivDatabase)"),
-                    IsEmpty()},
+                    HasSubstr("Public Sub " + kBigName.substr(0, 255) +
+                              "(ByRef KivDatabase as KivDatabase)"),
+                    HasSubstr("\" is written \"" + kBigName.substr(0, 255) + "\" in Visual Basic")},
         HostileCase{"undescribed_name_of_1_MB",
                     test::describeFile({{"PKG", test::packageObject({{"PING", 12, {}}})}}),
                     {"--target", "class", kBigName},
@@ -577,15 +631,17 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"nul_in_the_package_name",
                     test::describeFile({{"P\\u0000Q", test::packageObject({{"PING", 12, {}}})}}),
                     {"--target", "script", "P\0Q"s},
-                    0,
-                    HasSubstr("Begin P\0Q.PING(); end;"s),
-                    IsEmpty()},
+                    1,
+                    IsEmpty(),
+                    HasSubstr("the package name holds a control character")},
         HostileCase{"nul_in_a_subprogram_name",
-                    test::describeFile({{"PKG", test::packageObject({{"PI\\u0000NG", 12, {}}})}}),
+                    test::describeFile({{"PKG", test::packageObject({{"PI\\u0000NG", 12, {}},
+                                                                     {"PING", 12, {}}})}}),
                     {"--target", "class", "PKG"},
                     0,
-                    HasSubstr("Public Sub PI\0NG()\r\n"s),
-                    IsEmpty()},
+                    HasSubstr("Public Sub PING()\r\n"),
+                    HasSubstr(R"(PKG.PI\u0000NG (subprogram 1): its name holds a control )"
+                              "character")},
         HostileCase{
             "arguments_nested_100000_levels",
             nestedArguments(100'000),
@@ -1477,12 +1533,6 @@ class PlaceholderWarningTest : public CommandTest,
 const std::string kRecordPlaceholder =
     "codewiz: warning: ORDER_DESK.GET_ORDER_TOTALS (subprogram 4): argument P_TOTALS: data type "
     "250 has no Visual Basic type: the text declares it \"As unsupportedType\"\n";
-const std::string kValuePlaceholders =
-    "codewiz: warning: ORDER_DESK.CUSTOMER_ADDRESS (subprogram 7): the function's value: data "
-    "type 108 has no type keyword for the anonymous block: the text declares it "
-    "\"unknownType\"\n"
-    "codewiz: warning: ORDER_DESK.OPEN_ORDERS (subprogram 8): the function's value: data type "
-    "102 has no type keyword for the anonymous block: the text declares it \"unknownType\"\n";
 
 TEST_P(PlaceholderWarningTest, NamesEachPlaceholderInTheText) {
   const Outcome run = codewiz({"--from", kExample, "--target", GetParam().target, "ORDER_DESK"});
@@ -1494,17 +1544,17 @@ TEST_P(PlaceholderWarningTest, NamesEachPlaceholderInTheText) {
 
   const Outcome strict =
       codewiz({"--from", kExample, "--target", GetParam().target, "--strict", "ORDER_DESK"});
-  EXPECT_EQ(strict.exitCode, 1);
-  EXPECT_THAT(strict.out, IsEmpty());
+  EXPECT_EQ(strict.exitCode, GetParam().warnings.empty() ? 0 : 1);
+  EXPECT_EQ(strict.out.empty(), !GetParam().warnings.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Example, PlaceholderWarningTest,
-    ::testing::Values(PlaceholderCase{"class", "class", kRecordPlaceholder + kValuePlaceholders},
-                      PlaceholderCase{"module", "module", kRecordPlaceholder + kValuePlaceholders},
-                      // Untyped: only the anonymous block declares a type.
-                      PlaceholderCase{"script", "script", kValuePlaceholders}),
-    caseName<PlaceholderCase>);
+INSTANTIATE_TEST_SUITE_P(Example, PlaceholderWarningTest,
+                         ::testing::Values(PlaceholderCase{"class", "class", kRecordPlaceholder},
+                                           PlaceholderCase{"module", "module", kRecordPlaceholder},
+                                           // Untyped, and the anonymous block declares no type that
+                                           // the server lacks.
+                                           PlaceholderCase{"script", "script", ""}),
+                         caseName<PlaceholderCase>);
 
 TEST_F(CommandTest, FunctionOfAClassWithoutAVisualBasicTypeIsNamedToo) {
   const fs::path file = work() / "rates.json";
@@ -1516,12 +1566,10 @@ TEST_F(CommandTest, FunctionOfAClassWithoutAVisualBasicTypeIsNamedToo) {
 
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err,
-            "codewiz: warning: RATES.RATE (subprogram 1): the function's value: data type 3 has no "
-            "type keyword for the anonymous block: the text declares it \"unknownType\"\n"
             "codewiz: warning: RATES.STAMP (subprogram 2): the function's value: data type 250 has "
-            "no Visual Basic type: the text declares it \"As unsupportedType\"\n"
-            "codewiz: warning: RATES.STAMP (subprogram 2): the function's value: data type 250 has "
-            "no type keyword for the anonymous block: the text declares it \"unknownType\"\n");
+            "no Visual Basic type: the text declares it \"As unsupportedType\"\n");
+  // A value without a type keyword is bound without declaring a block variable.
+  EXPECT_THAT(run.out, HasSubstr("(\"Begin :result := RATES.RATE(); end;\")"));
 }
 
 // --- Messages -----------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The seven generation operations, end to end from a describe file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "TestSupport.h"
@@ -145,7 +146,8 @@ TEST_F(ConverterTest, EmptyPackageNameLoadsNothing) {
   EXPECT_EQ(converter_.GenProcCodeForVBClass(u"", procedureName).status, Status::kNoObject);
   EXPECT_EQ(procedureName, u"LOG_TEXT");
   EXPECT_EQ(converter_.GenCodeForVBScript(u"").status, Status::kNoObject);
-  const std::vector<std::string> scaffolding = classScaffolding("");
+  // A class needs a name: the empty one is written "X".
+  const std::vector<std::string> scaffolding = classScaffolding("X");
   EXPECT_EQ(text(converter_.GenVBClassHeader(u"")), crlfLines(scaffolding));
   EXPECT_TRUE(messages_.messages().empty());
 }
@@ -174,6 +176,117 @@ TEST_F(ConverterTest, TrappedFailuresComeWithTheResult) {
   EXPECT_FALSE(failed.succeeded());
   ASSERT_FALSE(failed.issues.empty());
   EXPECT_EQ(failed.issues[0].step, 1);
+}
+
+// Names as a database or a describe file may hold them, each as the name of a
+// subprogram, of an argument and of an argument's type, through every target.
+struct NameCase {
+  std::string title;
+  std::string name;
+  std::string identifier;  // what Visual Basic calls it
+  std::string literal;     // the name in a Visual Basic string
+  std::string callee;      // the subprogram name in the ExecuteSQL line's string
+  bool bindName;           // can be an argument's name
+  bool writable;           // holds no control character
+};
+
+// The name in a JSON string.
+std::string jsonEscaped(const std::string& name) {
+  std::string escaped;
+  for (const char c : name) {
+    if (c == '"' || c == '\\') {
+      escaped += '\\';
+      escaped += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      escaped += "\\u00";
+      escaped += kHex[c >> 4];
+      escaped += kHex[c & 0xF];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// PKG: a procedure of the name, one with an argument of the name, and one
+// with an object argument of a type of the name.
+std::string packageOfNames(const std::string& name) {
+  const std::string json = jsonEscaped(name);
+  return describeFile(
+      {{"PKG", packageObject({{json, 12, {{"MSG", 1, "in"}}},
+                              {"TAKES_ARG", 12, {{json, 1, "in"}}},
+                              {"TAKES_OBJECT", 12, {{"OBJ", 108, "in", 0, {}, "T_DESC", json}}}})},
+       {"T_DESC", namedType(108)}});
+}
+
+TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
+  const std::string longName(1000, 'L');
+  const std::vector<NameCase> cases = {
+      {"plain", "LOG_TEXT", "LOG_TEXT", R"("LOG_TEXT")", "LOG_TEXT", true, true},
+      {"lower case", "log_text", "log_text", R"("log_text")", R"(""log_text"")", true, true},
+      {"a quote", "A\"B", "A_B", R"("A""B")", R"(""A""""B"")", false, true},
+      {"two quotes", "\"\"", "X__", R"("""""")", R"("""""""""""")", false, true},
+      {"a semicolon", "A;B", "A_B", R"("A;B")", R"(""A;B"")", false, true},
+      {"CR LF", "A\r\nB", "", "", "", false, false},
+      {"NUL", std::string("A\0B", 3), "", "", "", false, false},
+      {"U+2028",
+       "A\xE2\x80\xA8"
+       "B",
+       "", "", "", false, false},
+      {"a blank", "A B", "A_B", R"("A B")", R"(""A B"")", false, true},
+      {"a digit first", "1A", "X1A", R"("1A")", R"(""1A"")", false, true},
+      {"1,000 characters", longName, longName.substr(0, 255), "\"" + longName + "\"", longName,
+       true, true},
+  };
+  MessageRecorder messages;
+  for (const NameCase& c : cases) {
+    Converter converter;
+    converter.Init(DescribeFileDatabase::parse(packageOfNames(c.name)));
+    const std::pair<std::string, GenerationResult (Converter::*)(const std::u16string&)> targets[] =
+        {{"class", &Converter::GenVBClass},
+         {"module", &Converter::GenCodeForVBModule},
+         {"script", &Converter::GenCodeForVBScript}};
+    for (const auto& [target, operation] : targets) {
+      SCOPED_TRACE(c.title + ", " + target);
+      const GenerationResult result = (converter.*operation)(u"PKG");
+      const std::vector<LoadIssue>& issues = result.issues;
+      ASSERT_TRUE(result.succeeded()) << utf8(result.description);
+      const std::string text = utf8(result.text);
+      const auto holds = [&text](const std::string& part) {
+        return text.find(part) != std::string::npos;
+      };
+      // Findings of the writing name no loader step.
+      const auto warned = [&issues](bool leavesOut, const std::string& part) {
+        return std::any_of(issues.begin(), issues.end(), [&](const LoadIssue& issue) {
+          return issue.step == 0 && issue.leavesOut == leavesOut &&
+                 describeLoadIssue(issue, u"PKG").find(part) != std::string::npos;
+        });
+      };
+
+      EXPECT_EQ(holds("Public Sub " + c.identifier + "(MSG"), c.writable);
+      EXPECT_EQ(holds("  KivDatabase.ExecuteSQL (\"Begin PKG." + c.callee + "(:MSG); end;\")"),
+                c.writable);
+      EXPECT_EQ(holds("  KivDatabase.Parameters.Add " + c.literal + ", " + c.identifier +
+                      ", KIVPARM_INPUT, 1\r\n"),
+                c.bindName);
+      EXPECT_EQ(holds("Begin PKG.TAKES_ARG(:" + c.name + "); end;"), c.bindName);
+      EXPECT_EQ(holds("  KivDatabase.Parameters.Remove " + c.literal + "\r\n"), c.bindName);
+      EXPECT_EQ(holds("  KivDatabase.Parameters.Add \"OBJ\", OBJ, KIVPARM_INPUT, 108, " +
+                      c.literal + "\r\n"),
+                c.writable);
+      EXPECT_EQ(holds("Public Sub TAKES_OBJECT("), c.writable);
+
+      if (!c.writable) {
+        EXPECT_TRUE(warned(true, "holds a control character"));
+      } else if (!c.bindName) {
+        EXPECT_TRUE(warned(true, "cannot be a bind name"));
+      }
+      EXPECT_EQ(warned(true, "; it is left out"), !c.bindName);
+      EXPECT_EQ(warned(false, "is written \"" + c.identifier + "\" in Visual Basic"),
+                c.writable && c.identifier != c.name);
+    }
+  }
 }
 
 TEST(ConverterThreads, ThreadWithoutInitHasNoDatabase) {

@@ -402,21 +402,21 @@ TEST(Wrapper, ProcedureWithoutArguments) {
 TEST(Wrapper, ObjectAndCollectionResultsAreCopiedWithSet) {
   struct Case {
     std::int16_t returnType;
-    std::string keyword;
+    std::string declaration;  // of the block variable
     std::string vbType;
   };
   // Collections too: a plain assignment of a collection object fails when the
-  // generated code runs.
-  for (const Case& c :
-       {Case{108, "unknownType", "KivObject"}, Case{112, "CLOB", "KivCLOB"},
-        Case{247, "VARRAY", "KivCollection"}, Case{248, "TABLE", "KivCollection"}}) {
+  // generated code runs. The block declares no variable of a type that the
+  // server has not got: none for an object type or a kind of collection.
+  for (const Case& c : {Case{108, "", "KivObject"}, Case{112, "declare result CLOB; ", "KivCLOB"},
+                        Case{247, "", "KivCollection"}, Case{248, "", "KivCollection"}}) {
     const std::string number = std::to_string(c.returnType);
     EXPECT_EQ(wrapper(*method("GET_IT", c.returnType, {}), Target::kClass),
               crlfLines({"Public Function GET_IT() As " + c.vbType,
                          "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
                          "  KivDatabase.Parameters(\"result\").serverType = " + number, "",
-                         "  KivDatabase.ExecuteSQL (\"declare result " + c.keyword +
-                             "; Begin :result := PKG.GET_IT(); end;\")",
+                         "  KivDatabase.ExecuteSQL (\"" + c.declaration +
+                             "Begin :result := PKG.GET_IT(); end;\")",
                          "", "", "  Set GET_IT = KivDatabase.Parameters(\"result\").Value",
                          "  KivDatabase.Parameters.Remove \"result\"", "End Function"}))
         << c.returnType;
@@ -439,9 +439,8 @@ TEST(Wrapper, ClassFunctionWithoutReturnDescriptionFailsBeforeWriting) {
   useTarget(Target::kClass);
   EXPECT_THROW(record->output(), Failure);
   EXPECT_EQ(output(), "");
-  // The other targets do not read it: return type 0 declares "unknownType".
-  EXPECT_NE(wrapper(*record, Target::kScript)
-                .find("declare result unknownType; Begin :result := PKG.F(); end;"),
+  // The other targets do not read it; return type 0 names no type to declare.
+  EXPECT_NE(wrapper(*record, Target::kScript).find("(\"Begin :result := PKG.F(); end;\")"),
             std::string::npos);
 }
 

@@ -59,12 +59,19 @@ std::vector<std::string> scaffolding(const std::string& className) {
   return lines;
 }
 
-TEST(ClassScaffolding, NamesTheClassExactlyAsGiven) {
-  for (const std::string className : {"PKG", "", "order desk", "pkg"}) {
+TEST(ClassScaffolding, NamesTheClassAsVisualBasicTakesIt) {
+  const std::pair<std::string, std::string> classNames[] = {{"PKG", "PKG"},
+                                                            {"pkg", "pkg"},
+                                                            {"", "X"},
+                                                            {"order desk", "order_desk"},
+                                                            {"SCOTT.PKG", "SCOTT_PKG"}};
+  for (const auto& [given, written] : classNames) {
     ClearOutput();
-    OutputClassHeader(u(className));
+    Context().generationIssues.clear();
+    OutputClassHeader(u(given));
     OutputDatabaseProperty();
-    EXPECT_EQ(utf8(Context().outputText), crlfLines(scaffolding(className)));
+    EXPECT_EQ(utf8(Context().outputText), crlfLines(scaffolding(written)));
+    EXPECT_EQ(Context().generationIssues.size(), given == written ? 0u : 1u) << given;
   }
 }
 

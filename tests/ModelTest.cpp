@@ -32,7 +32,7 @@ const CodeRow kCodes[] = {
     {22, "unknownType", "Double", false},
     {23, "RAW", "Byte", false},
     {25, "unknownType", "Long", false},
-    {26, "unknownType", "Decimal", false},
+    {26, "unknownType", "Variant", false},
     {27, "unknownType", "Integer", false},
     {28, "unknownType", "Integer", false},
     {29, "unknownType", "Long", false},

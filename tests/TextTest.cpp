@@ -183,5 +183,41 @@ TEST(UpperCaseTest, AgreesWithUnicodeDataForEveryCodePoint) {
   }
 }
 
+TEST(LetterTest, KnowsTheLettersOfUnicode) {
+  // Cased and caseless letters, inside the ranges that UnicodeData.txt gives
+  // by their first and last code point too.
+  for (const char32_t letter :
+       {U'A', U'z', U'\u00AA', U'\u00C0', U'\u00FF', U'\u0131', U'\u03A9', U'\u05D0', U'\u4E00',
+        U'\u9FFF', U'\uAC00', U'\uD7A3', U'\U00020000', U'\U0001D538'}) {
+    EXPECT_TRUE(isLetter(letter)) << std::hex << static_cast<std::uint32_t>(letter);
+  }
+  for (const char32_t other : {U'0', U'_', U'$', U'#', U' ', U'\u00A0', U'\u00D7', U'\u00F7',
+                               U'\u2028', U'\u3000', U'\uFF1B', U'\uD7A4', U'\U0010FFFF'}) {
+    EXPECT_FALSE(isLetter(other)) << std::hex << static_cast<std::uint32_t>(other);
+  }
+}
+
+TEST(ControlCharacterTest, AreFoundAndEscapedForMessages) {
+  struct Case {
+    std::u16string text;
+    bool holdsControl;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {u"PLAIN", false, "PLAIN"},
+      {u"Käse \"x\" ;", false, "Käse \"x\" ;"},
+      {u"A\nB", true, "A\\u000AB"},
+      {u"\r\n", true, "\\u000D\\u000A"},
+      {std::u16string(u"A\0B", 3), true, "A\\u0000B"},
+      {u"\u001F\u007F\u0085\u009F", true, "\\u001F\\u007F\\u0085\\u009F"},
+      {u"A\u2028B\u2029", true, "A\\u2028B\\u2029"},
+      {u"\u00A0\u2027\u202A", false, "\u00A0\u2027\u202A"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(holdsControlCharacter(c.text), c.holdsControl) << c.escaped;
+    EXPECT_EQ(escapeControlCharacters(c.text), c.escaped);
+  }
+}
+
 }  // namespace
 }  // namespace codewiz

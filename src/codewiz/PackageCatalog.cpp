@@ -52,7 +52,8 @@ std::optional<std::string> PackageCatalog::describeFailure(const std::u16string&
 }
 
 std::string PackageCatalog::notDescribedError(const std::u16string& name) const {
-  std::string text = "codewiz: error: the inputs describe no package " + utf16ToUtf8(name);
+  std::string text =
+      "codewiz: error: the inputs describe no package " + escapeControlCharacters(name);
   if (packages_.empty())
     return text + "; they describe no package at all\n";
   const std::vector<std::u16string> nearest = nearestFirst(name, packages_);

@@ -7,6 +7,7 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "describe/LoadIssue.h"
+#include "model/Quoting.h"
 #include "wizard/Converter.h"
 
 namespace codewiz {
@@ -53,7 +54,11 @@ PackageGenerator::PackageGenerator(const CommandOptions& options,
 PackageOutcome PackageGenerator::generate(const std::u16string& package) {
   PackageOutcome outcome;
   // The class scaffolding needs no description: only writing subprograms does.
-  if (options_.operation != Operation::kGenVBClassHeader) {
+  // A name that the generated code cannot carry gets the wizard's own error,
+  // as it does through the server.
+  const bool refusedByTheWizard =
+      options_.operation != Operation::kDescribePackage && !isPelgraPackageName(package);
+  if (options_.operation != Operation::kGenVBClassHeader && !refusedByTheWizard) {
     if (const std::optional<std::string> why = catalog_.describeFailure(package)) {
       if (options_.verbose)
         outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " + *why + "\n";

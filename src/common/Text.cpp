@@ -22,6 +22,15 @@ constexpr UpperCaseRun kUpperCaseRuns[] = {
 #include "UpperCaseTable.inc"
 };
 
+struct LetterRange {
+  char32_t first;
+  char32_t last;
+};
+
+constexpr LetterRange kLetterRanges[] = {
+#include "LetterTable.inc"
+};
+
 constexpr bool runsAscendWithoutOverlap() {
   return std::adjacent_find(std::begin(kUpperCaseRuns), std::end(kUpperCaseRuns),
                             [](const UpperCaseRun& run, const UpperCaseRun& next) {
@@ -122,8 +131,8 @@ std::optional<char32_t> decodeUtf8(std::string_view& bytes) {
   return codePoint;
 }
 
-// Decodes the code point at `position` of `text` and advances `position`; a
-// lone surrogate comes back as itself.
+}  // namespace
+
 char32_t decodeUtf16(std::u16string_view text, std::size_t& position) {
   const char16_t unit = text[position++];
   if (isHighSurrogate(unit) && position < text.size() && isLowSurrogate(text[position])) {
@@ -133,8 +142,6 @@ char32_t decodeUtf16(std::u16string_view text, std::size_t& position) {
   }
   return unit;
 }
-
-}  // namespace
 
 std::optional<std::u16string> utf8ToUtf16(std::string_view utf8) {
   std::u16string result;
@@ -180,6 +187,41 @@ char32_t upperCaseCodePoint(char32_t codePoint) {
     return codePoint;
   }
   return static_cast<char32_t>(static_cast<std::int32_t>(codePoint) + run.delta);
+}
+
+bool isLetter(char32_t codePoint) {
+  const auto* next = std::upper_bound(
+      std::begin(kLetterRanges), std::end(kLetterRanges), codePoint,
+      [](char32_t value, const LetterRange& range) { return value < range.first; });
+  return next != std::begin(kLetterRanges) && codePoint <= std::prev(next)->last;
+}
+
+bool isControlCharacter(char32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x2028 ||
+         codePoint == 0x2029;
+}
+
+bool holdsControlCharacter(std::u16string_view text) {
+  bool found = false;
+  forEachCodePoint(
+      text, [&found](char32_t codePoint) { found = found || isControlCharacter(codePoint); });
+  return found;
+}
+
+std::string escapeControlCharacters(std::u16string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  forEachCodePoint(text, [&escaped](char32_t codePoint) {
+    if (isControlCharacter(codePoint)) {
+      constexpr char kHexDigits[] = "0123456789ABCDEF";
+      escaped += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4)
+        escaped += kHexDigits[(codePoint >> shift) & 0xF];
+    } else {
+      appendUtf8(escaped, isSurrogate(codePoint) ? kReplacementCharacter : codePoint);
+    }
+  });
+  return escaped;
 }
 
 }  // namespace codewiz

@@ -24,4 +24,32 @@ std::u16string upperCase(std::u16string_view text);
 // The simple upper-case mapping of one code point; itself when it has none.
 char32_t upperCaseCodePoint(char32_t codePoint);
 
+// Whether Unicode counts the code point a letter (the categories Lu, Ll, Lt,
+// Lm and Lo), locale or not.
+bool isLetter(char32_t codePoint);
+
+// Characters that no line of generated text or of a message may carry as they
+// are: below U+0020, U+007F to U+009F, and the separators U+2028 and U+2029.
+bool isControlCharacter(char32_t codePoint);
+bool holdsControlCharacter(std::u16string_view text);
+
+// The text in UTF-8 for a message, each control character written as an
+// escape such as "\u000A": a name shown in a warning stays on its line.
+std::string escapeControlCharacters(std::u16string_view text);
+
+// Calls `visit` with each code point of the text in turn; a lone surrogate
+// comes as itself.
+template <typename Visit>
+void forEachCodePoint(std::u16string_view text, Visit&& visit);
+
+// Decodes the code point at `position` of `text` and advances `position`; a
+// lone surrogate comes back as itself.
+char32_t decodeUtf16(std::u16string_view text, std::size_t& position);
+
+template <typename Visit>
+void forEachCodePoint(std::u16string_view text, Visit&& visit) {
+  for (std::size_t position = 0; position < text.size();)
+    visit(decodeUtf16(text, position));
+}
+
 }  // namespace codewiz

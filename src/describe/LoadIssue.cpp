@@ -5,15 +5,16 @@
 namespace codewiz {
 
 std::string describeLoadIssue(const LoadIssue& issue, std::u16string_view package) {
-  std::string text = utf16ToUtf8(package);
+  // Names as they are, but on one line.
+  std::string text = escapeControlCharacters(package);
   if (issue.entry) {
     if (!issue.subprogram.empty())
-      text.append(".").append(utf16ToUtf8(issue.subprogram));
+      text.append(".").append(escapeControlCharacters(issue.subprogram));
     text.append(" (subprogram ").append(std::to_string(*issue.entry + 1)).append(")");
   }
   text.append(": ");
   if (!issue.argument.empty())
-    text.append("argument ").append(utf16ToUtf8(issue.argument)).append(": ");
+    text.append("argument ").append(escapeControlCharacters(issue.argument)).append(": ");
   text.append(issue.what);
   if (!issue.why.empty())
     text.append(": ").append(issue.why);

@@ -4,13 +4,12 @@
 #include "common/Text.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
+#include "model/Quoting.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
 
 namespace {
-
-constexpr std::u16string_view kQuote = u"\"";
 
 // The loop over the elements of the caller's array `name`, from its lower to
 // its upper bound, with the table parameter counting from 0 alongside; the
@@ -49,8 +48,8 @@ std::int16_t Argument::declaredTypeCode() const {
   return IsArrayType() ? elementDescription().dataType() : dataType_;
 }
 
-std::u16string Argument::paramArrayName() const {
-  return Concat(name_, u"_KivParamArray");
+std::u16string Argument::paramArrayName(std::u16string_view identifier) {
+  return Concat(identifier, kArrayHelperSuffixes[0]);
 }
 
 // Exact comparison: "IN" or "in out" is neither input nor output, so both.
@@ -88,35 +87,35 @@ const Argument& Argument::elementDescription() const {
 
 // Declaration
 
-std::u16string Argument::toString() const {
+std::u16string Argument::toString(std::u16string_view identifier) const {
   const bool isArray = IsArrayType();
   // Looked up in every target, so an array without an element description
   // fails in the script target too.
   const std::u16string_view type = vbTypeNameOf(declaredTypeCode());
   const bool typed = Context().isVB;
-  return Concat(direction() == Direction::kInput ? u"" : u"ByRef ", name_, isArray ? u"()" : u"",
-                typed ? u" As " : u"", typed ? type : std::u16string_view());
+  return Concat(direction() == Direction::kInput ? u"" : u"ByRef ", identifier,
+                isArray ? u"()" : u"", typed ? u" As " : u"", typed ? type : std::u16string_view());
 }
 
 // Binding lines
 
-void Argument::genParameterBindingCode() const {
+void Argument::genParameterBindingCode(std::u16string_view identifier) const {
+  const std::u16string parameterName = visualBasicString(name_);
   if (!IsArrayType()) {
     const bool nullInitialValue = direction() == Direction::kOutput && IsObjectType();
-    const std::u16string_view initialValue =
-        nullInitialValue ? u"Null" : std::u16string_view(name_);
+    const std::u16string_view initialValue = nullInitialValue ? u"Null" : identifier;
     if (typeName_.empty()) {
-      OutputLine(u"  KivDatabase.Parameters.Add ", kQuote, name_, kQuote, u", ", initialValue,
-                 u", ", modeConstant(), u", ", dataType_);
+      OutputLine(u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
+                 modeConstant(), u", ", dataType_);
     } else {
-      OutputLine(u"  KivDatabase.Parameters.Add ", kQuote, name_, kQuote, u", ", initialValue,
-                 u", ", modeConstant(), u", ", dataType_, u", ", kQuote, typeName_, kQuote);
+      OutputLine(u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
+                 modeConstant(), u", ", dataType_, u", ", visualBasicString(typeName_));
     }
     return;
   }
 
   const bool isVB = Context().isVB;
-  const std::u16string array = paramArrayName();
+  const std::u16string array = paramArrayName(identifier);
   if (isVB)
     OutputLine(u"  Dim ", array, u" As KivParamArray");
 
@@ -124,45 +123,45 @@ void Argument::genParameterBindingCode() const {
   // upper bound included, and the loop below copies all of them.
   const Argument& element = elementDescription();
   if (element.dataSize() == 0) {
-    OutputLine(u"  KivDatabase.Parameters.AddTable ", kQuote, name_, kQuote, u", ", modeConstant(),
-               u", ", element.dataType(), u", UBound(", name_, u") - LBound(", name_, u") + 1");
+    OutputLine(u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeConstant(), u", ",
+               element.dataType(), u", UBound(", identifier, u") - LBound(", identifier, u") + 1");
   } else {
-    OutputLine(u"  KivDatabase.Parameters.AddTable ", kQuote, name_, kQuote, u", ", modeConstant(),
-               u", ", element.dataType(), u", UBound(", name_, u") - LBound(", name_, u") + 1, ",
+    OutputLine(u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeConstant(), u", ",
+               element.dataType(), u", UBound(", identifier, u") - LBound(", identifier, u") + 1, ",
                element.dataSize());
   }
-  OutputLine(u"  Set ", array, u" = KivDatabase.Parameters(", kQuote, name_, kQuote, u")");
+  OutputLine(u"  Set ", array, u" = KivDatabase.Parameters(", parameterName, u")");
   if (direction() == Direction::kOutput)
     return;
 
   const std::u16string counter = Concat(array, u"_count");
   if (isVB)
     OutputLine(u"  Dim ", counter, u" As Integer");
-  outputElementLoop(name_, counter, array, u"(", counter, u") = ", name_, u"(", counter,
-                    u" + LBound(", name_, u"))");
+  outputElementLoop(identifier, counter, array, u"(", counter, u") = ", identifier, u"(", counter,
+                    u" + LBound(", identifier, u"))");
 }
 
 // Out-value lines
 
-void Argument::genOutParamAssignment() const {
+void Argument::genOutParamAssignment(std::u16string_view identifier) const {
   if (direction() == Direction::kInput)
     return;
 
   if (!IsArrayType()) {
-    OutputLine(IsObjectType() ? u"  Set " : u"  ", name_, u" = KivDatabase.Parameters(", kQuote,
-               name_, kQuote, u").Value");
+    OutputLine(IsObjectType() ? u"  Set " : u"  ", identifier, u" = KivDatabase.Parameters(",
+               visualBasicString(name_), u").Value");
     return;
   }
 
-  const std::u16string array = paramArrayName();
+  const std::u16string array = paramArrayName(identifier);
   const std::u16string counter = Concat(array, u"_count");
   // For both directions the binding block has declared the counter already,
   // and a procedure declares each counter once.
   if (Context().isVB && direction() == Direction::kOutput) {
     OutputLine(u"  Dim ", counter, u" As Integer");
   }
-  outputElementLoop(name_, counter, name_, u"(", counter, u" + LBound(", name_, u")) = ", array,
-                    u"(", counter, u")");
+  outputElementLoop(identifier, counter, identifier, u"(", counter, u" + LBound(", identifier,
+                    u")) = ", array, u"(", counter, u")");
 }
 
 }  // namespace codewiz

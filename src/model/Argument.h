@@ -45,19 +45,32 @@ class Argument {
   // element's, every other argument's own.
   std::int16_t declaredTypeCode() const;
 
+  // The emitters write `identifier` where the generated code names the
+  // argument's variable, and the name itself where the database sees it. The
+  // forms without an identifier take the name for both, as a wrapper does
+  // whose names Visual Basic takes as they are.
+
   // The declaration in a wrapper's parameter list: "ByRef P1 As Date".
-  std::u16string toString() const;
+  std::u16string toString(std::u16string_view identifier) const;
+  std::u16string toString() const { return toString(name_); }
   // The lines that bind the argument as a parameter of the database object.
-  void genParameterBindingCode() const;
+  void genParameterBindingCode(std::u16string_view identifier) const;
+  void genParameterBindingCode() const { genParameterBindingCode(name_); }
   // The lines that copy the argument's value back after the call.
-  void genOutParamAssignment() const;
+  void genOutParamAssignment(std::u16string_view identifier) const;
+  void genOutParamAssignment() const { genOutParamAssignment(name_); }
+
+  // What the helper variables of an array add to its identifier: the table
+  // parameter's name and its loop counter's.
+  static constexpr std::u16string_view kArrayHelperSuffixes[] = {u"_KivParamArray",
+                                                                 u"_KivParamArray_count"};
 
  private:
   enum class Direction { kInput, kOutput, kBoth };
   Direction direction() const;
   std::u16string_view modeConstant() const;
   // The generated variable that refers to an array's table parameter.
-  std::u16string paramArrayName() const;
+  static std::u16string paramArrayName(std::u16string_view identifier);
   // Position 1 of `nextLevelArgumnets`: the element of an array.
   const Argument& elementDescription() const;
 

@@ -1,5 +1,6 @@
 #include "model/ArgumentColl.h"
 
+#include "model/Quoting.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
@@ -7,11 +8,18 @@ namespace codewiz {
 // Each list emitter walks its own level by position and never descends into a
 // member's inner items.
 
-std::u16string ArgumentColl::toString() const {
+std::vector<std::u16string> ArgumentColl::memberNames() const {
+  std::vector<std::u16string> names;
+  for (const auto& entry : memberList_)
+    names.push_back(entry.member->name());
+  return names;
+}
+
+std::u16string ArgumentColl::toString(std::span<const std::u16string> identifiers) const {
   std::u16string list;
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    list += Item(position)->toString();
+    list += Item(position)->toString(identifiers[static_cast<std::size_t>(position - 1)]);
     if (position != count)
       list += u", ";
   }
@@ -31,24 +39,24 @@ std::u16string ArgumentColl::toSQLParams() const {
   return list;
 }
 
-void ArgumentColl::genParameterBindingCode() const {
+void ArgumentColl::genParameterBindingCode(std::span<const std::u16string> identifiers) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    Item(position)->genParameterBindingCode();
+    Item(position)->genParameterBindingCode(identifiers[static_cast<std::size_t>(position - 1)]);
   }
 }
 
 void ArgumentColl::genParameterRemovingCode() const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    OutputLine(u"  KivDatabase.Parameters.Remove \"", Item(position)->name(), u"\"");
+    OutputLine(u"  KivDatabase.Parameters.Remove ", visualBasicString(Item(position)->name()));
   }
 }
 
-void ArgumentColl::genOutParamAssignment() const {
+void ArgumentColl::genOutParamAssignment(std::span<const std::u16string> identifiers) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    Item(position)->genOutParamAssignment();
+    Item(position)->genOutParamAssignment(identifiers[static_cast<std::size_t>(position - 1)]);
   }
 }
 

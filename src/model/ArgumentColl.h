@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Argument.h"
 #include "model/MemberList.h"
@@ -14,13 +16,19 @@ namespace codewiz {
 // of a composite argument. Positions count from 1.
 class ArgumentColl {
  public:
+  // The emitters that name the members' variables take one identifier per
+  // position (Argument); the forms without take each member's name.
+
   // The parameter list of a wrapper's first line: declarations joined by ", ".
-  std::u16string toString() const;
+  std::u16string toString(std::span<const std::u16string> identifiers) const;
+  std::u16string toString() const { return toString(memberNames()); }
   // The bind list of the anonymous block: "(:A, :B)", "()" when empty.
   std::u16string toSQLParams() const;
-  void genParameterBindingCode() const;
+  void genParameterBindingCode(std::span<const std::u16string> identifiers) const;
+  void genParameterBindingCode() const { genParameterBindingCode(memberNames()); }
   void genParameterRemovingCode() const;
-  void genOutParamAssignment() const;
+  void genOutParamAssignment(std::span<const std::u16string> identifiers) const;
+  void genOutParamAssignment() const { genOutParamAssignment(memberNames()); }
 
   // Creates the member from the values, stores it and returns it. A non-empty
   // `sKey` must be new to the collection.
@@ -41,6 +49,8 @@ class ArgumentColl {
   const MemberList<Argument>& NewEnum() const { return memberList_; }
 
  private:
+  std::vector<std::u16string> memberNames() const;
+
   MemberList<Argument> memberList_;
 };
 

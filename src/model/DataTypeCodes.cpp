@@ -54,6 +54,7 @@ std::u16string_view vbTypeNameOf(std::int16_t code) {
     case 2:
     case 3:
     case 7:
+    case 26:  // a decimal lives in a Variant: Visual Basic cannot declare one
     case 68:
     case 246:
       return u"Variant";
@@ -67,8 +68,6 @@ std::u16string_view vbTypeNameOf(std::int16_t code) {
     case 25:
     case 29:
       return u"Long";
-    case 26:
-      return u"Decimal";
     case 27:
     case 28:
       return u"Integer";
@@ -91,6 +90,13 @@ std::u16string_view vbTypeNameOf(std::int16_t code) {
     default:
       return kUnsupportedVbType;
   }
+}
+
+std::u16string_view blockVariableType(std::int16_t code) {
+  const std::u16string_view keyword = TypeCodeName(code);
+  if (keyword == u"unknownType" || code == TypeCode::kVarray || code == TypeCode::kNestedTable)
+    return {};
+  return keyword;
 }
 
 bool isObjectTypeCode(std::int16_t code) {

@@ -1,9 +1,13 @@
 #include "model/PelgraMethod.h"
 
+#include <span>
+
 #include "common/Status.h"
 #include "common/Text.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
+#include "model/Quoting.h"
+#include "model/VisualBasicNames.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
@@ -19,6 +23,10 @@ const ArgumentColl& parametersOf(const std::shared_ptr<ArgumentColl>& argments,
   return *argments;
 }
 
+std::string shown(std::u16string_view name) {
+  return "\"" + escapeControlCharacters(name) + "\"";
+}
+
 }  // namespace
 
 bool PelgraMethod::isFunction() const {
@@ -31,43 +39,101 @@ bool PelgraMethod::IsObjectReturnType() const {
   return isObjectTypeCode(returnType_);
 }
 
+// Only the names that the wrapper writes matter: the subprogram's and its
+// arguments' with their type names, not those of inner items.
+std::optional<std::string> PelgraMethod::whyNotWritable() const {
+  constexpr std::string_view kNoLiteral = " holds a control character, which no string can carry";
+  if (holdsControlCharacter(name_))
+    return "its name" + std::string(kNoLiteral);
+  if (!argments_)
+    return std::nullopt;
+  for (const auto& entry : argments_->NewEnum()) {
+    const Argument& argument = *entry.member;
+    if (holdsControlCharacter(argument.name()))
+      return "the argument name " + shown(argument.name()) + std::string(kNoLiteral);
+    if (holdsControlCharacter(argument.typeName())) {
+      return "the type name " + shown(argument.typeName()) + " of the argument " +
+             shown(argument.name()) + std::string(kNoLiteral);
+    }
+    if (!isPelgraBindName(argument.name())) {
+      return "the argument name " + shown(argument.name()) +
+             " cannot be a bind name (letters, digits, \"_\", \"$\" and \"#\", beginning with a "
+             "letter)";
+    }
+  }
+  return std::nullopt;
+}
+
 void PelgraMethod::output() const {
+  const WrapperNames names = nameWrapper();
   // Built completely before anything of the wrapper is written.
-  OutputLine(genHeader());
-  genBody();
+  OutputLine(genHeader(names));
+  genBody(names);
   OutputLine(genFooter());
 }
 
-std::u16string PelgraMethod::genHeader() const {
+// The wrapper's own name first, then its arguments', each with the helper
+// variables of an array, all distinct from each other and from the database
+// object; in a class also from its property `database`.
+PelgraMethod::WrapperNames PelgraMethod::nameWrapper() const {
+  const ArgumentColl& parameters = parametersOf(argments_, name_);
+  VisualBasicNames scope = Context().isVBClass ? VisualBasicNames{u"KivDatabase", u"database"}
+                                               : VisualBasicNames{u"KivDatabase"};
+  WrapperNames names;
+  names.procedure = scope.take(name_);
+  noteRenamed("subprogram", name_, names.procedure);
+  for (const auto& entry : parameters.NewEnum()) {
+    const Argument& argument = *entry.member;
+    const std::span<const std::u16string_view> helpers =
+        argument.IsArrayType()
+            ? std::span<const std::u16string_view>(Argument::kArrayHelperSuffixes)
+            : std::span<const std::u16string_view>();
+    names.arguments.push_back(scope.take(argument.name(), helpers));
+    noteRenamed("argument", argument.name(), names.arguments.back());
+  }
+  return names;
+}
+
+void PelgraMethod::noteRenamed(std::string_view what, const std::u16string& name,
+                               const std::u16string& identifier) const {
+  if (identifier == name)
+    return;
+  LoadIssue& finding = Context().generationIssues.emplace_back();
+  finding.subprogram = name_;
+  finding.what = "the " + std::string(what) + " name " + shown(name) + " is written " +
+                 shown(identifier) + " in Visual Basic";
+}
+
+std::u16string PelgraMethod::genHeader(const WrapperNames& names) const {
   const GenerationContext& context = Context();
   const bool isProcedure = returnType_ == TypeCode::kNone;
-  const std::u16string parameters = parametersOf(argments_, name_).toString();
+  const std::u16string parameters = parametersOf(argments_, name_).toString(names.arguments);
   const std::u16string_view keyword = isProcedure ? u"Public Sub " : u"Public Function ";
 
   if (context.isVBClass) {
     if (isProcedure)
-      return Concat(keyword, name_, u"(", parameters, u")");
+      return Concat(keyword, names.procedure, u"(", parameters, u")");
     if (!returnArg_) {
       throw Failure(Status::kNoObject,
                     "the function \"" + utf16ToUtf8(name_) + "\" has no description of its value");
     }
-    return Concat(keyword, name_, u"(", parameters, u") As ", returnArg_->vbTypeString());
+    return Concat(keyword, names.procedure, u"(", parameters, u") As ", returnArg_->vbTypeString());
   }
   const std::u16string_view separator = parameters.empty() ? u"" : u", ";
   const std::u16string_view database =
       context.isVBModule ? u"ByRef KivDatabase as KivDatabase)" : u"ByRef KivDatabase)";
-  return Concat(keyword, name_, u"(", parameters, separator, database);
+  return Concat(keyword, names.procedure, u"(", parameters, separator, database);
 }
 
 std::u16string_view PelgraMethod::genFooter() const {
   return returnType_ == TypeCode::kNone ? u"End Sub" : u"End Function";
 }
 
-void PelgraMethod::genBody() const {
+void PelgraMethod::genBody(const WrapperNames& names) const {
   const ArgumentColl& parameters = parametersOf(argments_, name_);
   const bool function = isFunction();
 
-  parameters.genParameterBindingCode();
+  parameters.genParameterBindingCode(names.arguments);
   if (function) {
     OutputLine(u"  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT");
     OutputLine(u"  KivDatabase.Parameters(\"result\").serverType = ", returnType_);
@@ -75,22 +141,19 @@ void PelgraMethod::genBody() const {
   OutputLine(u"");
   genCallLine();
   OutputLine(u"");
-  parameters.genOutParamAssignment();
+  parameters.genOutParamAssignment(names.arguments);
   OutputLine(u"");
   parameters.genParameterRemovingCode();
   if (function) {
-    OutputLine(IsObjectReturnType() ? u"  Set " : u"  ", name_,
+    OutputLine(IsObjectReturnType() ? u"  Set " : u"  ", names.procedure,
                u" = KivDatabase.Parameters(\"result\").Value");
     OutputLine(u"  KivDatabase.Parameters.Remove \"result\"");
   }
 }
 
-std::u16string_view PelgraMethod::resultKeyword() const {
-  return TypeCodeName(returnType_);
-}
-
-// Follows genHeader and genCallLine: the declarations in the parameter list
-// (typed targets only), a class's function type, the value's keyword.
+// Follows genHeader: the declarations in the parameter list (typed targets
+// only) and a class's function type. The anonymous block declares no variable
+// of a type that the server has not got (genCallLine).
 std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
   std::vector<TypePlaceholder> found;
   const GenerationContext& context = Context();
@@ -103,27 +166,28 @@ std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
         found.push_back({argument.name(), code, kUnsupportedVbType});
     }
   }
-  if (!isFunction())
-    return found;
-  if (context.isVBClass && returnArg_ && returnArg_->vbTypeString() == kUnsupportedVbType)
+  if (isFunction() && context.isVBClass && returnArg_ &&
+      returnArg_->vbTypeString() == kUnsupportedVbType)
     found.push_back({u"", returnArg_->dataType(), kUnsupportedVbType});
-  if (resultKeyword() == kUnknownTypeKeyword)
-    found.push_back({u"", returnType_, kUnknownTypeKeyword});
   return found;
 }
 
 // One anonymous block that calls the subprogram; a function's value goes to
-// the bind parameter ":result" (the declared block variable stays unused).
+// the bind parameter ":result". The block declares a variable `result` (which
+// it does not use) only where the return type names a type that the server
+// can declare.
 void PelgraMethod::genCallLine() const {
-  const std::u16string bindList = parametersOf(argments_, name_).toSQLParams();
-  const std::u16string& packageName = Context().packageName;
-  if (isFunction()) {
-    OutputLine(u"  KivDatabase.ExecuteSQL (\"declare result ", resultKeyword(),
-               u"; Begin :result := ", packageName, u".", name_, bindList, u"; end;\")");
+  const std::u16string call = Concat(Context().packageName, u".", pelgraIdentifier(name_),
+                                     parametersOf(argments_, name_).toSQLParams());
+  std::u16string block;
+  if (!isFunction()) {
+    block = Concat(u"Begin ", call, u"; end;");
+  } else if (const std::u16string_view type = blockVariableType(returnType_); type.empty()) {
+    block = Concat(u"Begin :result := ", call, u"; end;");
   } else {
-    OutputLine(u"  KivDatabase.ExecuteSQL (\"Begin ", packageName, u".", name_, bindList,
-               u"; end;\")");
+    block = Concat(u"declare result ", type, u"; Begin :result := ", call, u"; end;");
   }
+  OutputLine(u"  KivDatabase.ExecuteSQL (", visualBasicString(block), u")");
 }
 
 }  // namespace codewiz

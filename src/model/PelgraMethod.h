@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,19 +36,32 @@ class PelgraMethod {
   // Whether the function's value is copied back with "Set".
   bool IsObjectReturnType() const;
 
-  // Writes the whole wrapper procedure into the output text.
+  // Why no wrapper can be written for the subprogram, nothing when one can: a
+  // name that goes into a string literal holds a control character, or an
+  // argument's name cannot be a bind name.
+  std::optional<std::string> whyNotWritable() const;
+
+  // Writes the whole wrapper procedure into the output text. Each name that
+  // the wrapper writes otherwise in Visual Basic gets a finding among the
+  // context's generation issues, naming the subprogram.
   void output() const;
   // Where the wrapper that output() writes for the current target holds a
   // placeholder, in the order of the text.
   std::vector<TypePlaceholder> typePlaceholders() const;
 
  private:
-  std::u16string genHeader() const;
+  // The Visual Basic names of one wrapper: its own and its arguments'.
+  struct WrapperNames {
+    std::u16string procedure;
+    std::vector<std::u16string> arguments;  // by position
+  };
+  WrapperNames nameWrapper() const;
+  void noteRenamed(std::string_view what, const std::u16string& name,
+                   const std::u16string& identifier) const;
+  std::u16string genHeader(const WrapperNames& names) const;
   std::u16string_view genFooter() const;
-  void genBody() const;
+  void genBody(const WrapperNames& names) const;
   void genCallLine() const;
-  // The keyword that declares the function's value in the anonymous block.
-  std::u16string_view resultKeyword() const;
 
   std::u16string name_;
   std::int16_t returnType_ = 0;

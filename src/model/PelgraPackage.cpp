@@ -1,6 +1,7 @@
 #include "model/PelgraPackage.h"
 
 #include <new>
+#include <optional>
 
 #include "common/Status.h"
 #include "common/Text.h"
@@ -46,7 +47,34 @@ std::size_t estimatedLength(const PelgraMethodColl& methods, std::size_t package
 
 }  // namespace
 
-void PelgraPackage::output() const {
+std::optional<std::int32_t> PelgraPackage::entryOf(std::int32_t position) const {
+  const auto index = static_cast<std::size_t>(position - 1);
+  if (index < methodEntries_.size())
+    return methodEntries_[index];
+  return std::nullopt;
+}
+
+bool PelgraPackage::outputIfWritable(std::int32_t position) const {
+  const PelgraMethod& method = *requireMethods().Item(position);
+  std::vector<LoadIssue>& findings = Context().generationIssues;
+  const std::size_t firstFinding = findings.size();
+  const std::optional<std::string> why = method.whyNotWritable();
+  if (why) {
+    LoadIssue& leftOut = findings.emplace_back();
+    leftOut.subprogram = method.name();
+    leftOut.status = Status::kInvalidArgument;
+    leftOut.what = *why;
+    leftOut.leavesOut = true;
+  } else {
+    OutputLine(u"");
+    method.output();
+  }
+  for (std::size_t i = firstFinding; i < findings.size(); ++i)
+    findings[i].entry = entryOf(position);
+  return !why;
+}
+
+std::int32_t PelgraPackage::output() const {
   const PelgraMethodColl& methods = requireMethods();
   const std::int32_t count = methods.Count();
   std::u16string& text = Context().outputText;
@@ -55,11 +83,12 @@ void PelgraPackage::output() const {
   } catch (const std::bad_alloc&) {
     // Without the room at once, the text grows as it is written.
   }
+  std::int32_t written = 0;
   for (std::int32_t position = 1; position <= count; ++position) {
-    const PelgraMethod& method = *methods.Item(position);
-    OutputLine(u"");
-    method.output();
+    if (outputIfWritable(position))
+      ++written;
   }
+  return written;
 }
 
 namespace {
@@ -67,9 +96,6 @@ namespace {
 std::string placeholderFinding(const TypePlaceholder& placeholder) {
   std::string text = placeholder.argument.empty() ? "the function's value: " : "";
   text += "data type " + std::to_string(placeholder.code);
-  if (placeholder.text == kUnknownTypeKeyword)
-    return text + " has no type keyword for the anonymous block: the text declares it \"" +
-           utf16ToUtf8(placeholder.text) + "\"";
   return text + " has no Visual Basic type: the text declares it \"As " +
          utf16ToUtf8(placeholder.text) + "\"";
 }
@@ -85,11 +111,12 @@ std::vector<LoadIssue> PelgraPackage::typePlaceholders(const std::u16string* onl
     const PelgraMethod& method = *methods_->Item(position);
     if (onlyName && method.name() != *onlyName)
       continue;
-    for (const TypePlaceholder& placeholder : method.typePlaceholders()) {
+    // A subprogram left out has no text to hold one.
+    const std::vector<TypePlaceholder> placeholders =
+        method.whyNotWritable() ? std::vector<TypePlaceholder>() : method.typePlaceholders();
+    for (const TypePlaceholder& placeholder : placeholders) {
       LoadIssue& finding = findings.emplace_back();
-      const auto index = static_cast<std::size_t>(position - 1);
-      if (index < methodEntries_.size())
-        finding.entry = methodEntries_[index];
+      finding.entry = entryOf(position);
       finding.subprogram = method.name();
       finding.argument = placeholder.argument;
       finding.what = placeholderFinding(placeholder);
@@ -106,8 +133,7 @@ void PelgraPackage::outputMethod(const std::u16string& requestedName) const {
   for (std::int32_t position = 1; position <= count; ++position) {
     const PelgraMethod& method = *methods.Item(position);
     if (method.name() == requestedName) {
-      OutputLine(u"");
-      method.output();
+      outputIfWritable(position);
       return;
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,13 @@ class PelgraPackage {
   const std::shared_ptr<PelgraMethodColl>& methods() const { return methods_; }
   void setMethods(std::shared_ptr<PelgraMethodColl> methods) { methods_ = std::move(methods); }
 
-  // Writes the wrapper of every subprogram, each after one empty line.
-  void output() const;
+  // Writes the wrapper of every subprogram, each after one empty line. A
+  // subprogram that cannot be written is left out with a warning among the
+  // context's generation issues.
+  // Returns the number of wrappers written.
+  std::int32_t output() const;
   // Writes the wrapper of the first subprogram named exactly `requestedName`,
-  // nothing when none is.
+  // nothing when none is (or, with a warning, when it cannot be written).
   void outputMethod(const std::u16string& requestedName) const;
 
   // What the last load trapped and passed over.
@@ -49,6 +53,10 @@ class PelgraPackage {
   void describe();
   static std::shared_ptr<ArgumentColl> buildArgumentColl(MetadataObject& list);
   const PelgraMethodColl& requireMethods() const;
+  // Writes the wrapper of the method at `position`, or leaves it out with a
+  // finding when it cannot be written; true when written.
+  bool outputIfWritable(std::int32_t position) const;
+  std::optional<std::int32_t> entryOf(std::int32_t position) const;
 
   std::u16string name_;
   std::shared_ptr<PelgraMethodColl> methods_;

@@ -1,5 +1,9 @@
 #include "wizard/ClassScaffolding.h"
 
+#include "common/Text.h"
+
+#include "model/Quoting.h"
+#include "model/VisualBasicNames.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
@@ -9,7 +13,14 @@ void OutputClassHeader(const std::u16string& className) {
   OutputLine(u"BEGIN");
   OutputLine(u"  MultiUse = -1");
   OutputLine(u"End");
-  OutputLine(u"Attribute VB_Name = \"", className, u"\"");
+  const std::u16string identifier = VisualBasicNames::identifierOf(className);
+  if (identifier != className) {
+    LoadIssue renamed;
+    renamed.what = "the class name \"" + escapeControlCharacters(className) + "\" is written \"" +
+                   utf16ToUtf8(identifier) + "\" in Visual Basic";
+    Context().generationIssues.push_back(std::move(renamed));
+  }
+  OutputLine(u"Attribute VB_Name = ", visualBasicString(identifier));
   OutputLine(u"Attribute VB_GlobalNameSpace = False");
   OutputLine(u"Attribute VB_Creatable = True");
   OutputLine(u"Attribute VB_PredeclaredId = False");

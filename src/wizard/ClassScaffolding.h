@@ -5,7 +5,8 @@
 namespace codewiz {
 
 // Lines 1 to 10 of a class module file: version, properties block and the
-// attribute lines, naming the class `className` exactly as given.
+// attribute lines, naming the class `className`, as Visual Basic can take it
+// (VisualBasicNames); a change gets a warning among the generation issues.
 void OutputClassHeader(const std::u16string& className);
 
 // The private member that holds the Tessim database object and the write-only

@@ -6,6 +6,7 @@
 #include "common/Text.h"
 #include "describe/DescribeFileWriter.h"
 #include "model/PelgraPackage.h"
+#include "model/Quoting.h"
 #include "wizard/ClassScaffolding.h"
 #include "wizard/GenerationContext.h"
 
@@ -37,6 +38,32 @@ GenerationResult failed(GenerationResult result, Status status, const std::u16st
 void takeLoadFindings(const PelgraPackage& package, GenerationResult& result) {
   result.issues = package.loadIssues();
   result.subprogramsListed = package.listedSubprograms();
+}
+
+// The package name stands bare in the generated call and in a string literal:
+// a name that would end either, or add to it, is refused before anything is
+// described.
+void checkPackageName(const std::u16string& pkgName) {
+  if (holdsControlCharacter(pkgName)) {
+    throw Failure(Status::kInvalidArgument,
+                  "the package name holds a control character, which no generated text can carry");
+  }
+  if (!isPelgraPackageName(pkgName)) {
+    throw Failure(Status::kInvalidArgument,
+                  "a package name may hold only letters, digits, \"_\", \"$\" and \"#\", with "
+                  "one \".\" between a schema and a name");
+  }
+}
+
+// A name in a message, on one line whatever it holds.
+std::u16string shownName(const std::u16string& name) {
+  return utf8ToUtf16(escapeControlCharacters(name)).value_or(u"");
+}
+
+template <typename Items>
+void append(std::vector<LoadIssue>& issues, Items&& more) {
+  issues.insert(issues.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
 }
 
 }  // namespace
@@ -80,17 +107,19 @@ GenerationResult Converter::GenVBClassHeader(const std::u16string& pkgName) {
 GenerationResult Converter::run(const Operation& operation, const std::u16string& pkgName,
                                 std::u16string* procedureName) {
   const std::u16string what =
-      u"The code for the package \"" + pkgName + u"\" could not be generated";
+      u"The code for the package \"" + shownName(pkgName) + u"\" could not be generated";
   GenerationResult result;
   try {
     // The caller keeps the upper-cased name whatever fails later.
     if (procedureName)
       *procedureName = upperCase(*procedureName);
+    checkPackageName(pkgName);
 
     GenerationContext& context = Context();
     context.isVB = operation.isVB;
     context.isVBClass = operation.isVBClass;
     context.isVBModule = operation.isVBModule;
+    context.generationIssues.clear();
 
     PelgraPackage package;
     package.setName(pkgName);
@@ -106,8 +135,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     const std::u16string* onlyName = nullptr;
     switch (operation.body) {
       case Operation::Body::kAllSubprograms:
-        package.output();
-        result.subprogramsWritten = package.methods()->Count();
+        result.subprogramsWritten = package.output();
         break;
       case Operation::Body::kOneSubprogram:
         package.outputMethod(*procedureName);
@@ -117,11 +145,11 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       case Operation::Body::kNone:
         break;
     }
-    if (operation.body != Operation::Body::kNone) {
-      std::vector<LoadIssue> placeholders = package.typePlaceholders(onlyName);
-      result.issues.insert(result.issues.end(), std::make_move_iterator(placeholders.begin()),
-                           std::make_move_iterator(placeholders.end()));
-    }
+    // What the writing left out or named otherwise, in the order of the text.
+    append(result.issues, context.generationIssues);
+    context.generationIssues.clear();
+    if (operation.body != Operation::Body::kNone)
+      append(result.issues, package.typePlaceholders(onlyName));
     // Handed over, not copied: the context keeps an empty text, and a large
     // package's text is never held twice.
     result.text.swap(context.outputText);
@@ -135,7 +163,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
 }
 
 GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
-  const std::u16string what = u"The package \"" + pkgName + u"\" could not be described";
+  const std::u16string what = u"The package \"" + shownName(pkgName) + u"\" could not be described";
   GenerationResult result;
   try {
     PelgraPackage package;

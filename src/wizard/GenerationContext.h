@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "describe/LoadIssue.h"
 
 namespace codewiz {
 
@@ -21,6 +24,9 @@ struct GenerationContext {
   bool isVB = false;        // typed declarations (either Visual Basic target)
   bool isVBClass = false;   // class module: the database object is a member
   bool isVBModule = false;  // standard module: the database object is a typed parameter
+  // What writing the text passed over or changed: subprograms left out and
+  // names written otherwise, for the front end's warnings.
+  std::vector<LoadIssue> generationIssues;
 };
 
 // The calling thread's context, made with its initial values on first use and

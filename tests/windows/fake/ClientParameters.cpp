@@ -219,6 +219,19 @@ std::wstring ParameterCollection::bindsText() const {
   return text;
 }
 
+std::wstring ParameterCollection::typeNamesText() const {
+  std::wstring text;
+  for (const ComPtr<Parameter>& parameter : parameters_) {
+    if (parameter->typeName().empty())
+      continue;
+    if (!text.empty()) {
+      text += L"; ";
+    }
+    text += parameter->name() + L"=" + parameter->typeName();
+  }
+  return text;
+}
+
 void ParameterCollection::takeAnswers() {
   for (const ComPtr<Parameter>& parameter : parameters_) {
     parameter->takeAnswer();

@@ -17,6 +17,8 @@ class Parameter : public DispatchObject {
   const std::wstring& name() const { return name_; }
   // How ExecuteSQL records the parameter in LastBinds: "name=value".
   virtual std::wstring bindText() const = 0;
+  // The type name that Add was given, empty for none.
+  virtual std::wstring typeName() const { return {}; }
   // Gives an output parameter the value that the call would have left in it.
   virtual void takeAnswer() = 0;
 
@@ -35,6 +37,7 @@ class ScalarParameter final : public Parameter {
                   std::wstring typeName);
 
   std::wstring bindText() const override;
+  std::wstring typeName() const override { return typeName_; }
   void takeAnswer() override;
 
  private:
@@ -84,6 +87,8 @@ class ParameterCollection final : public DispatchObject {
  public:
   // Every parameter's bindText(), joined by "; ".
   std::wstring bindsText() const;
+  // "name=typeName" of every parameter that has a type name, joined by "; ".
+  std::wstring typeNamesText() const;
   void takeAnswers();
 
  private:

@@ -18,6 +18,38 @@ constexpr DISPID kLiveObjects = 6;
 constexpr DISPID kInvokeCount = 7;
 constexpr DISPID kResetCounts = 8;
 constexpr DISPID kLiveFakeObjects = 9;
+constexpr DISPID kLastTypeNames = 10;
+
+std::wstring upperCaseAscii(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'a' && c <= L'z')
+      c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return text;
+}
+
+// The type of the first variable that a block declares ("declare result
+// VARCHAR2; Begin ..." gives "VARCHAR2"), empty for a block without one.
+std::wstring declaredType(const std::wstring& sql) {
+  const std::wstring upper = upperCaseAscii(sql);
+  if (upper.rfind(L"DECLARE ", 0) != 0)
+    return {};
+  const std::size_t name = upper.find_first_not_of(L' ', 8);
+  const std::size_t type = upper.find_first_not_of(L' ', upper.find(L' ', name));
+  if (name == std::wstring::npos || type == std::wstring::npos)
+    return {};
+  return upper.substr(type, upper.find_first_of(L" ;", type) - type);
+}
+
+// What the server has no type of: the wizard's name for a code without a
+// keyword, and the kinds of collection.
+void refuseUndeclarableTypes(const std::wstring& sql) {
+  const std::wstring type = declaredType(sql);
+  if (type == L"UNKNOWNTYPE" || type == L"TABLE" || type == L"VARRAY") {
+    throw InvokeError::exception(E_FAIL, L"the block declares a variable of the type " + type +
+                                             L", which does not exist: " + sql);
+  }
+}
 
 }  // namespace
 
@@ -33,7 +65,8 @@ std::span<const Member> FakeDatabase::members() const {
                                      {kLiveObjects, L"LiveObjects"},
                                      {kInvokeCount, L"InvokeCount"},
                                      {kResetCounts, L"ResetCounts"},
-                                     {kLiveFakeObjects, L"LiveFakeObjects"}};
+                                     {kLiveFakeObjects, L"LiveFakeObjects"},
+                                     {kLastTypeNames, L"LastTypeNames"}};
   return table;
 }
 
@@ -62,6 +95,8 @@ void FakeDatabase::invoke(DISPID member, Call& call) {
       return call.returnText(lastSql_);
     case kLastBinds:
       return call.returnText(lastBinds_);
+    case kLastTypeNames:
+      return call.returnText(lastTypeNames_);
     case kLiveObjects:
       return call.returnInteger(liveMetadataWrappers);
     case kLiveFakeObjects:
@@ -103,8 +138,11 @@ void FakeDatabase::parameters(Call& call) {
 
 void FakeDatabase::executeSql(Call& call) {
   call.expectArguments(1, 1);
-  lastSql_ = call.text(0);
+  const std::wstring sql = call.text(0);
+  refuseUndeclarableTypes(sql);
+  lastSql_ = sql;
   lastBinds_ = parameters_->bindsText();
+  lastTypeNames_ = parameters_->typeNamesText();
   parameters_->takeAnswers();
 }
 

@@ -11,7 +11,10 @@ namespace codewiz::fake {
 
 // TessimFake.Database: describes stored objects from a describe file, and
 // takes parameters and ExecuteSQL calls as generated code makes them,
-// recording each call and answering its output parameters. For the tests it
+// recording each call (LastSQL, LastBinds, and LastTypeNames: the type name
+// given to each parameter that has one) and answering its output parameters.
+// It refuses a block that declares a variable of a type that no server has:
+// "unknownType", "TABLE" or "VARRAY". For the tests it
 // tells the process-wide counts of live metadata objects and attributes
 // (LiveObjects), of all its live COM objects (LiveFakeObjects) and of the
 // Invoke calls that metadata objects and attributes answered (InvokeCount,
@@ -35,6 +38,7 @@ class FakeDatabase final : public DispatchObject {
   ComPtr<ParameterCollection> parameters_;
   std::wstring lastSql_;
   std::wstring lastBinds_;
+  std::wstring lastTypeNames_;
 };
 
 }  // namespace codewiz::fake

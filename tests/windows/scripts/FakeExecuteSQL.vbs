@@ -163,6 +163,35 @@ Sub FailsAsAutomationDoes()
   Check db.LastBinds, "A=(type 8204)", "LastBinds of an array"
 End Sub
 
+' A block that declares a variable of a type that no server has fails as it
+' would there, and is not recorded.
+Sub RefusesTypesThatDoNotExist()
+  Dim db, types, i, declared
+  Set db = NewDatabase()
+  types = Array("unknownType", "TABLE", "VARRAY", "table")
+  On Error Resume Next
+  For i = 0 To UBound(types)
+    db.ExecuteSQL "declare result " & types(i) & "; Begin :result := PKG.F(); end;"
+    CheckError &H80004005, "which does not exist", "a variable of the type " & types(i)
+  Next
+  On Error GoTo 0
+  Check db.LastSQL, "", "LastSQL after the refused calls"
+  declared = "declare result VARCHAR2; Begin :result := PKG.F(); end;"
+  db.ExecuteSQL declared
+  Check db.LastSQL, declared, "a variable of a type that exists"
+End Sub
+
+' LastTypeNames: the type name of each parameter given one, as it was given.
+Sub RecordsTypeNames()
+  Dim db
+  Set db = NewDatabase()
+  db.Parameters.Add "A", Null, MODE_OUTPUT, 108, "POINT_T"
+  db.Parameters.Add "B", 1, MODE_INPUT, 2
+  db.Parameters.Add "C", Null, MODE_INPUT, 108, "SCOTT.""Odd"" T"
+  db.ExecuteSQL SQL
+  Check db.LastTypeNames, "A=POINT_T; C=SCOTT.""Odd"" T", "LastTypeNames"
+End Sub
+
 On Error Resume Next
 BeginCase "before any call" : RecordsNothingBeforeACall : EndCase
 BeginCase "LastBinds: every parameter, in order" : RecordsEveryParameterInOrder : EndCase
@@ -173,5 +202,7 @@ BeginCase "a function's result" : AnswersResultByItsServerTypePut : EndCase
 BeginCase "both" : AnswersBoth : EndCase
 BeginCase "tables" : AnswersTables : EndCase
 BeginCase "failures" : FailsAsAutomationDoes : EndCase
+BeginCase "types that do not exist" : RefusesTypesThatDoNotExist : EndCase
+BeginCase "type names" : RecordsTypeNames : EndCase
 On Error GoTo 0
 Finish

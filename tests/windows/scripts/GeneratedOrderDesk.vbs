@@ -99,11 +99,11 @@ Sub GivesObjects()
   customer = 1001
   orderNo = 17
   Set address = code.CUSTOMER_ADDRESS(customer, db)
-  CheckCall "declare result unknownType; Begin :result := ORDER_DESK.CUSTOMER_ADDRESS(" & _
+  CheckCall "Begin :result := ORDER_DESK.CUSTOMER_ADDRESS(" & _
             ":P_CUSTOMER_NO); end;", "P_CUSTOMER_NO=1001; result=0"
   Check CStr(address), "result", "the address, an object"
   Set orders = code.OPEN_ORDERS(customer, db)
-  CheckCall "declare result unknownType; Begin :result := ORDER_DESK.OPEN_ORDERS(" & _
+  CheckCall "Begin :result := ORDER_DESK.OPEN_ORDERS(" & _
             ":P_CUSTOMER_NO); end;", "P_CUSTOMER_NO=1001; result=0"
   Check CStr(orders), "result", "the open orders, a cursor"
   Set notes = code.ORDER_NOTES(orderNo, db)

@@ -126,11 +126,11 @@ Sub ReturnsObjects()
   Dim bin, pallet, moves
   bin = 4
   Set pallet = code.PALLET_AT(bin, db)
-  CheckCall "declare result unknownType; Begin :result := STOCK_ROOM.PALLET_AT(:P_BIN); end;", _
+  CheckCall "Begin :result := STOCK_ROOM.PALLET_AT(:P_BIN); end;", _
             "P_BIN=4; result=0"
   Check CStr(pallet), "result", "PALLET_AT, an object type"
   Set moves = code.RECENT_MOVES(db)
-  CheckCall "declare result TABLE; Begin :result := STOCK_ROOM.RECENT_MOVES(); end;", "result=0"
+  CheckCall "Begin :result := STOCK_ROOM.RECENT_MOVES(); end;", "result=0"
   Check CStr(moves), "result", "RECENT_MOVES, a collection"
 End Sub
 

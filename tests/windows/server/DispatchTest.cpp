@@ -151,10 +151,10 @@ TEST_F(DispatchTest, ThePackageNameIsNeverChanged) {
 }
 
 TEST_F(DispatchTest, NumbersAreReadAsTheirText) {
-  // By value: the number is the name.
+  // By value: the number is the name; the class takes it as an identifier.
   InvokeResult header = call(L"GenVBClassHeader", {Value::integer(2024)});
   ASSERT_EQ(header.status, S_OK);
-  EXPECT_EQ(utf8(header.result.string()), crlfLines(classScaffolding("2024")));
+  EXPECT_EQ(utf8(header.result.string()), crlfLines(classScaffolding("X2024")));
   EXPECT_EQ(messageBoxes_.texts(), std::vector<std::wstring>{L"2024 is not a package name"});
 
   // A variable holding a number is read, and left a number.

@@ -1,0 +1,77 @@
+#include "model/Quoting.h"
+
+#include "common/Text.h"
+
+namespace codewiz {
+
+namespace {
+
+std::u16string quoted(std::u16string_view text) {
+  std::u16string literal;
+  literal.reserve(text.size() + 2);
+  literal += u'"';
+  for (const char16_t c : text) {
+    literal += c;
+    if (c == u'"')
+      literal += u'"';
+  }
+  literal += u'"';
+  return literal;
+}
+
+bool isAsciiDigit(char32_t c) {
+  return c >= u'0' && c <= u'9';
+}
+
+bool isNameCharacter(char32_t c) {
+  return isLetter(c) || isAsciiDigit(c) || c == u'_' || c == u'$' || c == u'#';
+}
+
+bool isUpperCaseLetter(char32_t c) {
+  return isLetter(c) && upperCaseCodePoint(c) == c;
+}
+
+// A name that begins with a letter and holds only name characters, each one
+// `fits` besides.
+template <typename Fits>
+bool isNameWhere(std::u16string_view name, Fits&& fits) {
+  bool first = true;
+  bool valid = !name.empty();
+  forEachCodePoint(name, [&](char32_t c) {
+    valid = valid && fits(c) && (first ? isLetter(c) : isNameCharacter(c));
+    first = false;
+  });
+  return valid;
+}
+
+}  // namespace
+
+std::u16string visualBasicString(std::u16string_view text) {
+  return quoted(text);
+}
+
+std::u16string pelgraIdentifier(std::u16string_view name) {
+  // Unquoted, the server reads a name in upper case.
+  const bool plain =
+      isNameWhere(name, [](char32_t c) { return !isLetter(c) || isUpperCaseLetter(c); });
+  return plain ? std::u16string(name) : quoted(name);
+}
+
+bool isPelgraBindName(std::u16string_view name) {
+  return isNameWhere(name, [](char32_t) { return true; });
+}
+
+bool isPelgraPackageName(std::u16string_view name) {
+  const std::size_t dot = name.find(u'.');
+  if (dot == std::u16string_view::npos) {
+    bool valid = true;
+    forEachCodePoint(name, [&valid](char32_t c) { valid = valid && isNameCharacter(c); });
+    return valid;
+  }
+  const std::u16string_view schema = name.substr(0, dot);
+  const std::u16string_view object = name.substr(dot + 1);
+  return !schema.empty() && !object.empty() && isPelgraPackageName(schema) &&
+         object.find(u'.') == std::u16string_view::npos && isPelgraPackageName(object);
+}
+
+}  // namespace codewiz

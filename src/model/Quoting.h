@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace codewiz {
+
+// How names from the database stand inside the generated text: in Visual Basic
+// string literals, and in the Pelgra text of the anonymous block.
+
+// The text as a Visual Basic (and VBScript) string literal: between double
+// quotes, each double quote inside doubled. No literal can hold a control
+// character (see isControlCharacter); the caller leaves such text out.
+std::u16string visualBasicString(std::u16string_view text);
+
+// The name as the Pelgra text calls it: as it is when it is a plain identifier
+// (an upper-case letter, then upper-case letters, digits, "_", "$" and "#"),
+// otherwise as a quoted identifier, "Mixed Case", each double quote doubled.
+std::u16string pelgraIdentifier(std::u16string_view name);
+
+// Whether the name can stand after ":" as a bind name: letters, digits, "_",
+// "$" and "#", beginning with a letter, in any letter case.
+bool isPelgraBindName(std::u16string_view name);
+
+// Whether a package name can stand bare in front of the subprogram's name:
+// letters, digits, "_", "$" and "#", with at most one "." between a schema and
+// a name. The empty name holds nothing else either.
+bool isPelgraPackageName(std::u16string_view name);
+
+}  // namespace codewiz

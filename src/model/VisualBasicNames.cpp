@@ -1,0 +1,293 @@
+#include "model/VisualBasicNames.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "common/Text.h"
+
+namespace codewiz {
+
+namespace {
+
+// The reserved identifiers of Visual Basic and of VBScript, in upper case and
+// sorted: statement and marker keywords, operators, literals, type names and
+// the names reserved for functions and for the implementation.
+constexpr std::u16string_view kReservedWords[] = {
+    u"ABS",
+    u"ADDRESSOF",
+    u"AND",
+    u"ANY",
+    u"ARRAY",
+    u"AS",
+    u"ATTRIBUTE",
+    u"BOOLEAN",
+    u"BYREF",
+    u"BYTE",
+    u"BYVAL",
+    u"CALL",
+    u"CASE",
+    u"CBOOL",
+    u"CBYTE",
+    u"CCUR",
+    u"CDATE",
+    u"CDBL",
+    u"CDEC",
+    u"CDECL",
+    u"CINT",
+    u"CIRCLE",
+    u"CLASS",
+    u"CLNG",
+    u"CLNGLNG",
+    u"CLNGPTR",
+    u"CLOSE",
+    u"CONST",
+    u"CSNG",
+    u"CSTR",
+    u"CURRENCY",
+    u"CVAR",
+    u"CVERR",
+    u"DATE",
+    u"DEBUG",
+    u"DECIMAL",
+    u"DECLARE",
+    u"DEFAULT",
+    u"DEFBOOL",
+    u"DEFBYTE",
+    u"DEFCUR",
+    u"DEFDATE",
+    u"DEFDBL",
+    u"DEFDEC",
+    u"DEFINT",
+    u"DEFLNG",
+    u"DEFLNGLNG",
+    u"DEFLNGPTR",
+    u"DEFOBJ",
+    u"DEFSNG",
+    u"DEFSTR",
+    u"DEFVAR",
+    u"DIM",
+    u"DO",
+    u"DOEVENTS",
+    u"DOUBLE",
+    u"EACH",
+    u"ELSE",
+    u"ELSEIF",
+    u"EMPTY",
+    u"END",
+    u"ENDIF",
+    u"ENUM",
+    u"EQV",
+    u"ERASE",
+    u"ERROR",
+    u"EVENT",
+    u"EXECUTE",
+    u"EXECUTEGLOBAL",
+    u"EXIT",
+    u"FALSE",
+    u"FIX",
+    u"FOR",
+    u"FRIEND",
+    u"FUNCTION",
+    u"GET",
+    u"GLOBAL",
+    u"GOSUB",
+    u"GOTO",
+    u"IF",
+    u"IMP",
+    u"IMPLEMENTS",
+    u"IN",
+    u"INPUT",
+    u"INPUTB",
+    u"INT",
+    u"INTEGER",
+    u"IS",
+    u"LBOUND",
+    u"LEN",
+    u"LENB",
+    u"LET",
+    u"LIKE",
+    u"LINEINPUT",
+    u"LOCK",
+    u"LONG",
+    u"LONGLONG",
+    u"LONGPTR",
+    u"LOOP",
+    u"LSET",
+    u"ME",
+    u"MOD",
+    u"NEW",
+    u"NEXT",
+    u"NOT",
+    u"NOTHING",
+    u"NULL",
+    u"OBJECT",
+    u"ON",
+    u"OPEN",
+    u"OPTION",
+    u"OPTIONAL",
+    u"OR",
+    u"PARAMARRAY",
+    u"PRESERVE",
+    u"PRINT",
+    u"PRIVATE",
+    u"PROPERTY",
+    u"PSET",
+    u"PUBLIC",
+    u"PUT",
+    u"RAISEEVENT",
+    u"REDIM",
+    u"REM",
+    u"RESUME",
+    u"RETURN",
+    u"RSET",
+    u"SCALE",
+    u"SEEK",
+    u"SELECT",
+    u"SET",
+    u"SGN",
+    u"SHARED",
+    u"SINGLE",
+    u"SPC",
+    u"STATIC",
+    u"STEP",
+    u"STOP",
+    u"STRING",
+    u"SUB",
+    u"TAB",
+    u"THEN",
+    u"TO",
+    u"TRUE",
+    u"TYPE",
+    u"TYPEOF",
+    u"UBOUND",
+    u"UNLOCK",
+    u"UNTIL",
+    u"VARIANT",
+    u"VB_BASE",
+    u"VB_CONTROL",
+    u"VB_CREATABLE",
+    u"VB_CUSTOMIZABLE",
+    u"VB_DESCRIPTION",
+    u"VB_EXPOSED",
+    u"VB_EXT_KEY",
+    u"VB_GLOBALNAMESPACE",
+    u"VB_HELPID",
+    u"VB_INVOKE_FUNC",
+    u"VB_INVOKE_PROPERTY",
+    u"VB_INVOKE_PROPERTYPUT",
+    u"VB_INVOKE_PROPERTYPUTREF",
+    u"VB_MEMBERFLAGS",
+    u"VB_NAME",
+    u"VB_PREDECLAREDID",
+    u"VB_PROCDATA",
+    u"VB_TEMPLATEDERIVED",
+    u"VB_USERMEMID",
+    u"VB_VARDESCRIPTION",
+    u"VB_VARHELPID",
+    u"VB_VARMEMBERFLAGS",
+    u"VB_VARPROCDATA",
+    u"VB_VARUSERMEMID",
+    u"WEND",
+    u"WHILE",
+    u"WITH",
+    u"WITHEVENTS",
+    u"WRITE",
+    u"XOR",
+};
+static_assert(std::is_sorted(std::begin(kReservedWords), std::end(kReservedWords)),
+              "the reserved words must be sorted for the binary search");
+
+bool isAsciiLetter(char32_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool isIdentifierCharacter(char32_t c) {
+  return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+std::u16string asciiUpperCase(std::u16string_view text) {
+  std::u16string upper(text);
+  for (char16_t& c : upper) {
+    if (c >= u'a' && c <= u'z')
+      c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return upper;
+}
+
+bool isValidIdentifier(std::u16string_view name) {
+  return !name.empty() && isAsciiLetter(name.front()) &&
+         std::all_of(name.begin(), name.end(),
+                     [](char16_t c) { return isIdentifierCharacter(c); }) &&
+         !VisualBasicNames::isReserved(name);
+}
+
+std::size_t longest(std::span<const std::u16string_view> suffixes) {
+  std::size_t length = 0;
+  for (const std::u16string_view suffix : suffixes)
+    length = std::max(length, suffix.size());
+  return length;
+}
+
+}  // namespace
+
+VisualBasicNames::VisualBasicNames(std::initializer_list<std::u16string_view> taken) {
+  for (const std::u16string_view identifier : taken)
+    mark(identifier);
+}
+
+bool VisualBasicNames::isReserved(std::u16string_view word) {
+  return std::binary_search(std::begin(kReservedWords), std::end(kReservedWords),
+                            asciiUpperCase(word));
+}
+
+std::u16string VisualBasicNames::identifierOf(std::u16string_view name, std::size_t maxLength) {
+  if (name.size() <= maxLength && isValidIdentifier(name))
+    return std::u16string(name);
+  std::u16string identifier;
+  identifier.reserve(std::min(name.size(), maxLength) + 1);
+  // By code point, so that a letter beyond the 16 bits becomes one "_".
+  forEachCodePoint(name, [&identifier, maxLength](char32_t c) {
+    if (identifier.size() <= maxLength)
+      identifier += isIdentifierCharacter(c) ? static_cast<char16_t>(c) : u'_';
+  });
+  if (identifier.empty() || !isAsciiLetter(identifier.front()))
+    identifier.insert(identifier.begin(), u'X');
+  if (identifier.size() > maxLength)
+    identifier.resize(maxLength);
+  if (isReserved(identifier))
+    identifier += u'_';
+  return identifier;
+}
+
+std::u16string VisualBasicNames::take(std::u16string_view name,
+                                      std::span<const std::u16string_view> helperSuffixes) {
+  const std::size_t room = kMaxLength - longest(helperSuffixes);
+  const std::u16string base = identifierOf(name, room);
+  std::u16string identifier = base;
+  for (unsigned number = 2; !isFree(identifier, helperSuffixes); ++number) {
+    const std::u16string tail = u"_" + utf8ToUtf16(std::to_string(number)).value_or(u"");
+    identifier = base.substr(0, std::min(base.size(), room - tail.size())) + tail;
+  }
+  mark(identifier);
+  for (const std::u16string_view suffix : helperSuffixes)
+    mark(identifier + std::u16string(suffix));
+  return identifier;
+}
+
+bool VisualBasicNames::isFree(std::u16string_view identifier,
+                              std::span<const std::u16string_view> helperSuffixes) const {
+  const std::u16string upper = asciiUpperCase(identifier);
+  if (taken_.contains(upper))
+    return false;
+  return std::none_of(helperSuffixes.begin(), helperSuffixes.end(),
+                      [this, &upper](std::u16string_view suffix) {
+                        return taken_.contains(upper + asciiUpperCase(suffix));
+                      });
+}
+
+void VisualBasicNames::mark(std::u16string_view identifier) {
+  taken_.insert(asciiUpperCase(identifier));
+}
+
+}  // namespace codewiz

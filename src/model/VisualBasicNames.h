@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace codewiz {
+
+// The Visual Basic (and VBScript) identifiers of one scope of generated code,
+// made from names as the database holds them. A name that both languages take
+// as an identifier stays exactly as it is. Any other name is written with each
+// character other than an ASCII letter, digit or "_" replaced by "_", an "X"
+// in front when it then begins with no letter, a "_" behind when it is a
+// reserved word, and cut to 255 characters. An identifier that the scope holds
+// already, in any letter case, gets "_2", "_3", ... behind.
+class VisualBasicNames {
+ public:
+  static constexpr std::size_t kMaxLength = 255;
+
+  // The scope starts with these identifiers taken.
+  explicit VisualBasicNames(std::initializer_list<std::u16string_view> taken = {});
+
+  // The identifier for `name` in this scope, taken from now on. The helper
+  // names made of the identifier and each of `helperSuffixes` are free too,
+  // fit into 255 characters and are taken with it.
+  std::u16string take(std::u16string_view name,
+                      std::span<const std::u16string_view> helperSuffixes = {});
+
+  // The identifier made from `name` alone, at most `maxLength` characters.
+  static std::u16string identifierOf(std::u16string_view name, std::size_t maxLength = kMaxLength);
+
+  // Whether the word is reserved in Visual Basic or VBScript, in any letter case.
+  static bool isReserved(std::u16string_view word);
+
+ private:
+  bool isFree(std::u16string_view identifier,
+              std::span<const std::u16string_view> helperSuffixes) const;
+  void mark(std::u16string_view identifier);
+
+  std::unordered_set<std::u16string> taken_;  // in ASCII upper case
+};
+
+}  // namespace codewiz
