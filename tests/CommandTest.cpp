@@ -892,22 +892,38 @@ TEST_F(CommandTest, UnwritableOutputPlaceFailsWithoutLeavingAnything) {
 
 // --- The describe target ---------------------------------------------------
 
+// From describe files, from sources, and from both read together.
 TEST_F(CommandTest, DescribeTargetWritesAFileThatGeneratesTheSameText) {
-  const std::string example = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
-  const std::string written = (work() / "order_desk.written.json").string();
+  const fs::path examples = CODEWIZ_EXAMPLES_DIR;
+  const std::vector<std::vector<std::string>> inputs = {
+      {"--from", (examples / "order_desk.json").string()},
+      {"--source", (examples / "order_desk_types.sql").string(), "--source",
+       (examples / "order_desk.pks").string(), "--from", kPkgFile},
+  };
+  for (const std::vector<std::string>& input : inputs) {
+    for (const std::string package : {"ORDER_DESK", "PKG"}) {
+      if (package == "PKG" && input.size() == 2)
+        continue;  // only the second input describes it
+      SCOPED_TRACE(input.back() + ": " + package);
+      const auto run = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), input.begin(), input.end());
+        options.push_back(package);
+        return codewiz(options);
+      };
+      const std::string written = (work() / (package + ".written.json")).string();
 
-  const Outcome toFile =
-      codewiz({"--from", example, "--target", "describe", "--output", written, "ORDER_DESK"});
-  EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
-  EXPECT_THAT(toFile.err, IsEmpty());
-  EXPECT_EQ(codewiz({"--from", example, "--target", "describe", "ORDER_DESK"}).out,
-            readFile(written));
+      const Outcome toFile = run({"--target", "describe", "--output", written});
+      EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+      EXPECT_THAT(toFile.err, IsEmpty());
+      EXPECT_EQ(run({"--target", "describe"}).out, readFile(written));
 
-  for (const std::string target : {"class", "module", "script"}) {
-    const Outcome fromExample = codewiz({"--from", example, "--target", target, "ORDER_DESK"});
-    const Outcome fromWritten = codewiz({"--from", written, "--target", target, "ORDER_DESK"});
-    EXPECT_EQ(fromWritten.exitCode, 0) << fromWritten.err;
-    EXPECT_EQ(fromWritten.out, fromExample.out) << target;
+      for (const std::string target : {"class", "module", "script"}) {
+        const Outcome fromInput = run({"--target", target});
+        const Outcome fromWritten = codewiz({"--from", written, "--target", target, package});
+        EXPECT_EQ(fromWritten.exitCode, fromInput.exitCode) << fromWritten.err;
+        EXPECT_EQ(fromWritten.out, fromInput.out) << target;
+      }
+    }
   }
 }
 

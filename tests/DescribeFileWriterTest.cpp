@@ -20,6 +20,7 @@
 #include "describe/DescribeFile.h"
 #include "model/ArgumentColl.h"
 #include "model/PelgraPackage.h"
+#include "source/SourceDatabase.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationOperation.h"
 
@@ -139,6 +140,16 @@ TEST_F(DescribeFileWriterTest, ReadingTheFilesBackGivesTheSameTextForEveryOperat
   for (const std::vector<fs::path>& files : inputs) {
     expectRoundTrip(DescribeFileDatabase::load(files), packagesIn(files), files.front().string());
   }
+}
+
+TEST_F(DescribeFileWriterTest, ReadingWhatSourcesDescribeBackGivesTheSameTextForEveryOperation) {
+  const fs::path sources = kFixtures / "source";
+  expectRoundTrip(
+      SourceDatabase::load({kExamples / "order_desk_types.sql", kExamples / "order_desk.pks"}),
+      {"ORDER_DESK"}, "the example's sources");
+  // Subprograms with types that no source defines are left out.
+  expectRoundTrip(SourceDatabase::load({sources / "pkg.sql", sources / "unresolved.pks"}),
+                  {"PKG", "ARCHIVE"}, "source fixtures");
 }
 
 TEST_F(DescribeFileWriterTest, ReadingGeneratedPackagesBackGivesTheSameTextForEveryOperation) {
