@@ -25,14 +25,16 @@ foreach(line IN LISTS lines)
   string(REPLACE "\t" ";" fields "${line}")
   list(POP_FRONT fields expected_file package)
   string(JOIN " " command codewiz ${fields} ${package})
+  # Through a file, which keeps every byte of the text as it is.
   execute_process(COMMAND ${CODEWIZ} --from ${DIR}/${package}.json ${fields} ${package}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE generated ERROR_VARIABLE errors)
+                  RESULT_VARIABLE status OUTPUT_FILE ${DIR}/${expected_file}.codewiz
+                  ERROR_VARIABLE errors)
+  file(READ ${DIR}/${expected_file}.codewiz generated)
   file(READ ${DIR}/${expected_file} expected)
   if(NOT status EQUAL 0)
     message(SEND_ERROR "${command} exited with ${status}: ${errors}")
     math(EXPR failures "${failures} + 1")
   elseif(NOT generated STREQUAL expected)
-    file(WRITE ${DIR}/${expected_file}.codewiz "${generated}")
     message(SEND_ERROR "${command} differs from the server's text: compare "
                        "${DIR}/${expected_file} with ${DIR}/${expected_file}.codewiz")
     math(EXPR failures "${failures} + 1")
