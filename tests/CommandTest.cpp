@@ -343,6 +343,13 @@ TEST_F(CommandTest, NamesWrittenOtherwiseOrLeftOutAreWarnedAndStrictMakesThemFai
   EXPECT_EQ(strict.exitCode, 1);
   EXPECT_THAT(strict.out, IsEmpty());
   EXPECT_THAT(strict.err, HasSubstr("3 warnings with --strict; nothing written"));
+
+  const Outcome one =
+      codewiz({"--from", file.string(), "--target", "script", "--subprogram", "break_out", "PKG"});
+  EXPECT_EQ(one.exitCode, 0);
+  EXPECT_THAT(one.out, IsEmpty());
+  EXPECT_THAT(one.err, AllOf(HasSubstr("PKG.BREAK_OUT (subprogram 2): the argument name "),
+                             Not(HasSubstr("no subprogram is named"))));
 }
 
 TEST_F(CommandTest, PackageNameThatWouldBreakOutFailsWithoutText) {
@@ -1062,6 +1069,16 @@ TEST_F(CommandTest, SchemaIsTheSameWhateverTheNumberOfJobs) {
   EXPECT_THAT(messages[0], EndsWith("\ncodewiz: 37 written, 0 unchanged, 3 failed\n"));
 }
 
+// What pkg.json's package Käserei, whose names Visual Basic cannot take as
+// they are, is warned of in the script target; the class target warns of its
+// class name first.
+const std::string kKaeseReiClassNameWarning =
+    "codewiz: warning: Käserei: the class name \"Käserei\" is written \"K_serei\" in Visual "
+    "Basic\n";
+const std::string kKaeseReiWarning =
+    "codewiz: warning: Käserei.PRÜFE_REIFE (subprogram 1): the subprogram name \"PRÜFE_REIFE\" "
+    "is written \"PR_FE_REIFE\" in Visual Basic\n";
+
 TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
   const fs::path directory = work() / "schema";
   const std::vector<std::string> run{"--from", kPkgFile,       "--target",        "script",
@@ -1077,7 +1094,7 @@ TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
   const Outcome again = codewiz(run);
 
   EXPECT_EQ(again.exitCode, 0);
-  EXPECT_EQ(again.err, "codewiz: 1 written, 1 unchanged, 0 failed\n");
+  EXPECT_EQ(again.err, kKaeseReiWarning + "codewiz: 1 written, 1 unchanged, 0 failed\n");
   EXPECT_EQ(fs::last_write_time(kept), longAgo);
   EXPECT_EQ(readFile(changed), text);
   EXPECT_EQ(entriesOf(directory), (std::set<std::string>{"PKG.vbs", "Käserei.vbs"}));
@@ -1094,8 +1111,9 @@ TEST_F(CommandTest, PackagesThatFailAreReportedAndTheOthersWritten) {
             "codewiz: error: the inputs describe no package NOPE; they describe PKG, Käserei\n"
             "AUDIT_LOG is not a package name\n"
             "codewiz: error: The code for the package \"AUDIT_LOG\" could not be generated: the "
-            "package \"AUDIT_LOG\" has no list of subprograms\n"
-            "codewiz: 2 written, 0 unchanged, 2 failed\n");
+            "package \"AUDIT_LOG\" has no list of subprograms\n" +
+                kKaeseReiClassNameWarning + kKaeseReiWarning +
+                "codewiz: 2 written, 0 unchanged, 2 failed\n");
   EXPECT_EQ(entriesOf(directory), (std::set<std::string>{"PKG.cls", "Käserei.cls"}));
 }
 
@@ -1194,8 +1212,15 @@ TEST_F(CommandTest, ProgressLineShowsOnATerminalAndIsClearedAtTheEnd) {
   const std::string seen = runOnATerminal({"--from", kPkgFile, "--target", "class", "--all",
                                            "--output-dir", directory.string(), "--jobs", "1"});
 
-  // The terminal turns each line feed into CR LF.
-  EXPECT_EQ(seen, "\r[1/2] PKG\r[2/2] Käserei\r" + std::string(13, ' ') +
+  // The terminal turns each line feed into CR LF. Messages clear the line.
+  const auto onTheTerminal = [](std::string lines) {
+    for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 2))
+      lines.insert(at, "\r");
+    return lines;
+  };
+  EXPECT_EQ(seen, "\r[1/2] PKG\r" + std::string(9, ' ') + "\r" +
+                      onTheTerminal(kKaeseReiClassNameWarning + kKaeseReiWarning) +
+                      "\r[2/2] Käserei\r" + std::string(13, ' ') +
                       "\rcodewiz: 2 written, 0 unchanged, 0 failed\r\n");
 }
 #endif

@@ -1,5 +1,6 @@
 #include "codewiz/PackageGenerator.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -77,9 +78,15 @@ PackageOutcome PackageGenerator::generate(const std::u16string& package) {
     converter.Init(nullptr);
   }
   reportIssues(package, result, outcome);
-  if (takesProcedureName(options_.operation) && result.succeeded() && result.text.empty()) {
-    outcome.messages += warningLine(utf16ToUtf8(package) + ": no subprogram is named " +
-                                    utf16ToUtf8(subprogram) + "; the text is empty");
+  // A subprogram of that name that was left out has a warning of its own.
+  const bool leftOut = std::any_of(result.issues.begin(), result.issues.end(),
+                                   [&subprogram](const LoadIssue& issue) {
+                                     return issue.leavesOut && issue.subprogram == subprogram;
+                                   });
+  if (takesProcedureName(options_.operation) && result.succeeded() && result.text.empty() &&
+      !leftOut) {
+    outcome.messages += warningLine(escapeControlCharacters(package) + ": no subprogram is named " +
+                                    escapeControlCharacters(subprogram) + "; the text is empty");
     ++outcome.warnings;
   }
   if (options_.verbose) {
