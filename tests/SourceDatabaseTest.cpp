@@ -487,11 +487,13 @@ TEST(SourceScriptTest, UnitsEndedBySemicolonsAloneAreFoundToo) {
       "CREATE AND COMPILE JAVA SOURCE NAMED \"Hello\" AS public class Hello { int x; }\n/\n"
       "CREATE TYPE BODY shape_t AS MEMBER FUNCTION area RETURN NUMBER IS BEGIN RETURN 0; END;"
       " END;\n"
-      "CREATE PACKAGE other AS FUNCTION g RETURN NUMBER; END;\n";
+      "CREATE PACKAGE other AS FUNCTION g RETURN NUMBER; END;\n"
+      "CREATE TABLE copy (a, b) AS SELECT x, y FROM t;\n";
 
   auto database = SourceDatabase::parse(kScript);
 
   EXPECT_EQ(outline(*database, u"PKG"), "PROCEDURE P\n");
+  EXPECT_TRUE(database->tree().tables.at(u"COPY").columns.empty());
   EXPECT_EQ(outline(*database, u"OTHER"), "FUNCTION G\n   2 out 22 0 0\n");
 }
 
@@ -794,11 +796,13 @@ std::vector<std::string> everyOperation(std::shared_ptr<Database> database) {
       }
     }
   }
+  // And the describe file that --target describe writes.
+  texts.push_back("DescribePackage\n" + utf8(converter.DescribePackage(u"ORDER_DESK").text));
   converter.Init(nullptr);
   return texts;
 }
 
-TEST(ExampleSourcesTest, GiveTheSameTextAsTheDescribeFileForEveryOperation) {
+TEST(ExampleSourcesTest, GiveTheSameTextAsTheDescribeFileForEveryOperationAndTheSameFile) {
   MessageRecorder messages;
   auto sources =
       SourceDatabase::load({kExamples / "order_desk_types.sql", kExamples / "order_desk.pks"});

@@ -32,6 +32,7 @@ class CombinedDatabase : public Database {
   // inputs define.
   explicit CombinedDatabase(std::vector<Input> inputs);
 
+  // Safe to call from several threads at once when the inputs' describe is.
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
 
  private:

@@ -35,6 +35,8 @@ class SourceDatabase : public Database {
   static std::shared_ptr<SourceDatabase> parse(std::string_view text,
                                                std::string sourceName = "<text>");
 
+  // Builds the description afresh on each call. Safe to call from several
+  // threads at once: reading changes nothing.
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
 
   // The packages, types and tables of the sources, in the order of their places.

@@ -557,8 +557,9 @@ void SourceParser::parseTable() {
     } else {
       Field column;
       column.name = parseName("a column name");
-      if (tokens_.peek().is("GENERATED") || tokens_.peek().is("AS")) {
-        skipItem();  // a virtual column without a declared type
+      if (tokens_.peek().is("GENERATED") || tokens_.peek().is("AS") ||
+          tokens_.peek().isSymbol(",") || tokens_.peek().isSymbol(")")) {
+        skipItem();  // a virtual column, or a column of AS SELECT, without a declared type
       } else {
         column.type = parseType();
         skipItem();  // DEFAULT ..., constraints
