@@ -998,6 +998,16 @@ struct SchemaCase {
 
 class SchemaTargetTest : public CommandTest, public ::testing::WithParamInterface<SchemaCase> {};
 
+// What pkg.json's package Käserei, whose names Visual Basic cannot take as
+// they are, is warned of in the script target; the class target warns of its
+// class name first.
+const std::string kKaeseReiClassNameWarning =
+    "codewiz: warning: Käserei: the class name \"Käserei\" is written \"K_serei\" in Visual "
+    "Basic\n";
+const std::string kKaeseReiWarning =
+    "codewiz: warning: Käserei.PRÜFE_REIFE (subprogram 1): the subprogram name \"PRÜFE_REIFE\" "
+    "is written \"PR_FE_REIFE\" in Visual Basic\n";
+
 TEST_P(SchemaTargetTest, WritesEachPackageAsTheSingleRunPrintsIt) {
   const fs::path directory = work() / "schema";
 
@@ -1005,7 +1015,11 @@ TEST_P(SchemaTargetTest, WritesEachPackageAsTheSingleRunPrintsIt) {
                                "--output-dir", directory.string()});
 
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "codewiz: 2 written, 0 unchanged, 0 failed\n");
+  const std::string& target = GetParam().target;
+  const std::string warnings = target == "describe" ? ""
+                               : target == "class"  ? kKaeseReiClassNameWarning + kKaeseReiWarning
+                                                    : kKaeseReiWarning;
+  EXPECT_EQ(run.err, warnings + "codewiz: 2 written, 0 unchanged, 0 failed\n");
   EXPECT_THAT(run.out, IsEmpty());
   const std::string extension = GetParam().extension;
   EXPECT_EQ(entriesOf(directory),
@@ -1068,16 +1082,6 @@ TEST_F(CommandTest, SchemaIsTheSameWhateverTheNumberOfJobs) {
                         "generated: the array argument \"ARR\" has no element description\n"));
   EXPECT_THAT(messages[0], EndsWith("\ncodewiz: 37 written, 0 unchanged, 3 failed\n"));
 }
-
-// What pkg.json's package Käserei, whose names Visual Basic cannot take as
-// they are, is warned of in the script target; the class target warns of its
-// class name first.
-const std::string kKaeseReiClassNameWarning =
-    "codewiz: warning: Käserei: the class name \"Käserei\" is written \"K_serei\" in Visual "
-    "Basic\n";
-const std::string kKaeseReiWarning =
-    "codewiz: warning: Käserei.PRÜFE_REIFE (subprogram 1): the subprogram name \"PRÜFE_REIFE\" "
-    "is written \"PR_FE_REIFE\" in Visual Basic\n";
 
 TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
   const fs::path directory = work() / "schema";
