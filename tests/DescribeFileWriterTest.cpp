@@ -244,7 +244,7 @@ TEST_F(DescribeFileWriterTest, WhatADescribeFileCannotHoldIsRefused) {
       {"a text larger than a describe file may hold",
        packageWithArgument(u"BIG", std::u16string(DescribeFileDatabase::kMaxFileBytes / 2, u'N'), 1,
                            u""),
-       Status::kOverflow, "bytes, more than the 33554432 bytes that a describe file may hold"},
+       Status::kOverflow, "would hold more than the 33554432 bytes that a describe file may hold"},
       {"a lone surrogate", packageWithArgument(u"PKG", u"A\xD800", 1, u""),
        Status::kInvalidArgument,
        "holds a lone surrogate, which a describe file (UTF-8) cannot hold"},

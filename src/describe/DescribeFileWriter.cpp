@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,51 +72,84 @@ class Writer {
  public:
   explicit Writer(const PelgraPackage& package) : package_(package) {}
 
+  // The package and the named types are written one subprogram and one type
+  // at a time, in the form that nlohmann-json gives the whole document: the
+  // tree of a whole package would take several times the text's memory, and a
+  // text too large for a describe file is refused as soon as it passes the
+  // limit.
   std::string write() {
-    // The package is looked up under the name as given, then in upper case:
-    // no type may have either name.
-    const std::string givenName = text(package_.name());
-    const std::string packageKey = text(upperCase(package_.name()));
-    Json packageObject = {{"type", kPackageType}, {"attributes", {{"Subprograms", subprograms()}}}};
-
-    std::vector<std::pair<const std::string, Json>> objects;
-    objects.emplace_back(packageKey, std::move(packageObject));
-    for (const auto& [name, code] : namedTypes_) {
-      if (name == packageKey || name == givenName) {
-        throw Failure(Status::kTypeMismatch,
-                      "the type name \"" + name + "\" is the package's own name");
-      }
-      objects.emplace_back(name, namedTypeDescription(code));
-    }
-    // Built from the whole range at once: inserting key by key would search the
-    // keys so far each time.
-    const Json document = {{"objects", Json::object_t(objects.begin(), objects.end())}};
-
-    // ASCII only, other characters escaped: the text passes unchanged through
-    // whatever a client writes it with, a code page or UTF-8.
-    std::string written = document.dump(2, ' ', true);
-    written += '\n';
-    if (written.size() > DescribeFileDatabase::kMaxFileBytes) {
-      throw Failure(Status::kOverflow, "its describe file would hold " +
-                                           std::to_string(written.size()) +
-                                           " bytes, more than the " +
-                                           std::to_string(DescribeFileDatabase::kMaxFileBytes) +
-                                           " bytes that a describe file may hold");
-    }
-    return written;
-  }
-
- private:
-  Json subprograms() {
     const std::shared_ptr<PelgraMethodColl>& methods = package_.methods();
     if (!methods) {
       throw Failure(Status::kNoObject, "the package \"" + utf16ToUtf8(package_.name()) +
                                            "\" has no list of subprograms");
     }
-    std::vector<Json> entries;
-    for (const auto& entry : methods->NewEnum())
-      entries.push_back(listEntry(entry.member->name(), subprogram(*entry.member)));
-    return listOf(std::move(entries));
+    // The package is looked up under the name as given, then in upper case:
+    // no type may have either name.
+    const std::string givenName = text(package_.name());
+    const std::string packageKey = text(upperCase(package_.name()));
+
+    append("{\n  \"objects\": {\n    " + quoted(packageKey) + ": {\n      \"type\": " +
+           std::to_string(kPackageType) + ",\n      \"attributes\": {\n        \"Subprograms\": ");
+    if (methods->Count() == 0) {
+      append("{}");
+    } else {
+      append("{\n          \"attributes\": [\n");
+      std::string_view separator;
+      for (const auto& entry : methods->NewEnum()) {
+        append(separator);
+        append(std::string(kEntryIndent, ' '));
+        appendIndented(listEntry(entry.member->name(), subprogram(*entry.member)), kEntryIndent);
+        separator = ",\n";
+      }
+      append("\n          ]\n        }");
+    }
+    append("\n      }\n    }");
+
+    for (const auto& [name, code] : namedTypes_) {
+      if (name == packageKey || name == givenName) {
+        throw Failure(Status::kTypeMismatch,
+                      "the type name \"" + name + "\" is the package's own name");
+      }
+      append(",\n    " + quoted(name) + ": ");
+      appendIndented(namedTypeDescription(code), kObjectIndent);
+    }
+    append("\n  }\n}\n");
+    return std::move(written_);
+  }
+
+ private:
+  // The indent of the stored objects and of the package's subprogram entries.
+  static constexpr std::size_t kObjectIndent = 4;
+  static constexpr std::size_t kEntryIndent = 12;
+
+  // A string as JSON writes it: quoted, escaped, ASCII.
+  static std::string quoted(const std::string& value) { return Json(value).dump(-1, ' ', true); }
+
+  void append(std::string_view piece) {
+    if (written_.size() + piece.size() > DescribeFileDatabase::kMaxFileBytes) {
+      throw Failure(Status::kOverflow, "its describe file would hold more than the " +
+                                           std::to_string(DescribeFileDatabase::kMaxFileBytes) +
+                                           " bytes that a describe file may hold");
+    }
+    written_.append(piece);
+  }
+
+  // The value with a two-space indent, each of its lines after the first
+  // indented by `indent` more. ASCII only, other characters escaped: the text
+  // passes unchanged through whatever a client writes it with, a code page or
+  // UTF-8. A line end stands only between lines: strings escape theirs.
+  void appendIndented(const Json& value, std::size_t indent) {
+    const std::string dumped = value.dump(2, ' ', true);
+    std::string lineStart(indent + 1, ' ');
+    lineStart.front() = '\n';
+    std::size_t from = 0;
+    for (std::size_t end = dumped.find('\n'); end != std::string::npos;
+         end = dumped.find('\n', from)) {
+      append(std::string_view(dumped).substr(from, end - from));
+      append(lineStart);
+      from = end + 1;
+    }
+    append(std::string_view(dumped).substr(from));
   }
 
   // A function's return value is the first of its argument entries. A
@@ -180,6 +214,7 @@ class Writer {
   }
 
   const PelgraPackage& package_;
+  std::string written_;
   // By the names as written, in the order of their bytes.
   std::map<std::string, std::int16_t> namedTypes_;
 };
