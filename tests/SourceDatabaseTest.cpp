@@ -725,7 +725,7 @@ TEST(HostileSourceTest, TypesNestedDeeperThanTheLoaderReadsLeaveTheSubprogramOut
 
 TEST(HostileSourceTest, FileBeyondTheLimitIsRefusedAsAreFilesWithoutEnd) {
   const fs::path file = fs::temp_directory_path() / "codewiz-source-limit.sql";
-  std::ofstream(file) << "CREATE PACKAGE p AS END;\n";
+  std::ofstream(file, std::ios::binary) << "CREATE PACKAGE p AS END;\n";
 
   EXPECT_NO_THROW(SourceDatabase::load({file}, 25));
   EXPECT_THROW(SourceDatabase::load({file}, 24), SourceError);
