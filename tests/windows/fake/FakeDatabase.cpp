@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "MetadataDispatch.h"
+#include "MetadataFaults.h"
 #include "common/Status.h"
 
 namespace codewiz::fake {
@@ -19,6 +20,11 @@ constexpr DISPID kInvokeCount = 7;
 constexpr DISPID kResetCounts = 8;
 constexpr DISPID kLiveFakeObjects = 9;
 constexpr DISPID kLastTypeNames = 10;
+constexpr DISPID kFailAt = 11;
+constexpr DISPID kFailEvery = 12;
+constexpr DISPID kFailWith = 13;
+constexpr DISPID kAnswerWith = 14;
+constexpr DISPID kCallBackOnDescribe = 15;
 
 std::wstring upperCaseAscii(std::wstring text) {
   for (wchar_t& c : text) {
@@ -66,7 +72,12 @@ std::span<const Member> FakeDatabase::members() const {
                                      {kInvokeCount, L"InvokeCount"},
                                      {kResetCounts, L"ResetCounts"},
                                      {kLiveFakeObjects, L"LiveFakeObjects"},
-                                     {kLastTypeNames, L"LastTypeNames"}};
+                                     {kLastTypeNames, L"LastTypeNames"},
+                                     {kFailAt, L"FailAt"},
+                                     {kFailEvery, L"FailEvery"},
+                                     {kFailWith, L"FailWith"},
+                                     {kAnswerWith, L"AnswerWith"},
+                                     {kCallBackOnDescribe, L"CallBackOnDescribe"}};
   return table;
 }
 
@@ -86,6 +97,13 @@ void FakeDatabase::invoke(DISPID member, Call& call) {
       call.expectArguments(0, 0);
       metadataInvokeCount = 0;
       return;
+    case kFailAt:
+    case kFailEvery:
+    case kFailWith:
+    case kAnswerWith:
+      return configureFault(member, call);
+    case kCallBackOnDescribe:
+      return setCallBack(call);
     default:
       break;
   }
@@ -116,8 +134,50 @@ void FakeDatabase::open(Call& call) {
   }
 }
 
+void FakeDatabase::configureFault(DISPID member, Call& call) {
+  call.expectArguments(1, 1);
+  if (member == kFailAt)
+    return injectAt(call.integer(0));
+  if (member == kFailEvery)
+    return injectEvery(call.integer(0));
+  const std::wstring name = call.text(0);
+  const Fault fault = member == kFailWith ? failureNamed(name) : answerNamed(name);
+  if (fault == Fault::kNone)
+    throw InvokeError::exception(E_INVALIDARG, L"no fault is named \"" + name + L"\"");
+  injectFault(fault);
+}
+
+void FakeDatabase::setCallBack(Call& call) {
+  call.expectArguments(1, 1);
+  Variant target = call.argument(0);
+  if (target.type() != VT_DISPATCH)
+    throw InvokeError::plain(DISP_E_TYPEMISMATCH, 0);
+  callBack_ = V_DISPATCH(target.get());
+}
+
+// Calls back before answering, though not from inside its own call back.
+void FakeDatabase::callBack() {
+  if (!callBack_ || callingBack_)
+    return;
+  const ComPtr<IDispatch> target = callBack_;
+  callingBack_ = true;
+  DISPPARAMS none{};
+  Variant result;
+  EXCEPINFO exception{};
+  const HRESULT status = target->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT,
+                                        DISPATCH_METHOD, &none, result.get(), &exception, nullptr);
+  callingBack_ = false;
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  throwIfFailed(status);
+}
+
 void FakeDatabase::describe(Call& call) {
   call.expectArguments(1, 1);
+  // This object may lose its last other reference during the call back.
+  const ComPtr<FakeDatabase> self(this);
+  callBack();
   if (!descriptions_) {
     throw InvokeError::exception(static_cast<HRESULT>(Status::kInvalidArgument),
                                  L"no describe file is open: call Open first");

@@ -19,6 +19,12 @@ namespace codewiz::fake {
 // (LiveObjects), of all its live COM objects (LiveFakeObjects) and of the
 // Invoke calls that metadata objects and attributes answered (InvokeCount,
 // back to 0 with ResetCounts).
+//
+// Faults for the tests of callers (MetadataFaults.h): FailAt n or FailEvery n
+// picks the metadata calls by number, 0 none; FailWith name or AnswerWith
+// name picks what they get. CallBackOnDescribe object makes each Describe
+// first call the object's default member (Nothing: no more), as a facility
+// that runs a caller's code, or waits for messages, in the middle of a call.
 
 class FakeDatabase final : public DispatchObject {
  public:
@@ -33,12 +39,17 @@ class FakeDatabase final : public DispatchObject {
   void describe(Call& call);
   void parameters(Call& call);
   void executeSql(Call& call);
+  void configureFault(DISPID member, Call& call);
+  void setCallBack(Call& call);
+  void callBack();
 
   std::shared_ptr<DescribeFileDatabase> descriptions_;
   ComPtr<ParameterCollection> parameters_;
   std::wstring lastSql_;
   std::wstring lastBinds_;
   std::wstring lastTypeNames_;
+  ComPtr<IDispatch> callBack_;
+  bool callingBack_ = false;
 };
 
 }  // namespace codewiz::fake

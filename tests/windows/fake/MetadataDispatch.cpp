@@ -4,15 +4,22 @@
 #include <utility>
 #include <variant>
 
+#include "MetadataFaults.h"
+
 namespace codewiz::fake {
 
 HRESULT STDMETHODCALLTYPE MetadataWrapper::Invoke(DISPID member, REFIID interfaceId, LCID locale,
                                                   WORD flags, DISPPARAMS* parameters,
                                                   VARIANT* result, EXCEPINFO* exception,
                                                   UINT* argumentError) {
-  ++metadataInvokeCount;
-  return DispatchObject::Invoke(member, interfaceId, locale, flags, parameters, result, exception,
-                                argumentError);
+  const Fault fault = faultFor(++metadataInvokeCount);
+  if (isFailure(fault))
+    return injectFailure(fault, result, exception);
+  const HRESULT status = DispatchObject::Invoke(member, interfaceId, locale, flags, parameters,
+                                                result, exception, argumentError);
+  if (fault != Fault::kNone && SUCCEEDED(status) && result != nullptr)
+    return replaceAnswer(fault, *result);
+  return status;
 }
 
 MetadataWrapper::MetadataWrapper() {
