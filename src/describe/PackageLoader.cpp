@@ -62,7 +62,9 @@ bool PackageLoader::trap(int step, std::string_view what, const Input& input, St
 }
 
 std::shared_ptr<MetadataObject> PackageLoader::describePackage() {
-  const std::shared_ptr<Database>& database = Context().currentDatabase;
+  // Held for the call: the facility may run code that gives the thread
+  // another database meanwhile.
+  const std::shared_ptr<Database> database = Context().currentDatabase;
   if (!database)
     throw Failure(Status::kNoObject, "no database object was given with Init");
   // The facility takes the name by reference; the package's own stays as it is.

@@ -270,6 +270,9 @@ HRESULT ConverterObject::generate(WholePackage operation, BSTR* pkgName, BSTR* r
                                   REFIID definedBy) {
   if (pkgName == nullptr || result == nullptr)
     return E_POINTER;
+  // The facility may run the caller's code during the call, and that code
+  // may let go of this converter: it stays until the call is over.
+  const ComPtr<ConverterObject> self(this);
   *result = nullptr;
   SetErrorInfo(0, nullptr);
   try {
@@ -283,6 +286,9 @@ HRESULT ConverterObject::generate(OneSubprogram operation, BSTR* pkgName, BSTR* 
                                   BSTR* result) {
   if (pkgName == nullptr || procedureName == nullptr || result == nullptr)
     return E_POINTER;
+  // The facility may run the caller's code during the call, and that code
+  // may let go of this converter: it stays until the call is over.
+  const ComPtr<ConverterObject> self(this);
   *result = nullptr;
   SetErrorInfo(0, nullptr);
   try {

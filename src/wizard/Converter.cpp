@@ -115,16 +115,19 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       *procedureName = upperCase(*procedureName);
     checkPackageName(pkgName);
 
+    PelgraPackage package;
+    package.setName(pkgName);
+    takeLoadFindings(package, result);
+
+    // The describe facility may run the caller's code while the package
+    // loads, and that code may run another operation on this thread: the
+    // request's settings enter the thread's context only once the last call
+    // into the facility is over, when nothing can come in between.
     GenerationContext& context = Context();
     context.isVB = operation.isVB;
     context.isVBClass = operation.isVBClass;
     context.isVBModule = operation.isVBModule;
     context.generationIssues.clear();
-
-    PelgraPackage package;
-    package.setName(pkgName);
-    takeLoadFindings(package, result);
-
     context.packageName = pkgName;
     ClearOutput();
     if (operation.writesScaffolding) {

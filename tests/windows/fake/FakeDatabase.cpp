@@ -175,8 +175,8 @@ void FakeDatabase::callBack() {
 
 void FakeDatabase::describe(Call& call) {
   call.expectArguments(1, 1);
-  // This object may lose its last other reference during the call back.
-  const ComPtr<FakeDatabase> self(this);
+  // Its caller holds a reference to this object for the call, as COM asks,
+  // whatever the call back lets go.
   callBack();
   if (!descriptions_) {
     throw InvokeError::exception(static_cast<HRESULT>(Status::kInvalidArgument),
