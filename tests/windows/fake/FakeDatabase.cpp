@@ -143,7 +143,8 @@ void FakeDatabase::configureFault(DISPID member, Call& call) {
   const std::wstring name = call.text(0);
   const Fault fault = member == kFailWith ? failureNamed(name) : answerNamed(name);
   if (fault == Fault::kNone)
-    throw InvokeError::exception(E_INVALIDARG, L"no fault is named \"" + name + L"\"");
+    throw InvokeError::exception(static_cast<HRESULT>(Status::kInvalidArgument),
+                                 L"no fault is named \"" + name + L"\"");
   injectFault(fault);
 }
 
