@@ -34,11 +34,11 @@ class DescribeFileError : public std::runtime_error {
 // the exact name, else under its upper-case form.
 class DescribeFileDatabase : public Database {
  public:
-  // The most bytes a describe file may hold: many times the description of
-  // the largest package, yet small enough that reading the file and building
-  // its objects stays well within a machine's memory. A larger file, or one
-  // without end (a device, a pipe), is refused before it is read in full.
-  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{32} << 20;  // 32 MiB
+  // The most bytes a describe file may hold unless the caller sets another
+  // bound: far more than any schema's description, yet a bound, so that a file
+  // without end (a device, a pipe) is refused once that much is read. A larger
+  // file is refused before it is read.
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{4} << 30;  // 4 GiB
 
   // Reads and checks the files; throws DescribeFileError on the first fault,
   // also for a name that two files describe (naming both), for a ref to a

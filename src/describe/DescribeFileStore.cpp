@@ -1,0 +1,139 @@
+#include "describe/DescribeFileStore.h"
+
+#include <cstring>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "common/Status.h"
+#include "common/Text.h"
+
+namespace codewiz::describe_file {
+
+std::string inQuotes(std::string_view utf8) {
+  return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string inQuotes(std::u16string_view text) {
+  return inQuotes(utf16ToUtf8(text));
+}
+
+std::string_view StoredText::utf8() const {
+  std::size_t length = 0;
+  std::memcpy(&length, at_, sizeof length);
+  return {at_ + sizeof length, length};
+}
+
+Variant FileAttribute::value() {
+  switch (kind_) {
+    case Kind::kEmpty:
+    case Kind::kRef:  // every ref is resolved before an object is handed out
+      break;
+    case Kind::kNull:
+      return Null{};
+    case Kind::kBool:
+      return payload_.boolean;
+    case Kind::kInt32:
+      return payload_.int32;
+    case Kind::kDouble:
+      return payload_.number;
+    case Kind::kText:
+      // The readers let only well-formed UTF-8 in.
+      return utf8ToUtf16(StoredText(payload_.text).utf8()).value_or(std::u16string());
+    case Kind::kObject:
+      return payload_.object->share();
+  }
+  return Empty{};
+}
+
+std::shared_ptr<MetadataObject> FileObject::share() {
+  return store_->share<MetadataObject>(this);
+}
+
+std::int32_t FileObject::type() {
+  if (!hasType_) {
+    throw Failure(Status::kInvalidArgument, describedAt() + " has no \"type\"");
+  }
+  return type_;
+}
+
+std::shared_ptr<MetadataAttribute> FileObject::attribute(const std::u16string& name) {
+  for (std::size_t at = first_; at < first_ + count_; ++at) {
+    FileAttribute& candidate = store_->attributes[at];
+    const AttributeName* candidateName = candidate.storedName();
+    if (candidateName != nullptr && candidateName->text == name) {
+      return store_->share<MetadataAttribute>(&candidate);
+    }
+  }
+  throw Failure(Status::kInvalidArgument, describedAt() + " has no attribute " + inQuotes(name));
+}
+
+std::shared_ptr<MetadataAttribute> FileObject::attribute(std::int32_t position) {
+  if (position < 0 || static_cast<std::size_t>(position) >= count_) {
+    throw Failure(Status::kPositionOutOfRange, describedAt() + " has no attribute at position " +
+                                                   std::to_string(position) + " (it has " +
+                                                   std::to_string(count_) + ")");
+  }
+  return store_->share<MetadataAttribute>(
+      &store_->attributes[first_ + static_cast<std::size_t>(position)]);
+}
+
+std::string FileObject::describedAt() const {
+  return "the description at " + store_->placeText(place_);
+}
+
+const char* TextBlocks::add(std::string_view utf8) {
+  const std::size_t length = utf8.size();
+  const std::size_t needed = sizeof length + length;
+  char* at = nullptr;
+  if (needed > kBlockBytes / 4) {
+    at = longTexts_.emplace_back(std::make_unique_for_overwrite<char[]>(needed)).get();
+  } else {
+    if (needed > kBlockBytes - used_) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+      used_ = 0;
+    }
+    at = blocks_.back().get() + used_;
+    used_ += needed;
+  }
+  std::memcpy(at, &length, sizeof length);
+  std::memcpy(at + sizeof length, utf8.data(), length);
+  return at;
+}
+
+}  // namespace codewiz::describe_file
+
+namespace codewiz {
+
+using describe_file::AttributeName;
+using Store = DescribeFileDatabase::Store;
+
+std::string Store::placeText(const describe_file::SourcePlace& place) const {
+  return sourceNames[place.source] + ":" + std::to_string(place.line) + ":" +
+         std::to_string(place.column);
+}
+
+const AttributeName* Store::attributeName(std::string_view utf8, std::u16string_view text) {
+  auto found = attributeNames_.find(utf8);
+  if (found == attributeNames_.end()) {
+    found = attributeNames_.emplace(std::string(utf8), AttributeName{std::u16string(text)}).first;
+  }
+  return &found->second;
+}
+
+const AttributeName* Store::attributeName(std::string_view utf8) {
+  auto found = attributeNames_.find(utf8);
+  if (found != attributeNames_.end()) {
+    return &found->second;
+  }
+  // The readers let only well-formed UTF-8 in.
+  return attributeName(utf8, utf8ToUtf16(utf8).value_or(std::u16string()));
+}
+
+void Store::finishObject(FileObject& object, std::vector<FileAttribute>& pending) {
+  object.setAttributes(attributes.size(), static_cast<std::uint32_t>(pending.size()));
+  attributes.insert(attributes.end(), pending.begin(), pending.end());
+  pending.clear();
+}
+
+}  // namespace codewiz

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "describe/DescribeFile.h"
+
+// The objects that describe files describe, as both readers of describe files
+// build them: every object and attribute of all files read together lives in
+// one store, in flat sequences, with attribute names kept once and text kept
+// as UTF-8 until it is asked for.
+namespace codewiz::describe_file {
+
+struct SourcePlace {
+  std::uint32_t source = 0;  // index into the store's source names
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+};
+
+// An attribute name, kept once for all attributes of that name.
+struct AttributeName {
+  std::u16string text;
+};
+
+class FileObject;
+using Store = DescribeFileDatabase::Store;
+
+// Text of a value: the length, then the UTF-8 bytes, in the store's text
+// blocks.
+class StoredText {
+ public:
+  explicit StoredText(const char* at) : at_(at) {}
+  std::string_view utf8() const;
+
+ private:
+  const char* at_;
+};
+
+class FileAttribute final : public MetadataAttribute {
+ public:
+  enum class Kind : std::uint8_t { kEmpty, kNull, kBool, kInt32, kDouble, kText, kObject, kRef };
+
+  explicit FileAttribute(const AttributeName* name = nullptr) : name_(name) {}
+
+  Variant defaultValue() override { return value(); }
+  Variant value() override;
+  std::u16string name() override { return name_ != nullptr ? name_->text : std::u16string(); }
+
+  const AttributeName* storedName() const { return name_; }
+  void setName(const AttributeName* name) { name_ = name; }
+  Kind kind() const { return kind_; }
+
+  void setNull() { kind_ = Kind::kNull; }
+  void setBool(bool value) { set(Kind::kBool).boolean = value; }
+  void setInt32(std::int32_t value) { set(Kind::kInt32).int32 = value; }
+  void setDouble(double value) { set(Kind::kDouble).number = value; }
+  void setText(const char* stored) { set(Kind::kText).text = stored; }
+  void setObject(FileObject* object) { set(Kind::kObject).object = object; }
+  // A ref waiting for all files to be read: its index among the store's refs.
+  void setRef(std::size_t ref) { set(Kind::kRef).ref = ref; }
+  std::size_t ref() const { return payload_.ref; }
+
+ private:
+  union Payload {
+    bool boolean;
+    std::int32_t int32;
+    double number;
+    const char* text;
+    FileObject* object;
+    std::size_t ref;
+  };
+  Payload& set(Kind kind) {
+    kind_ = kind;
+    return payload_;
+  }
+
+  const AttributeName* name_;
+  Payload payload_{};
+  Kind kind_ = Kind::kEmpty;
+};
+
+class FileObject final : public MetadataObject {
+ public:
+  FileObject(Store& store, SourcePlace place) : store_(&store), place_(place) {}
+
+  std::int32_t type() override;
+  std::int32_t count() override { return static_cast<std::int32_t>(count_); }
+  std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override;
+  std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override;
+  const void* identity() const override { return this; }
+
+  // This object, sharing the store it lives in.
+  std::shared_ptr<MetadataObject> share();
+  const SourcePlace& place() const { return place_; }
+  void setType(std::int32_t type) {
+    type_ = type;
+    hasType_ = true;
+  }
+  void setAttributes(std::size_t first, std::uint32_t count) {
+    first_ = first;
+    count_ = count;
+  }
+
+ private:
+  std::string describedAt() const;
+
+  Store* store_;
+  std::size_t first_ = 0;  // into the store's attributes
+  std::uint32_t count_ = 0;
+  std::int32_t type_ = 0;
+  SourcePlace place_;
+  bool hasType_ = false;
+};
+
+// A ref waiting for all files to be read.
+struct PendingRef {
+  std::u16string name;
+  SourcePlace place;
+};
+
+// Blocks of memory that never move, for the text of values.
+class TextBlocks {
+ public:
+  // Keeps the text; the result is what FileAttribute::setText takes.
+  const char* add(std::string_view utf8);
+
+ private:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = kBlockBytes;                  // of the last block
+  std::vector<std::unique_ptr<char[]>> longTexts_;  // one block each
+};
+
+// A name or text in JSON's quotes, for messages.
+std::string inQuotes(std::string_view utf8);
+std::string inQuotes(std::u16string_view text);
+
+}  // namespace codewiz::describe_file
+
+namespace codewiz {
+
+// Every object of every file lives here; handing one out shares this store.
+struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
+  using FileObject = describe_file::FileObject;
+  using FileAttribute = describe_file::FileAttribute;
+
+  std::vector<std::string> sourceNames;
+  std::vector<std::vector<std::u16string>> objectNamesBySource;  // in file order
+  std::deque<FileObject> objects;        // a deque, so that objects never move
+  std::deque<FileAttribute> attributes;  // those of each object one after another
+  describe_file::TextBlocks texts;
+  std::vector<describe_file::PendingRef> refs;
+  std::unordered_map<std::u16string, FileObject*> byName;
+
+  template <typename Member>
+  std::shared_ptr<Member> share(Member* member) {
+    return std::shared_ptr<Member>(shared_from_this(), member);
+  }
+
+  FileObject* find(const std::u16string& name) const {
+    auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+  }
+
+  std::string placeText(const describe_file::SourcePlace& place) const;
+
+  // The name kept once for every attribute of that name.
+  const describe_file::AttributeName* attributeName(std::string_view utf8,
+                                                    std::u16string_view text);
+  const describe_file::AttributeName* attributeName(std::string_view utf8);
+
+  FileObject& newObject(describe_file::SourcePlace place) {
+    return objects.emplace_back(*this, place);
+  }
+  // Notes the name of a stored object of the file read last.
+  void addObjectName(const std::u16string& name) {
+    objectNamesBySource.resize(sourceNames.size());
+    objectNamesBySource.back().push_back(name);
+  }
+  // Gives the object its attributes, moved to the end of the store's.
+  void finishObject(FileObject& object, std::vector<FileAttribute>& pending);
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  std::unordered_map<std::string, describe_file::AttributeName, NameHash, std::equal_to<>>
+      attributeNames_;
+};
+
+}  // namespace codewiz

@@ -1,0 +1,430 @@
+#include "describe/FastFileReader.h"
+
+#if CODEWIZ_HAVE_SIMDJSON
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/Text.h"
+
+namespace codewiz::describe_file {
+
+static_assert(FastFileReader::kPadding >= simdjson::SIMDJSON_PADDING);
+
+namespace ondemand = simdjson::ondemand;
+
+struct FastFileReader::Parser {
+  ondemand::parser parser;
+};
+
+namespace {
+
+// Thrown to give up on the file.
+struct Doubt {};
+
+[[noreturn]] void doubt() {
+  throw Doubt{};
+}
+
+std::uint32_t saturated(std::size_t number) {
+  return static_cast<std::uint32_t>(
+      std::min<std::size_t>(number, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// Lines and columns of byte offsets asked in increasing order.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+
+  SourcePlace placeAt(std::uint32_t source, std::size_t offset) {
+    const char* const begin = text_.data();
+    while (const void* newline = std::memchr(begin + scanned_, '\n', offset - scanned_)) {
+      scanned_ = static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
+      lineStart_ = scanned_;
+      ++line_;
+    }
+    scanned_ = offset;
+    return SourcePlace{source, saturated(line_), saturated(offset - lineStart_ + 1)};
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t scanned_ = 0;
+  std::size_t lineStart_ = 0;
+  std::size_t line_ = 1;
+};
+
+// What one file adds to the store, so that it can be taken away again.
+struct Added {
+  std::size_t objects;
+  std::size_t attributes;
+  std::size_t refs;
+  std::vector<std::u16string> names;
+};
+
+// Attribute names seen in one object form of "attributes", which must differ.
+class UniqueNames {
+ public:
+  void clear() {
+    names_.clear();
+    large_.clear();
+  }
+  void add(const AttributeName* name) {
+    if (large_.empty()) {
+      if (std::find(names_.begin(), names_.end(), name) != names_.end()) {
+        doubt();
+      }
+      names_.push_back(name);
+      if (names_.size() == kLinearUpTo) {
+        large_.insert(names_.begin(), names_.end());
+      }
+    } else if (!large_.insert(name).second) {
+      doubt();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kLinearUpTo = 32;
+  std::vector<const AttributeName*> names_;
+  std::unordered_set<const AttributeName*> large_;
+};
+
+class DocumentReader {
+  static constexpr std::size_t kMaxDepth = 256;  // descriptions inside descriptions
+
+ public:
+  DocumentReader(Store& store, std::string_view text, std::size_t skipped, Added& added)
+      : store_(store),
+        text_(text),
+        skipped_(skipped),
+        source_(static_cast<std::uint32_t>(store.sourceNames.size() - 1)),
+        lines_(text),
+        added_(added) {}
+
+  void read(ondemand::parser& parser) {
+    const std::string_view json = text_.substr(skipped_);
+    ondemand::document document =
+        parser.iterate(json.data(), json.size(), json.size() + FastFileReader::kPadding);
+    bool seenObjects = false;
+    for (ondemand::field field : document.get_object()) {
+      if (seenObjects || field.unescaped_key().value() != "objects") {
+        doubt();
+      }
+      seenObjects = true;
+      readObjects(field.value());
+    }
+    // Past the top-level object there are only blanks.
+    if (!seenObjects || document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+      doubt();
+    }
+  }
+
+ private:
+  SourcePlace placeAt(const char* at) {
+    return lines_.placeAt(source_, static_cast<std::size_t>(at - text_.data()));
+  }
+
+  ondemand::object objectOf(ondemand::value& value) {
+    if (value.type().value() != ondemand::json_type::object) {
+      doubt();
+    }
+    return value.get_object().value();
+  }
+
+  void readObjects(ondemand::value value) {
+    for (ondemand::field field : objectOf(value)) {
+      const char* keyAt = field.key().raw() - 1;
+      std::optional<std::u16string> name = utf8ToUtf16(field.unescaped_key().value());
+      if (!name) {
+        doubt();
+      }
+      auto [entry, added] = store_.byName.try_emplace(std::move(*name), nullptr);
+      if (!added) {
+        doubt();
+      }
+      added_.names.push_back(entry->first);
+      store_.addObjectName(entry->first);
+      FileObject& object = store_.newObject(placeAt(keyAt));
+      entry->second = &object;
+      ondemand::object description = objectOf(field.value());
+      readDescription(description.begin().value(), description.end().value(), object);
+    }
+  }
+
+  // The keys of a description from `field` on; a description in braces
+  // comes with its first key (at `field`) taken already, which told it from a
+  // ref.
+  void readDescription(ondemand::object_iterator field, ondemand::object_iterator end,
+                       FileObject& object, ondemand::field* first = nullptr,
+                       std::string_view firstKey = {}) {
+    const std::size_t list = openList();
+    bool seenType = false;
+    bool seenAttributes = false;
+    const auto readKey = [&](std::string_view key, ondemand::value& value) {
+      if (key == "type" && !seenType) {
+        seenType = true;
+        object.setType(typeOf(value));
+      } else if (key == "attributes" && !seenAttributes) {
+        seenAttributes = true;
+        readAttributes(value, list);
+      } else {
+        doubt();
+      }
+    };
+    if (first != nullptr) {
+      readKey(firstKey, first->value());
+      ++field;
+    }
+    for (; field != end; ++field) {
+      ondemand::field next = *field;
+      const std::string_view key = next.unescaped_key().value();
+      readKey(key, next.value());
+    }
+    store_.finishObject(object, lists_[list]);
+    --openLists_;
+  }
+
+  std::int32_t typeOf(ondemand::value& value) {
+    if (value.type().value() != ondemand::json_type::number || !isInteger(value)) {
+      doubt();
+    }
+    const std::int64_t type = value.get_int64().value();
+    if (type < std::numeric_limits<std::int32_t>::min() ||
+        type > std::numeric_limits<std::int32_t>::max()) {
+      doubt();
+    }
+    return static_cast<std::int32_t>(type);
+  }
+
+  // Written without a fraction or an exponent.
+  static bool isInteger(ondemand::value& value) {
+    const std::string_view token = value.raw_json_token();
+    return token.find_first_of(".eE") == std::string_view::npos;
+  }
+
+  void readAttributes(ondemand::value& value, std::size_t list) {
+    switch (value.type().value()) {
+      case ondemand::json_type::array:
+        for (ondemand::value entry : value.get_array()) {
+          readEntry(entry, list);
+        }
+        break;
+      case ondemand::json_type::object: {
+        UniqueNames& names = uniqueNames(list);
+        for (ondemand::field field : value.get_object()) {
+          const AttributeName* name = store_.attributeName(field.unescaped_key().value());
+          names.add(name);
+          lists_[list].emplace_back(name);
+          readValue(field.value(), list, lists_[list].size() - 1);
+        }
+        break;
+      }
+      default:
+        doubt();
+    }
+  }
+
+  void readEntry(ondemand::value& entry, std::size_t list) {
+    lists_[list].emplace_back(nullptr);
+    const std::size_t attribute = lists_[list].size() - 1;
+    bool seenName = false;
+    bool seenValue = false;
+    for (ondemand::field field : objectOf(entry)) {
+      const std::string_view key = field.unescaped_key().value();
+      if (key == "name" && !seenName) {
+        seenName = true;
+        ondemand::value& name = field.value();
+        if (name.type().value() != ondemand::json_type::string) {
+          doubt();
+        }
+        lists_[list][attribute].setName(store_.attributeName(name.get_string().value()));
+      } else if (key == "value" && !seenValue) {
+        seenValue = true;
+        readValue(field.value(), list, attribute);
+      } else {
+        doubt();
+      }
+    }
+    if (!seenName) {
+      doubt();
+    }
+  }
+
+  void readValue(ondemand::value value, std::size_t list, std::size_t attribute) {
+    switch (value.type().value()) {
+      case ondemand::json_type::number:
+        readNumber(value, lists_[list][attribute]);
+        break;
+      case ondemand::json_type::string:
+        lists_[list][attribute].setText(store_.texts.add(value.get_string().value()));
+        break;
+      case ondemand::json_type::boolean:
+        lists_[list][attribute].setBool(value.get_bool().value());
+        break;
+      case ondemand::json_type::null:
+        if (!value.is_null().value()) {
+          doubt();
+        }
+        lists_[list][attribute].setNull();
+        break;
+      case ondemand::json_type::object:
+        readBraces(value, list, attribute);
+        break;
+      default:
+        doubt();
+    }
+  }
+
+  // Integers of 32 bits are integers; others, and numbers with a fraction or
+  // an exponent, doubles.
+  void readNumber(ondemand::value& value, FileAttribute& attribute) {
+    if (!isInteger(value)) {
+      attribute.setDouble(value.get_double().value());
+      return;
+    }
+    std::int64_t integer = 0;
+    if (value.get_int64().get(integer) == simdjson::SUCCESS) {
+      if (integer >= std::numeric_limits<std::int32_t>::min() &&
+          integer <= std::numeric_limits<std::int32_t>::max()) {
+        attribute.setInt32(static_cast<std::int32_t>(integer));
+      } else {
+        attribute.setDouble(static_cast<double>(integer));
+      }
+      return;
+    }
+    attribute.setDouble(static_cast<double>(value.get_uint64().value()));
+  }
+
+  // A value in braces: a ref, or a description of its own (empty braces too).
+  void readBraces(ondemand::value& value, std::size_t list, std::size_t attribute) {
+    // Each level of descriptions takes some of the call stack here; deeper
+    // ones are for the exact reader, which keeps a stack of its own.
+    if (openLists_ > kMaxDepth) {
+      doubt();
+    }
+    const char* openedAt = value.raw_json_token().data();
+    ondemand::object braces = value.get_object().value();
+    ondemand::object_iterator field = braces.begin().value();
+    const ondemand::object_iterator end = braces.end().value();
+    if (field == end) {
+      FileObject& object = store_.newObject(placeAt(openedAt));
+      lists_[list][attribute].setObject(&object);
+      std::vector<FileAttribute> none;
+      store_.finishObject(object, none);
+      return;
+    }
+    ondemand::field first = *field;
+    const std::string_view key = first.unescaped_key().value();
+    if (key == "ref") {
+      ondemand::value& name = first.value();
+      if (name.type().value() != ondemand::json_type::string) {
+        doubt();
+      }
+      std::optional<std::u16string> target = utf8ToUtf16(name.get_string().value());
+      if (!target) {
+        doubt();
+      }
+      store_.refs.push_back(PendingRef{std::move(*target), placeAt(openedAt)});
+      lists_[list][attribute].setRef(store_.refs.size() - 1);
+      if (++field != end) {
+        doubt();
+      }
+      return;
+    }
+    if (key != "type" && key != "attributes") {
+      doubt();
+    }
+    FileObject& object = store_.newObject(placeAt(openedAt));
+    lists_[list][attribute].setObject(&object);
+    readDescription(field, end, object, &first, key);
+  }
+
+  std::size_t openList() {
+    if (openLists_ == lists_.size()) {
+      lists_.emplace_back();
+      uniqueNames_.emplace_back();
+    }
+    return openLists_++;
+  }
+
+  UniqueNames& uniqueNames(std::size_t list) {
+    uniqueNames_[list].clear();
+    return uniqueNames_[list];
+  }
+
+  Store& store_;
+  std::string_view text_;
+  std::size_t skipped_;
+  std::uint32_t source_;
+  Lines lines_;
+  Added& added_;
+  // The attributes of the open descriptions, innermost last. Deques, so that
+  // they never move.
+  std::deque<std::vector<FileAttribute>> lists_;
+  std::deque<UniqueNames> uniqueNames_;
+  std::size_t openLists_ = 0;
+};
+
+void takeAway(Store& store, const Added& added) {
+  store.objects.erase(store.objects.begin() + static_cast<std::ptrdiff_t>(added.objects),
+                      store.objects.end());
+  store.attributes.erase(store.attributes.begin() + static_cast<std::ptrdiff_t>(added.attributes),
+                         store.attributes.end());
+  store.refs.resize(added.refs);
+  for (const std::u16string& name : added.names) {
+    store.byName.erase(name);
+  }
+  store.objectNamesBySource.resize(std::min(store.objectNamesBySource.size(),
+                                            store.sourceNames.size() - 1));
+}
+
+}  // namespace
+
+FastFileReader::FastFileReader() : parser_(std::make_unique<Parser>()) {}
+
+FastFileReader::~FastFileReader() = default;
+
+bool FastFileReader::read(Store& store, std::string_view text) {
+  // NUL bytes, which JSON text cannot hold, are for the exact reader to place.
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    return false;
+  }
+  const std::size_t skipped = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  Added added{store.objects.size(), store.attributes.size(), store.refs.size(), {}};
+  try {
+    DocumentReader(store, text, skipped, added).read(parser_->parser);
+    return true;
+  } catch (const Doubt&) {
+  } catch (const simdjson::simdjson_error&) {
+  }
+  takeAway(store, added);
+  return false;
+}
+
+}  // namespace codewiz::describe_file
+
+#else
+
+namespace codewiz::describe_file {
+
+struct FastFileReader::Parser {};
+
+FastFileReader::FastFileReader() = default;
+
+FastFileReader::~FastFileReader() = default;
+
+bool FastFileReader::read(DescribeFileDatabase::Store&, std::string_view) {
+  return false;
+}
+
+}  // namespace codewiz::describe_file
+
+#endif

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "describe/DescribeFileStore.h"
+
+namespace codewiz::describe_file {
+
+// Reads describe files with simdjson's On Demand parser, many times faster
+// than the exact reader, for the files that are well-formed and follow the
+// describe-file form. At the first doubt (a fault of the text, something
+// outside the form, a number or a depth beyond what it reads) it gives up, and
+// the exact reader reads the file again to find and report what is wrong.
+// Without simdjson (the Windows builds) it always gives up.
+class FastFileReader {
+ public:
+  // Bytes that must follow the text in memory, readable.
+  static constexpr std::size_t kPadding = 64;
+
+  FastFileReader();
+  ~FastFileReader();
+  FastFileReader(const FastFileReader&) = delete;
+  FastFileReader& operator=(const FastFileReader&) = delete;
+
+  // Reads `text`, followed in memory by kPadding bytes, into the store whose
+  // last source name is the file's. False when it gave up; what it added to
+  // the store is then taken away again.
+  bool read(DescribeFileDatabase::Store& store, std::string_view text);
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+};
+
+}  // namespace codewiz::describe_file
