@@ -705,24 +705,31 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<HostileCase>);
 
 TEST_F(CommandTest, DescribeFileBeyondTheLimitIsRefusedUnread) {
-  // Sparse: 200 MB long without taking the disk space.
+  // Sparse: longer than the bound without taking the disk space.
   const fs::path huge = work() / "huge.json";
   writeFile(huge, R"({"objects": {}})");
-  fs::resize_file(huge, 200u << 20);
-
-  std::vector<std::string> files{huge.string()};
+  fs::resize_file(huge, DescribeFileDatabase::kMaxFileBytes + 1);
+  // A file without end is read up to the bound, here one that the user sets.
+  struct TooLarge {
+    std::string from;
+    std::vector<std::string> bound;
+    std::uintmax_t boundBytes;
+  };
+  std::vector<TooLarge> cases = {{huge.string(), {}, DescribeFileDatabase::kMaxFileBytes}};
 #ifndef _WIN32
-  files.push_back("/dev/zero");
+  cases.push_back({"/dev/zero", {"--max-input-size", "1MiB"}, 1u << 20});
 #endif
-  for (const std::string& from : files) {
-    SCOPED_TRACE(from);
-    const Outcome run = codewiz({"--from", from, "--target", "class", "PKG"});
+
+  for (const auto& tooLarge : cases) {
+    SCOPED_TRACE(tooLarge.from);
+    std::vector<std::string> arguments = {"--from", tooLarge.from, "--target", "class", "PKG"};
+    arguments.insert(arguments.begin(), tooLarge.bound.begin(), tooLarge.bound.end());
+    const Outcome run = codewiz(arguments);
 
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.out, IsEmpty());
-    EXPECT_THAT(run.err, AllOf(StartsWith(from + ": too large: "),
-                               HasSubstr("more than the " +
-                                         std::to_string(DescribeFileDatabase::kMaxFileBytes) +
+    EXPECT_THAT(run.err, AllOf(StartsWith(tooLarge.from + ": too large: "),
+                               HasSubstr("more than the " + std::to_string(tooLarge.boundBytes) +
                                          " bytes that a describe file may hold")));
   }
 }
@@ -1299,6 +1306,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--from", "f.json", "--target", "describe", "--header-only", "PKG"},
                   "--header-only goes only with --target class"},
         UsageCase{"no_package", {"--from", "f.json", "--target", "class"}, "PACKAGE is required"},
+        UsageCase{"max_input_size_zero",
+                  {"--from", "f.json", "--target", "class", "--max-input-size", "0", "PKG"},
+                  "--max-input-size must be at least 1 byte"},
+        UsageCase{"max_input_size_unknown_unit",
+                  {"--from", "f.json", "--target", "class", "--max-input-size", "12x", "PKG"},
+                  "--max-input-size"},
         UsageCase{
             "two_packages", {"--from", "f.json", "--target", "class", "PKG", "OTHER"}, "OTHER"},
         UsageCase{"header_only_not_class",

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/Status.h"
+#include "common/Text.h"
 
 namespace codewiz {
 namespace {
@@ -366,6 +367,64 @@ TEST(DescribeFileFiles, LargerThanTheLimitAreRefusedBeforeTheyAreRead) {
   EXPECT_EQ(errorOf([&] { DescribeFileDatabase::load({"/dev/zero"}, 1000); }),
             "/dev/zero: too large: more than the 1000 bytes that a describe file may hold; "
             "split the descriptions over several files read together");
+}
+
+// Under the sanitizers a gigabyte takes minutes; the native build reads it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(DescribeFileFiles, OfAGigabyteAreRead) {
+  if (kSanitized) {
+    GTEST_SKIP() << "too slow under the sanitizers";
+  }
+  const ScratchDirectory scratch;
+  const std::filesystem::path file = scratch.path() / "large.json";
+  const std::string text(200, 't');
+  std::size_t objects = 0;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "{\"objects\": {\n";
+    std::string chunk;
+    for (std::uintmax_t written = 0; written < (std::uintmax_t{1} << 30); written += chunk.size()) {
+      chunk.clear();
+      for (int inChunk = 0; inChunk < 1000; ++inChunk, ++objects) {
+        const std::string number = std::to_string(objects);
+        chunk += (objects == 0 ? "" : ",\n");
+        chunk += R"("OBJECT_)" + number + R"(": {"type": 16, "attributes": [)";
+        chunk += R"({"name": "Position", "value": )" + number + "}, ";
+        chunk += R"({"name": "Text", "value": ")" + text + R"("}, )";
+        chunk += R"({"name": "Next", "value": {"ref": "OBJECT_0"}}, )";
+        chunk += R"({"name": "Nested", "value": {"attributes": {"Half": 0.5, "Set": true}}}]})";
+      }
+      out << chunk;
+    }
+    out << "\n}}\n";
+  }
+  ASSERT_GE(std::filesystem::file_size(file), std::uintmax_t{1} << 30);
+
+  auto database = DescribeFileDatabase::load({file});
+  std::filesystem::remove(file);
+  for (std::size_t position : {std::size_t{0}, objects / 2, objects - 1}) {
+    auto object = describeIn(*database, u"OBJECT_" + utf8ToUtf16(std::to_string(position)).value());
+    ASSERT_EQ(object->count(), 4);
+    EXPECT_EQ(object->attribute(u"Position")->value(),
+              Variant(static_cast<std::int32_t>(position)));
+    EXPECT_EQ(object->attribute(u"Text")->value(), Variant(utf8ToUtf16(text).value()));
+    EXPECT_EQ(objectAttribute(*object, u"Next")->identity(),
+              describeIn(*database, u"OBJECT_0")->identity());
+    auto nested = objectAttribute(*object, u"Nested");
+    EXPECT_EQ(nested->attribute(u"Half")->value(), Variant(0.5));
+    EXPECT_EQ(nested->attribute(u"Set")->value(), Variant(true));
+  }
 }
 
 struct BadTextCase {

@@ -44,7 +44,8 @@ Inputs loadInputs(const CommandOptions& options) {
   Inputs loaded;
   std::vector<CombinedDatabase::Input> parts;
   if (!options.describeFiles.empty()) {
-    auto files = DescribeFileDatabase::load(options.describeFiles);
+    auto files = DescribeFileDatabase::load(
+        options.describeFiles, options.maxInputBytes.value_or(DescribeFileDatabase::kMaxFileBytes));
     for (DescribeFileDatabase::DescribedFile& file : files->files())
       loaded.files.push_back({std::move(file.name), std::move(file.objectNames)});
     parts.push_back({files, files->definedNames()});

@@ -21,10 +21,10 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
     "               [--subprogram NAME | --header-only] [--output FILE]\n"
-    "               [--strict] [--verbose] PACKAGE\n"
+    "               [--strict] [--verbose] [--max-input-size SIZE] PACKAGE\n"
     "       codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
     "               [--subprogram NAME | --header-only] --output-dir DIR [--jobs N]\n"
-    "               [--strict] [--verbose] --all | PACKAGE...\n";
+    "               [--strict] [--verbose] [--max-input-size SIZE] --all | PACKAGE...\n";
 
 constexpr std::string_view kDescription =
     "Writes Visual Basic or VBScript code that calls the subprograms of a stored\n"
@@ -52,6 +52,7 @@ struct RawArguments {
   std::string jobs;
   bool strict = false;
   bool verbose = false;
+  std::string maxInputSize;
   std::vector<std::string> packages;
 };
 
@@ -103,6 +104,10 @@ const OptionRow kOptions[] = {
     {{"--verbose", "",
       "Say on standard error what was read from where, and the status codes of failures"},
      &RawArguments::verbose},
+    {{"--max-input-size", "SIZE",
+      "The most bytes that one describe file may hold, so that an endless input is refused "
+      "(default 4GiB): bytes, or with a unit, KiB, MiB or GiB (KB, MB and GB count 1024 too)"},
+     &RawArguments::maxInputSize},
     {{"PACKAGE", "",
       "The package's name, passed on unchanged; with --output-dir, any number of them"},
      &RawArguments::packages},
@@ -312,6 +317,17 @@ std::optional<unsigned> jobsFrom(const std::string& text) {
   return jobs;
 }
 
+// "8GiB", "500MB", "1048576": at least one byte.
+std::optional<std::uintmax_t> sizeFrom(std::string text) {
+  if (!CLI::AsSizeValue(false)(text).empty())
+    return std::nullopt;
+  std::uintmax_t bytes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+  if (error != std::errc() || end != text.data() + text.size() || bytes == 0)
+    return std::nullopt;
+  return bytes;
+}
+
 ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
   CommandOptions options;
   options.operation = *operationFor(raw, given(app, "--subprogram"));
@@ -331,6 +347,15 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
     if (!jobs)
       return usageError("--jobs must be a whole number from 1 up, not \"" + raw.jobs + "\"");
     options.jobs = *jobs;
+  }
+  if (given(app, "--max-input-size")) {
+    const std::optional<std::uintmax_t> bytes = sizeFrom(raw.maxInputSize);
+    if (!bytes)
+      return usageError(
+          "--max-input-size must be a size of at least 1 byte, such as 500MiB or "
+          "8GiB, not \"" +
+          raw.maxInputSize + "\"");
+    options.maxInputBytes = *bytes;
   }
   for (const std::string& name : raw.packages) {
     std::optional<std::u16string> package = utf8ToUtf16(name);

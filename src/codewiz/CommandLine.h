@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ struct CommandOptions {
   unsigned jobs = 0;                                     // 0: one per core
   bool strict = false;
   bool verbose = false;
+  std::optional<std::uintmax_t> maxInputBytes;  // of one describe file; else the reader's bound
 
   // Whether the packages go to files of their own in outputDirectory.
   bool writesDirectory() const { return outputDirectory.has_value(); }

@@ -132,9 +132,14 @@ void readFile(const std::filesystem::path& path, const std::string& sourceName,
     }
     expected = ignored ? 0 : size;
   }
-  if (expected > std::numeric_limits<std::size_t>::max() - FastFileReader::kPadding) {
+  // What memory can hold at most, the padding and the byte that shows an end
+  // as expected aside.
+  const std::uintmax_t addressable =
+      std::numeric_limits<std::size_t>::max() - FastFileReader::kPadding - 1;
+  if (expected > addressable) {
     throw cannotRead(sourceName, "it does not fit in memory");
   }
+  const auto limit = static_cast<std::size_t>(std::min(maxBytes, addressable));
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -142,14 +147,13 @@ void readFile(const std::filesystem::path& path, const std::string& sourceName,
   }
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   std::size_t size = 0;
-  text.resize(static_cast<std::size_t>(expected) + 1);  // one more byte shows an end as expected
+  text.resize(static_cast<std::size_t>(expected) + 1);
   for (;;) {
     if (size == text.size()) {
-      if (size >= maxBytes) {
+      if (size > limit) {
         throw tooLarge(sourceName, "", maxBytes);
       }
-      text.resize(static_cast<std::size_t>(
-          std::min<std::uintmax_t>(std::max(size * 2, size + kPiece), maxBytes + 1)));
+      text.resize(size + std::min(std::max(size, kPiece), limit + 1 - size));
     }
     in.read(text.data() + size, static_cast<std::streamsize>(text.size() - size));
     size += static_cast<std::size_t>(in.gcount());
@@ -160,7 +164,7 @@ void readFile(const std::filesystem::path& path, const std::string& sourceName,
   if (in.bad()) {
     throw cannotRead(sourceName, errnoText(errno));
   }
-  if (size > maxBytes) {
+  if (size > limit) {
     throw tooLarge(sourceName, "", maxBytes);
   }
   text.resize(size);

@@ -115,7 +115,7 @@ class DocumentReader {
         parser.iterate(json.data(), json.size(), json.size() + FastFileReader::kPadding);
     bool seenObjects = false;
     for (ondemand::field field : document.get_object()) {
-      if (seenObjects || field.unescaped_key().value() != "objects") {
+      if (seenObjects || keyOf(field) != "objects") {
         doubt();
       }
       seenObjects = true;
@@ -128,6 +128,43 @@ class DocumentReader {
   }
 
  private:
+  // A string's text, taken as it stands in the file when it holds no escape
+  // (the parser checked the whole text as UTF-8 already), else unescaped by
+  // the parser.
+  std::string_view rawText(const char* begin) const {
+    const char* const end = text_.data() + text_.size();
+    const auto* quote =
+        static_cast<const char*>(std::memchr(begin, '"', static_cast<std::size_t>(end - begin)));
+    if (quote == nullptr ||
+        std::memchr(begin, '\\', static_cast<std::size_t>(quote - begin)) != nullptr) {
+      return {};
+    }
+    return {begin, static_cast<std::size_t>(quote - begin)};
+  }
+
+  std::string_view keyOf(ondemand::field& field) {
+    const char* begin = field.key().raw();
+    if (begin[0] != '\\') {
+      const std::string_view raw = rawText(begin);
+      if (raw.data() != nullptr) {
+        return raw;
+      }
+    }
+    return field.unescaped_key().value();
+  }
+
+  std::string_view stringOf(ondemand::value& value) {
+    const std::string_view token = value.raw_json_token();
+    if (token.size() >= 2 && token[0] == '"') {
+      const std::string_view raw = rawText(token.data() + 1);
+      if (raw.data() != nullptr) {
+        value.get_raw_json_string().value();  // moves on past it
+        return raw;
+      }
+    }
+    return value.get_string().value();
+  }
+
   SourcePlace placeAt(const char* at) {
     return lines_.placeAt(source_, static_cast<std::size_t>(at - text_.data()));
   }
@@ -142,7 +179,7 @@ class DocumentReader {
   void readObjects(ondemand::value value) {
     for (ondemand::field field : objectOf(value)) {
       const char* keyAt = field.key().raw() - 1;
-      std::optional<std::u16string> name = utf8ToUtf16(field.unescaped_key().value());
+      std::optional<std::u16string> name = utf8ToUtf16(keyOf(field));
       if (!name) {
         doubt();
       }
@@ -185,7 +222,7 @@ class DocumentReader {
     }
     for (; field != end; ++field) {
       ondemand::field next = *field;
-      const std::string_view key = next.unescaped_key().value();
+      const std::string_view key = keyOf(next);
       readKey(key, next.value());
     }
     store_.finishObject(object, lists_[list]);
@@ -220,7 +257,7 @@ class DocumentReader {
       case ondemand::json_type::object: {
         UniqueNames& names = uniqueNames(list);
         for (ondemand::field field : value.get_object()) {
-          const AttributeName* name = store_.attributeName(field.unescaped_key().value());
+          const AttributeName* name = store_.attributeName(keyOf(field));
           names.add(name);
           lists_[list].emplace_back(name);
           readValue(field.value(), list, lists_[list].size() - 1);
@@ -238,14 +275,14 @@ class DocumentReader {
     bool seenName = false;
     bool seenValue = false;
     for (ondemand::field field : objectOf(entry)) {
-      const std::string_view key = field.unescaped_key().value();
+      const std::string_view key = keyOf(field);
       if (key == "name" && !seenName) {
         seenName = true;
         ondemand::value& name = field.value();
         if (name.type().value() != ondemand::json_type::string) {
           doubt();
         }
-        lists_[list][attribute].setName(store_.attributeName(name.get_string().value()));
+        lists_[list][attribute].setName(store_.attributeName(stringOf(name)));
       } else if (key == "value" && !seenValue) {
         seenValue = true;
         readValue(field.value(), list, attribute);
@@ -264,7 +301,7 @@ class DocumentReader {
         readNumber(value, lists_[list][attribute]);
         break;
       case ondemand::json_type::string:
-        lists_[list][attribute].setText(store_.texts.add(value.get_string().value()));
+        lists_[list][attribute].setText(store_.texts.add(stringOf(value)));
         break;
       case ondemand::json_type::boolean:
         lists_[list][attribute].setBool(value.get_bool().value());
@@ -322,13 +359,13 @@ class DocumentReader {
       return;
     }
     ondemand::field first = *field;
-    const std::string_view key = first.unescaped_key().value();
+    const std::string_view key = keyOf(first);
     if (key == "ref") {
       ondemand::value& name = first.value();
       if (name.type().value() != ondemand::json_type::string) {
         doubt();
       }
-      std::optional<std::u16string> target = utf8ToUtf16(name.get_string().value());
+      std::optional<std::u16string> target = utf8ToUtf16(stringOf(name));
       if (!target) {
         doubt();
       }
