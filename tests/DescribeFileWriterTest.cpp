@@ -234,6 +234,8 @@ PelgraPackage packageWithArgument(const std::u16string& packageName,
 }
 
 TEST_F(DescribeFileWriterTest, WhatADescribeFileCannotHoldIsRefused) {
+  // A bound that a test can reach without gigabytes.
+  constexpr std::uintmax_t kBound = std::uintmax_t{32} << 20;
   struct Case {
     std::string name;
     PelgraPackage package;
@@ -242,9 +244,8 @@ TEST_F(DescribeFileWriterTest, WhatADescribeFileCannotHoldIsRefused) {
   };
   const Case cases[] = {
       {"a text larger than a describe file may hold",
-       packageWithArgument(u"BIG", std::u16string(DescribeFileDatabase::kMaxFileBytes / 2, u'N'), 1,
-                           u""),
-       Status::kOverflow, "would hold more than the 33554432 bytes that a describe file may hold"},
+       packageWithArgument(u"BIG", std::u16string(kBound / 2, u'N'), 1, u""), Status::kOverflow,
+       "would hold more than the 33554432 bytes that a describe file may hold"},
       {"a lone surrogate", packageWithArgument(u"PKG", u"A\xD800", 1, u""),
        Status::kInvalidArgument,
        "holds a lone surrogate, which a describe file (UTF-8) cannot hold"},
@@ -253,7 +254,7 @@ TEST_F(DescribeFileWriterTest, WhatADescribeFileCannotHoldIsRefused) {
   };
   for (const Case& refused : cases) {
     try {
-      DescribeFileWriter::write(refused.package);
+      DescribeFileWriter::write(refused.package, kBound);
       ADD_FAILURE() << refused.name << ": written";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.status(), refused.status) << refused.name;

@@ -70,7 +70,8 @@ Json namedTypeDescription(std::int16_t code) {
 
 class Writer {
  public:
-  explicit Writer(const PelgraPackage& package) : package_(package) {}
+  Writer(const PelgraPackage& package, std::uintmax_t maxBytes)
+      : package_(package), maxBytes_(maxBytes) {}
 
   // The package and the named types are written one subprogram and one type
   // at a time, in the form that nlohmann-json gives the whole document: the
@@ -126,9 +127,9 @@ class Writer {
   static std::string quoted(const std::string& value) { return Json(value).dump(-1, ' ', true); }
 
   void append(std::string_view piece) {
-    if (written_.size() + piece.size() > DescribeFileDatabase::kMaxFileBytes) {
+    if (written_.size() + piece.size() > maxBytes_) {
       throw Failure(Status::kOverflow, "its describe file would hold more than the " +
-                                           std::to_string(DescribeFileDatabase::kMaxFileBytes) +
+                                           std::to_string(maxBytes_) +
                                            " bytes that a describe file may hold");
     }
     written_.append(piece);
@@ -214,6 +215,7 @@ class Writer {
   }
 
   const PelgraPackage& package_;
+  std::uintmax_t maxBytes_;
   std::string written_;
   // By the names as written, in the order of their bytes.
   std::map<std::string, std::int16_t> namedTypes_;
@@ -222,7 +224,7 @@ class Writer {
 }  // namespace
 
 std::string DescribeFileWriter::write(const PelgraPackage& package) {
-  return Writer(package).write();
+  return Writer(package, maxBytes).write();
 }
 
 }  // namespace codewiz

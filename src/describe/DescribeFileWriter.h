@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "describe/DescribeFile.h"
 
 namespace codewiz {
 
@@ -20,8 +23,9 @@ class DescribeFileWriter {
   // Throws a Failure for a package without a list of subprograms (as the
   // generation operations do), for a type name that stands for two different
   // kinds of type or that is the package's own name, and for a text larger
-  // than a describe file may be.
-  static std::string write(const PelgraPackage& package);
+  // than a describe file may be (`maxBytes`, the reader's bound).
+  static std::string write(const PelgraPackage& package,
+                           std::uintmax_t maxBytes = DescribeFileDatabase::kMaxFileBytes);
 };
 
 }  // namespace codewiz
