@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "DescribeFileReaders.h"
+#include "SyntheticPackage.h"
 #include "common/Status.h"
 #include "common/Text.h"
 
@@ -78,30 +80,31 @@ struct ValueCase {
   Variant expected;
 };
 
+const ValueCase kValueCases[] = {
+    {"0", std::int32_t{0}},
+    {"2147483647", std::int32_t{2147483647}},
+    {"-2147483648", std::int32_t{-2147483647 - 1}},
+    {"2147483648", 2147483648.0},
+    {"-2147483649", -2147483649.0},
+    {"18446744073709551615", 18446744073709551615.0},
+    {"18446744073709551616", 18446744073709551616.0},  // beyond 64 bits: a double
+    {"-9223372036854775809", -9223372036854775809.0},
+    {"-0", std::int32_t{0}},
+    {"1e-400", 0.0},  // too small for a double: zero
+    {"1.5", 1.5},
+    {"2.0", 2.0},  // written as a fraction: a double although whole
+    {"-1e3", -1000.0},
+    {R"("text")", u"text"s},
+    {R"("")", u""s},
+    {R"("\u00e9\ud83d\ude00 é")", u"\u00e9\U0001F600 é"s},
+    {R"("a\u0000b")", u"a\0b"s},
+    {"true", true},
+    {"false", false},
+    {"null", Null{}},
+};
+
 TEST(DescribeFileValues, BecomeTheVariantOfTheirKind) {
-  const ValueCase cases[] = {
-      {"0", std::int32_t{0}},
-      {"2147483647", std::int32_t{2147483647}},
-      {"-2147483648", std::int32_t{-2147483647 - 1}},
-      {"2147483648", 2147483648.0},
-      {"-2147483649", -2147483649.0},
-      {"18446744073709551615", 18446744073709551615.0},
-      {"18446744073709551616", 18446744073709551616.0},  // beyond 64 bits: a double
-      {"-9223372036854775809", -9223372036854775809.0},
-      {"-0", std::int32_t{0}},
-      {"1e-400", 0.0},  // too small for a double: zero
-      {"1.5", 1.5},
-      {"2.0", 2.0},  // written as a fraction: a double although whole
-      {"-1e3", -1000.0},
-      {R"("text")", u"text"s},
-      {R"("")", u""s},
-      {R"("\u00e9\ud83d\ude00 é")", u"\u00e9\U0001F600 é"s},
-      {R"("a\u0000b")", u"a\0b"s},
-      {"true", true},
-      {"false", false},
-      {"null", Null{}},
-  };
-  for (const ValueCase& valueCase : cases) {
+  for (const ValueCase& valueCase : kValueCases) {
     SCOPED_TRACE(valueCase.json);
     auto database = DescribeFileDatabase::parse(withValue(valueCase.json));
     auto attribute = describeIn(*database, u"A")->attribute(u"v");
@@ -568,6 +571,60 @@ std::string nestedDescriptions(int depth, bool closed) {
     json += "}}";
   }
   return json;
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(DescribeFileReaders, TheFastReaderBuildsWhatTheExactReaderBuilds) {
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"orders.json", contentsOf(kFixtures / "orders.json")},
+      {"types.json", contentsOf(kFixtures / "types.json")},
+      {"the example", contentsOf(std::filesystem::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json")},
+      {"a synthetic package", bench::makeDescribeFile(300)},
+      {"a synthetic part", bench::makeDescribeFilePart(300, 2, 3)},
+      {"escapes, a byte order mark and CR LF",
+       "\xEF\xBB\xBF{\"objects\": {\r\n\"A\\u00e9\\\"\": {\"type\": -7, \"attributes\": [\r\n"
+       "{\"value\": \"x\\ty\\u0000\", \"name\": \"n\\/m\"}, {\"name\": \"\"}]},\r\n"
+       "\"B\": {\"attributes\": {\"\": {}, \"r\": {\"ref\": \"A\u00e9\\\"\"}, \"\\u00e9\": "
+       "1.5e3}}}}"},
+  };
+  for (const auto& [what, text] : texts) {
+    SCOPED_TRACE(what);
+    const auto fast = describe_file::testing::readFast(text);
+    ASSERT_NE(fast, nullptr) << "the fast reader gave up";
+    EXPECT_EQ(
+        describe_file::testing::firstDifference(*fast, *describe_file::testing::readExactly(text)),
+        "");
+  }
+  // Numbers beyond what the fast reader reads are left to the exact reader.
+  for (const ValueCase& value : kValueCases) {
+    SCOPED_TRACE(value.json);
+    const std::string text = withValue(value.json);
+    if (const auto fast = describe_file::testing::readFast(text)) {
+      EXPECT_EQ(describe_file::testing::firstDifference(*fast,
+                                                        *describe_file::testing::readExactly(text)),
+                "");
+    }
+  }
+}
+
+TEST(DescribeFileReaders, TheFastReaderLeavesFaultsAndWhatItCannotReadToTheExactReader) {
+  const std::string texts[] = {
+      R"({"objects": {"A": {"type": 1, "type": 2}}})",
+      R"({"objects": {"A": {"attributes": {"x": 1, "x": 2}}}})",
+      R"({"objects": {"A": {}}} x)",
+      withValue("18446744073709551616"),
+      withValue("1e400"),
+      nestedDescriptions(300, true),
+      "{\"objects\": {}}\0"s,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    EXPECT_EQ(describe_file::testing::readFast(text), nullptr);
+  }
 }
 
 TEST(DescribeFileNesting, AHundredThousandLevelsAreReadAndReleased) {

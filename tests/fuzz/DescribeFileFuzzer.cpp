@@ -1,9 +1,13 @@
 // The describe-file reader over any bytes: it accepts them or refuses them
 // with a DescribeFileError that gives the place; what it accepts can be walked
-// throughout, and every name under "objects" is found.
+// throughout, and every name under "objects" is found. Whatever the fast
+// reader reads, the exact reader reads too, into the same objects.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "DescribeFileReaders.h"
 #include "FuzzSupport.h"
 #include "common/Text.h"
 #include "describe/DescribeFile.h"
@@ -12,6 +16,21 @@ using namespace codewiz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::textOf(data, size);
+  if (const auto fast = describe_file::testing::readFast(text)) {
+    std::shared_ptr<DescribeFileDatabase::Store> exact;
+    try {
+      exact = describe_file::testing::readExactly(text);
+    } catch (const DescribeFileError& error) {
+      std::fprintf(stderr, "the fast reader read what the exact reader refuses: %s\n",
+                   error.what());
+      std::abort();
+    }
+    const std::string difference = describe_file::testing::firstDifference(*fast, *exact);
+    if (!difference.empty()) {
+      std::fprintf(stderr, "the readers differ: %s\n", difference.c_str());
+      std::abort();
+    }
+  }
   std::shared_ptr<DescribeFileDatabase> database;
   try {
     database = DescribeFileDatabase::parse(text, "fuzz.json");

@@ -1,0 +1,125 @@
+#pragma once
+
+// Both readers of describe files over one text, and what tells their stores
+// apart: where the fast reader reads a file, it must build what the exact
+// reader builds.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "describe/DescribeFileStore.h"
+#include "describe/ExactFileReader.h"
+#include "describe/FastFileReader.h"
+
+namespace codewiz::describe_file::testing {
+
+inline std::shared_ptr<Store> emptyStore() {
+  auto store = std::make_shared<Store>();
+  store->sourceNames.push_back("<text>");
+  return store;
+}
+
+// Null when the fast reader gave up.
+inline std::shared_ptr<Store> readFast(std::string_view text) {
+  std::string padded(text);
+  padded.append(FastFileReader::kPadding, ' ');
+  auto store = emptyStore();
+  FastFileReader reader;
+  return reader.read(*store, std::string_view(padded.data(), text.size())) ? store : nullptr;
+}
+
+// Throws DescribeFileError for a faulty text.
+inline std::shared_ptr<Store> readExactly(std::string_view text) {
+  auto store = emptyStore();
+  ExactFileReader::read(*store, text);
+  return store;
+}
+
+inline std::string placeOf(const Store& store, const FileObject& object) {
+  return store.placeText(object.place());
+}
+
+inline std::string nameOf(const FileAttribute& attribute) {
+  return attribute.storedName() == nullptr ? std::string("(none)")
+                                           : inQuotes(attribute.storedName()->text);
+}
+
+// The value as stored, objects by their place.
+inline std::string valueOf(const Store& store, const FileAttribute& attribute) {
+  FileAttribute copy = attribute;
+  switch (attribute.kind()) {
+    case FileAttribute::Kind::kRef:
+      return "ref " + inQuotes(store.refs[attribute.ref()].name) + " at " +
+             store.placeText(store.refs[attribute.ref()].place);
+    case FileAttribute::Kind::kObject: {
+      const auto object = std::get<std::shared_ptr<MetadataObject>>(copy.value());
+      return "object at " + placeOf(store, *static_cast<const FileObject*>(object.get()));
+    }
+    case FileAttribute::Kind::kDouble: {
+      const double number = std::get<double>(copy.value());
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &number, sizeof bits);
+      return "double " + std::to_string(bits);
+    }
+    default:
+      return std::string(variantKindName(copy.value())) + " " +
+             (attribute.kind() == FileAttribute::Kind::kText ||
+                      attribute.kind() == FileAttribute::Kind::kInt32 ||
+                      attribute.kind() == FileAttribute::Kind::kBool
+                  ? inQuotes(toText(copy.value()))
+                  : std::string());
+  }
+}
+
+// Empty when both stores hold the same objects, attributes, places and refs
+// in the same order; else the first difference.
+inline std::string firstDifference(const Store& fast, const Store& exact) {
+  if (fast.objects.size() != exact.objects.size()) {
+    return "objects: " + std::to_string(fast.objects.size()) + " against " +
+           std::to_string(exact.objects.size());
+  }
+  if (fast.refs.size() != exact.refs.size() || fast.byName.size() != exact.byName.size()) {
+    return "refs or names differ in number";
+  }
+  for (const auto& [name, object] : exact.byName) {
+    const FileObject* other = fast.find(name);
+    if (other == nullptr || placeOf(fast, *other) != placeOf(exact, *object)) {
+      return "the object named " + inQuotes(name);
+    }
+  }
+  for (std::size_t index = 0; index < exact.objects.size(); ++index) {
+    FileObject& a = const_cast<FileObject&>(fast.objects[index]);
+    FileObject& b = const_cast<FileObject&>(exact.objects[index]);
+    const std::string where = "the object at " + placeOf(exact, b);
+    if (placeOf(fast, a) != placeOf(exact, b) || a.count() != b.count()) {
+      return where + ": its place or number of attributes";
+    }
+    std::string typeA;
+    std::string typeB;
+    try {
+      typeA = std::to_string(a.type());
+    } catch (const std::exception&) {
+    }
+    try {
+      typeB = std::to_string(b.type());
+    } catch (const std::exception&) {
+    }
+    if (typeA != typeB) {
+      return where + ": its type";
+    }
+    for (std::int32_t position = 0; position < b.count(); ++position) {
+      const auto& attributeA = *static_cast<FileAttribute*>(a.attribute(position).get());
+      const auto& attributeB = *static_cast<FileAttribute*>(b.attribute(position).get());
+      if (nameOf(attributeA) != nameOf(attributeB) ||
+          valueOf(fast, attributeA) != valueOf(exact, attributeB)) {
+        return where + ", attribute " + std::to_string(position) + ": " + nameOf(attributeA) +
+               " = " + valueOf(fast, attributeA) + " against " + nameOf(attributeB) + " = " +
+               valueOf(exact, attributeB);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace codewiz::describe_file::testing
