@@ -1308,10 +1308,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"no_package", {"--from", "f.json", "--target", "class"}, "PACKAGE is required"},
         UsageCase{"max_input_size_zero",
                   {"--from", "f.json", "--target", "class", "--max-input-size", "0", "PKG"},
-                  "--max-input-size must be at least 1 byte"},
+                  "--max-input-size must be a size of at least 1 byte, such as 500MiB or 8GiB, "
+                  "not \"0\""},
         UsageCase{"max_input_size_unknown_unit",
                   {"--from", "f.json", "--target", "class", "--max-input-size", "12x", "PKG"},
-                  "--max-input-size"},
+                  "not \"12x\""},
         UsageCase{
             "two_packages", {"--from", "f.json", "--target", "class", "PKG", "OTHER"}, "OTHER"},
         UsageCase{"header_only_not_class",

@@ -319,8 +319,12 @@ std::optional<unsigned> jobsFrom(const std::string& text) {
 
 // "8GiB", "500MB", "1048576": at least one byte.
 std::optional<std::uintmax_t> sizeFrom(std::string text) {
-  if (!CLI::AsSizeValue(false)(text).empty())
+  try {
+    if (!CLI::AsSizeValue(false)(text).empty())
+      return std::nullopt;
+  } catch (const CLI::ValidationError&) {  // an unknown unit, a number too large
     return std::nullopt;
+  }
   std::uintmax_t bytes = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
   if (error != std::errc() || end != text.data() + text.size() || bytes == 0)
