@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +24,12 @@ struct SourcePlace {
   std::uint32_t line = 1;
   std::uint32_t column = 1;
 };
+
+// A line or column for a SourcePlace: the largest it holds beyond that.
+inline std::uint32_t saturated(std::size_t number) {
+  return static_cast<std::uint32_t>(
+      std::min<std::size_t>(number, std::numeric_limits<std::uint32_t>::max()));
+}
 
 // An attribute name, kept once for all attributes of that name.
 struct AttributeName {

@@ -22,11 +22,6 @@ namespace codewiz::describe_file {
 
 namespace {
 
-std::uint32_t saturated(std::size_t number) {
-  return static_cast<std::uint32_t>(
-      std::min<std::size_t>(number, std::numeric_limits<std::uint32_t>::max()));
-}
-
 // Lines and columns of byte offsets; cheap when asked in increasing order,
 // as the reader does except when it reports a fault.
 class Locator {

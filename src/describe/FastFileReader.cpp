@@ -34,11 +34,6 @@ struct Doubt {};
   throw Doubt{};
 }
 
-std::uint32_t saturated(std::size_t number) {
-  return static_cast<std::uint32_t>(
-      std::min<std::size_t>(number, std::numeric_limits<std::uint32_t>::max()));
-}
-
 // Lines and columns of byte offsets asked in increasing order.
 class Lines {
  public:
@@ -143,14 +138,8 @@ class DocumentReader {
   }
 
   std::string_view keyOf(ondemand::field& field) {
-    const char* begin = field.key().raw();
-    if (begin[0] != '\\') {
-      const std::string_view raw = rawText(begin);
-      if (raw.data() != nullptr) {
-        return raw;
-      }
-    }
-    return field.unescaped_key().value();
+    const std::string_view raw = rawText(field.key().raw());
+    return raw.data() != nullptr ? raw : field.unescaped_key().value();
   }
 
   std::string_view stringOf(ondemand::value& value) {
@@ -419,8 +408,8 @@ void takeAway(Store& store, const Added& added) {
   for (const std::u16string& name : added.names) {
     store.byName.erase(name);
   }
-  store.objectNamesBySource.resize(std::min(store.objectNamesBySource.size(),
-                                            store.sourceNames.size() - 1));
+  store.objectNamesBySource.resize(
+      std::min(store.objectNamesBySource.size(), store.sourceNames.size() - 1));
 }
 
 }  // namespace
