@@ -223,7 +223,7 @@ class Writer {
 
 }  // namespace
 
-std::string DescribeFileWriter::write(const PelgraPackage& package) {
+std::string DescribeFileWriter::write(const PelgraPackage& package, std::uintmax_t maxBytes) {
   return Writer(package, maxBytes).write();
 }
 
