@@ -134,6 +134,7 @@ TEST_F(DescribeFileWriterTest, ReadingTheFilesBackGivesTheSameTextForEveryOperat
       {kFixtures / "command" / "split_package.json", kFixtures / "command" / "split_types.json"},
       {kFixtures / "describe-file" / "orders.json", kFixtures / "describe-file" / "types.json"},
       {kWindowsFixtures / "scripts" / "stock_room.json"},
+      {kWindowsFixtures / "scripts" / "odd_names.json"},
       {kWindowsFixtures / "server" / "worked.json"},
       {kWindowsFixtures / "server" / "other.json"},
   };
