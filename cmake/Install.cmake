@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the Debian package made of it by
 # cpack (preset deb): the codewiz command in bin, its manual page, written at
 # build time from the option table that --help shows, and the README with the
-# example in share/doc/codewiz.
+# examples in share/doc/codewiz.
 include(GNUInstallDirs)
 
 add_executable(codewiz_man_page src/codewiz/ManPageMain.cpp)
@@ -23,8 +23,7 @@ set(CODEWIZ_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/codewiz)
 install(TARGETS codewiz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CODEWIZ_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md DESTINATION ${CODEWIZ_INSTALL_DOCDIR})
-install(FILES examples/README.md examples/order_desk.json
-        DESTINATION ${CODEWIZ_INSTALL_DOCDIR}/examples)
+install(DIRECTORY examples/ DESTINATION ${CODEWIZ_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME codewiz)
