@@ -310,11 +310,7 @@ class FaultSweep : public ::testing::Test {
       converter_->Init(&none);
   }
 
-  void noFaults() {
-    IDispatch& db = *database_->get();
-    callByName(db, L"FailAt", {Value::integer(0)});
-    callByName(db, L"FailWith", {Value::text(L"exception")});
-  }
+  void noFaults() { callByName(*database_->get(), L"FailAt", {Value::integer(0)}); }
 
   void inject(const FaultKind& kind, Choice choice, std::int32_t n) {
     IDispatch& db = *database_->get();
