@@ -23,10 +23,6 @@
 namespace codewiz {
 namespace {
 
-std::string plural(std::size_t n, std::string_view thing) {
-  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
-}
-
 // An input file, under the name that messages give it, with the names of
 // the stored objects that it defines, in its order.
 struct InputFile {
@@ -77,13 +73,12 @@ Inputs loadInputs(const CommandOptions& options) {
 void reportFiles(const std::vector<InputFile>& files, const PackageCatalog& catalog,
                  std::ostream& err) {
   for (const InputFile& file : files) {
-    const std::size_t packages = static_cast<std::size_t>(
-        std::count_if(file.objectNames.begin(), file.objectNames.end(), [&](const auto& name) {
-          return std::find(catalog.packages().begin(), catalog.packages().end(), name) !=
-                 catalog.packages().end();
-        }));
-    err << "codewiz: read " << file.name << ": " << plural(file.objectNames.size(), "stored object")
-        << ", " << plural(packages, "package") << '\n';
+    const auto packages = static_cast<std::size_t>(
+        std::count_if(file.objectNames.begin(), file.objectNames.end(),
+                      [&](const std::u16string& name) { return catalog.isPackage(name); }));
+    err << "codewiz: read " << file.name << ": "
+        << countOf(file.objectNames.size(), "stored object") << ", " << countOf(packages, "package")
+        << '\n';
   }
 }
 

@@ -18,7 +18,7 @@ constexpr std::int32_t kPackageType = 16;
 // A longer list would hide the names that were probably meant.
 constexpr std::size_t kMostNamesListed = 10;
 
-bool isPackage(Database& database, const std::u16string& name) {
+bool describesPackage(Database& database, const std::u16string& name) {
   std::u16string asked = name;
   try {
     const std::shared_ptr<MetadataObject> description = database.describe(asked);
@@ -34,8 +34,10 @@ PackageCatalog::PackageCatalog(std::shared_ptr<Database> database,
                                const std::vector<std::u16string>& storedObjects)
     : database_(std::move(database)) {
   for (const std::u16string& name : storedObjects) {
-    if (isPackage(*database_, name))
+    if (describesPackage(*database_, name)) {
       packages_.push_back(name);
+      packageSet_.insert(name);
+    }
   }
 }
 
@@ -46,8 +48,7 @@ std::optional<std::string> PackageCatalog::describeFailure(const std::u16string&
       return std::nullopt;
     return "the describe operation gave no object";
   } catch (const Failure& failure) {
-    return failure.detail() + " (" + std::string(statusText(failure.status())) + ", " +
-           statusHex(failure.status()) + ")";
+    return failure.detail() + statusNote(failure.status());
   }
 }
 

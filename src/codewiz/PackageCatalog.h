@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace codewiz {
@@ -20,6 +21,8 @@ class PackageCatalog {
                  const std::vector<std::u16string>& storedObjects);
 
   const std::vector<std::u16string>& packages() const { return packages_; }
+  // Whether the name is one of packages(), as it stands.
+  bool isPackage(const std::u16string& name) const { return packageSet_.contains(name); }
 
   // Nothing when the describe operation finds the name, as it would for the
   // load; otherwise why it does not: "no stored object is named ... (status)".
@@ -32,6 +35,7 @@ class PackageCatalog {
  private:
   std::shared_ptr<Database> database_;
   std::vector<std::u16string> packages_;
+  std::unordered_set<std::u16string> packageSet_;
 };
 
 }  // namespace codewiz

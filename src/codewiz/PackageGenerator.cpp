@@ -30,11 +30,11 @@ std::string warningLine(std::string_view text) {
   return "codewiz: warning: " + std::string(text) + "\n";
 }
 
-std::string count(std::size_t n, std::string_view thing) {
+}  // namespace
+
+std::string countOf(std::size_t n, std::string_view thing) {
   return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
 }
-
-}  // namespace
 
 MessageBoxesToOutcomes::MessageBoxesToOutcomes()
     : previous_(setMessageBoxHandler([](std::u16string_view text) {
@@ -91,9 +91,9 @@ PackageOutcome PackageGenerator::generate(const std::u16string& package) {
   }
   if (options_.verbose) {
     outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " +
-                        count(static_cast<std::size_t>(result.subprogramsListed), "subprogram") +
+                        countOf(static_cast<std::size_t>(result.subprogramsListed), "subprogram") +
                         " described, " + std::to_string(result.subprogramsWritten) + " written, " +
-                        count(outcome.warnings, "warning") + "\n";
+                        countOf(outcome.warnings, "warning") + "\n";
   }
   if (!result.succeeded()) {
     reportFailure(result, outcome);
@@ -101,7 +101,7 @@ PackageOutcome PackageGenerator::generate(const std::u16string& package) {
   }
   if (options_.strict && outcome.warnings > 0) {
     outcome.messages += "codewiz: error: " + utf16ToUtf8(package) + ": " +
-                        count(outcome.warnings, "warning") + " with --strict; nothing written\n";
+                        countOf(outcome.warnings, "warning") + " with --strict; nothing written\n";
     return outcome;
   }
   outcome.succeeded = true;
@@ -123,8 +123,7 @@ void PackageGenerator::reportFailure(const GenerationResult& result,
   // The description names the package; the status is for those who ask.
   outcome.messages += "codewiz: error: " + utf16ToUtf8(result.description);
   if (options_.verbose)
-    outcome.messages +=
-        " (" + std::string(statusText(result.status)) + ", " + statusHex(result.status) + ")";
+    outcome.messages += statusNote(result.status);
   outcome.messages += "\n";
 }
 

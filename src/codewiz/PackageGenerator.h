@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "codewiz/CommandLine.h"
 #include "describe/MessageBox.h"
@@ -40,6 +41,9 @@ class PackageGenerator {
   std::shared_ptr<Database> database_;
   const PackageCatalog& catalog_;
 };
+
+// "1 warning", "3 warnings": a count in a message.
+std::string countOf(std::size_t n, std::string_view thing);
 
 // While it lives, the loader's message box, whatever thread shows it, adds
 // its text to the messages of the package that the thread is generating.

@@ -35,6 +35,12 @@ std::string statusHex(Status status) {
   return text;
 }
 
+std::string statusNote(Status status) {
+  std::string note(" (");
+  note.append(statusText(status)).append(", ").append(statusHex(status)).append(")");
+  return note;
+}
+
 Failure::Failure(Status status, std::string detail) : status_(status), detail_(std::move(detail)) {}
 
 }  // namespace codewiz

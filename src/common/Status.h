@@ -28,6 +28,9 @@ std::string_view statusText(Status status);
 // "0x800A0009", the form a user looks up.
 std::string statusHex(Status status);
 
+// Both, as messages append them: " (Subscript out of range, 0x800A0009)".
+std::string statusNote(Status status);
+
 // A failure on its way up to the public operation that reports it. `detail`
 // says what was being done, in plain words, for messages and warnings.
 class Failure : public std::exception {

@@ -18,10 +18,8 @@ std::string describeLoadIssue(const LoadIssue& issue, std::u16string_view packag
   text.append(issue.what);
   if (!issue.why.empty())
     text.append(": ").append(issue.why);
-  if (issue.status != Status::kSuccess) {
-    text.append(" (").append(statusText(issue.status)).append(", ");
-    text.append(statusHex(issue.status)).append(")");
-  }
+  if (issue.status != Status::kSuccess)
+    text.append(statusNote(issue.status));
   if (issue.leavesOut)
     text.append("; it is left out");
   return text;
