@@ -1150,6 +1150,26 @@ TEST_F(CommandTest, PackageNamesThatAreNoFileNamesAreNotWritten) {
   EXPECT_EQ(entriesOf(directory), std::set<std::string>{"FINE.vbs"});
 }
 
+#ifdef _WIN32
+TEST_F(CommandTest, WindowsDeviceNamesAreNotWritten) {
+  const fs::path file = work() / "devices.json";
+  const std::string package = test::packageObject({{"PING", 12, {}}});
+  writeFile(file, test::describeFile({{"con", package}, {"LPT1", package}, {"TRAIL.", package}}));
+  const fs::path directory = work() / "schema";
+
+  const Outcome run = codewiz({"--from", file.string(), "--target", "module", "--all",
+                               "--output-dir", directory.string()});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "codewiz: error: con: the package's name cannot be a file name; nothing written\n"
+            "codewiz: error: LPT1: the package's name cannot be a file name; nothing written\n"
+            "codewiz: error: TRAIL.: the package's name cannot be a file name; nothing written\n"
+            "codewiz: 0 written, 0 unchanged, 3 failed\n");
+  EXPECT_THAT(entriesOf(directory), IsEmpty());
+}
+#endif
+
 TEST_F(CommandTest, OutputDirectoryThatCannotBeMadeFailsTheRun) {
   writeFile(work() / "plain_file", "");
   const fs::path below = work() / "plain_file" / "schema";

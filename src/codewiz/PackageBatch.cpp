@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <exception>
 #include <mutex>
 #include <ostream>
@@ -48,10 +49,32 @@ std::string_view extensionFor(Operation operation) {
 }
 
 #ifdef _WIN32
-constexpr std::string_view kNotInFileNames("<>:\"/\\|?*\0", 10);
-#else
-constexpr std::string_view kNotInFileNames("/\0", 2);
+// Also the names of devices, which Windows opens whatever the directory and
+// the extension, and names that end in a dot or a blank, which it cuts off.
+bool isWindowsDeviceOrCutName(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  for (char& letter : stem)
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  const bool device = stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" ||
+                      ((stem.starts_with("COM") || stem.starts_with("LPT")) && stem.size() == 4 &&
+                       stem[3] >= '1' && stem[3] <= '9');
+  return device || name.ends_with('.') || name.ends_with(' ');
+}
 #endif
+
+// Whether the name can be a file's in one directory, and no other file's.
+bool canBeFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..")
+    return false;
+#ifdef _WIN32
+  constexpr std::string_view kNotInFileNames("<>:\"/\\|?*\0", 10);
+  if (isWindowsDeviceOrCutName(name))
+    return false;
+#else
+  constexpr std::string_view kNotInFileNames("/\0", 2);
+#endif
+  return name.find_first_of(kNotInFileNames) == std::string::npos;
+}
 
 // The packages in the order given, each once: two workers must never write
 // the same file.
@@ -83,8 +106,7 @@ PackageBatch::PackageBatch(const CommandOptions& options, std::shared_ptr<Databa
 std::optional<fs::path> PackageBatch::fileNameFor(const std::u16string& package,
                                                   Operation operation) {
   const std::string name = utf16ToUtf8(package);
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of(kNotInFileNames) != std::string::npos)
+  if (!canBeFileName(name))
     return std::nullopt;
   const std::string file = name + std::string(extensionFor(operation));
   return fs::path(std::u8string(file.begin(), file.end()));

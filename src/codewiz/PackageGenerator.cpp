@@ -1,6 +1,7 @@
 #include "codewiz/PackageGenerator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -39,8 +40,11 @@ std::string countOf(std::size_t n, std::string_view thing) {
 MessageBoxesToOutcomes::MessageBoxesToOutcomes()
     : previous_(setMessageBoxHandler([](std::u16string_view text) {
         const std::string line = utf16ToUtf8(text) + "\n";
-        if (threadMessages)
+        if (threadMessages) {
           threadMessages->append(line);
+        } else {
+          std::fwrite(line.data(), 1, line.size(), stderr);
+        }
       })) {}
 
 MessageBoxesToOutcomes::~MessageBoxesToOutcomes() {
