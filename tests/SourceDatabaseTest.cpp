@@ -299,6 +299,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "  A 108 Geo Point(108) in 0 0 0\n"
                       "    lat 2 in 22 0 0\n"
                       "    LON 2 in 22 0 0\n"},
+        CompositeCase{"SchemaOfTheScriptToolsSubstitutionVariable",
+                      "CREATE TYPE &&owner..point_t AS OBJECT (x NUMBER);\n/\n"
+                      "CREATE PACKAGE &owner..pkg AS PROCEDURE p (a &&owner..point_t); END;\n",
+                      "PROCEDURE P\n"
+                      "  A 108 POINT_T(108) in 0 0 0\n"
+                      "    X 2 in 22 0 0\n"},
         CompositeCase{"FunctionsReturnValueComesFirstWithoutNameAsOut",
                       "CREATE PACKAGE pkg AS\n"
                       "  FUNCTION f (a IN NUMBER) RETURN VARCHAR2 DETERMINISTIC;\n"

@@ -584,6 +584,7 @@ TypeExpr SourceParser::parseType() {
   TypeExpr type;
   type.place = placeOf(tokens_.peek());
   type.isRef = takeWord("REF");
+  skipSubstitutedSchema();
   const SourceToken first = tokens_.peek();
   std::u16string name = parseName("a type");
   auto then = [this](std::string_view word) {
@@ -717,11 +718,23 @@ std::u16string SourceParser::parseName(std::string_view what) {
 
 // [schema.]name: the name without its schema.
 std::u16string SourceParser::parseObjectName() {
+  skipSubstitutedSchema();
   std::u16string name = parseName("a name");
   while (takeSymbol(".")) {
     name = parseName("a name after '.'");
   }
   return name;
+}
+
+// The script tool's substitution variable for a schema, "&owner.." or
+// "&&owner..": the schema the name is in, which names do not depend on.
+void SourceParser::skipSubstitutedSchema() {
+  while (tokens_.peek().isSymbol("&")) {
+    tokens_.next();
+    takeSymbol("&");
+    parseName("the name of a substitution variable");
+    expectSymbol("..", "after the substitution variable of a schema");
+  }
 }
 
 bool SourceParser::takeWord(std::string_view keyword) {

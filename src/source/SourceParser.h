@@ -50,6 +50,7 @@ class SourceParser {
   void parseTypeArguments(TypeExpr& type);
   std::u16string parseName(std::string_view what);
   std::u16string parseObjectName();
+  void skipSubstitutedSchema();
   std::u16string nameOf(const SourceToken& token);
   std::int32_t wholeNumber(const SourceToken& token);
   bool isName(const SourceToken& token) const;
