@@ -122,7 +122,7 @@ std::optional<ResolvedType> builtinType(const TypeExpr& type) {
   return std::nullopt;
 }
 
-std::string quoted(const std::u16string& name) {
+std::string utf8(const std::u16string& name) {
   return utf16ToUtf8(name);
 }
 
@@ -185,7 +185,7 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
       const SchemaType* target = findSchemaType(name);
       if (target == nullptr || target->kind != SchemaType::Kind::kObject) {
         unresolved(*current, "REF needs an object type, and no input defines an object type " +
-                                 quoted(current->text().substr(4)));
+                                 utf8(current->text().substr(4)));
       }
       ResolvedType resolved = result(Kind::kObjectRef);
       resolved.dataType = 110;
@@ -231,7 +231,7 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
           }
         } else if (name.size() > 1) {
           unresolved(*current,
-                     "package " + quoted(package->name) + " declares no type " + quoted(*typeName));
+                     "package " + utf8(package->name) + " declares no type " + utf8(*typeName));
         }
       }
       if (step.next == nullptr) {
@@ -248,7 +248,7 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
             return *builtin;
           }
         }
-        unresolved(*current, quoted(current->text()) + " is not a type that any input defines");
+        unresolved(*current, utf8(current->text()) + " is not a type that any input defines");
       }
     } else if (current->attribute == TypeExpr::Attribute::kType) {
       const Table* table = name.size() >= 2 ? findTable({name.begin(), name.end() - 1}) : nullptr;
@@ -260,17 +260,17 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
         auto column = std::find_if(table->columns.begin(), table->columns.end(),
                                    [&](const Field& field) { return field.name == name.back(); });
         if (column == table->columns.end()) {
-          unresolved(*current, quoted(current->text()) + ": table " + quoted(table->name) +
-                                   " has no column " + quoted(name.back()));
+          unresolved(*current, utf8(current->text()) + ": table " + utf8(table->name) +
+                                   " has no column " + utf8(name.back()));
         }
         alias(column->type, nullptr, &*column);
       } else if (package != nullptr && package->variables.contains(name.back())) {
         const Variable& variable = package->variables.at(name.back());
         alias(variable.type, package, &variable);
       } else {
-        unresolved(*current, quoted(current->text()) +
+        unresolved(*current, utf8(current->text()) +
                                  ": no input holds a table column or package variable " +
-                                 quoted(current->text().substr(0, current->text().size() - 5)));
+                                 utf8(current->text().substr(0, current->text().size() - 5)));
       }
     } else {
       const Package* package = name.size() == 1   ? scope
@@ -290,8 +290,8 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
         resolved.table = table;
         return resolved;
       }
-      unresolved(*current, quoted(current->text()) + ": no input holds a table or cursor " +
-                               quoted(current->text().substr(0, current->text().size() - 8)));
+      unresolved(*current, utf8(current->text()) + ": no input holds a table or cursor " +
+                               utf8(current->text().substr(0, current->text().size() - 8)));
     }
 
     // Follow the alias, unless the chain has come round to where it was.
@@ -301,7 +301,7 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
           std::find(followed.begin(), followed.end(), step.declaration) - followed.begin());
       std::string cycle;
       for (std::size_t i = start; i < chain.size(); ++i) {
-        cycle += (cycle.empty() ? "" : " -> ") + quoted(chain[i]->text());
+        cycle += (cycle.empty() ? "" : " -> ") + utf8(chain[i]->text());
       }
       throw UnresolvedType(Status::kOutOfStackSpace, type.place,
                            "the type refers back to itself: " + cycle);

@@ -252,7 +252,6 @@ void SourceParser::parsePackage() {
 void SourceParser::parseSubprogram(Package& package, bool isFunction) {
   Subprogram subprogram;
   subprogram.isFunction = isFunction;
-  subprogram.place = placeOf(tokens_.peek());
   subprogram.name = parseName(isFunction ? "the name of a function" : "the name of a procedure");
   if (tokens_.peek().isSymbol("(")) {
     parseParameters(subprogram);

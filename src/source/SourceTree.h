@@ -54,7 +54,6 @@ struct Subprogram {
   bool isFunction = false;
   std::vector<Parameter> parameters;
   TypeExpr returnType;  // functions only
-  SourcePlace place;
 };
 
 // A TYPE or SUBTYPE declared in a package specification.
