@@ -122,10 +122,6 @@ std::optional<ResolvedType> builtinType(const TypeExpr& type) {
   return std::nullopt;
 }
 
-std::string utf8(const std::u16string& name) {
-  return utf16ToUtf8(name);
-}
-
 [[noreturn]] void unresolved(const TypeExpr& type, std::string why) {
   throw UnresolvedType(Status::kInvalidArgument, type.place, std::move(why));
 }
@@ -185,7 +181,7 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
       const SchemaType* target = findSchemaType(name);
       if (target == nullptr || target->kind != SchemaType::Kind::kObject) {
         unresolved(*current, "REF needs an object type, and no input defines an object type " +
-                                 utf8(current->text().substr(4)));
+                                 utf16ToUtf8(current->text().substr(4)));
       }
       ResolvedType resolved = result(Kind::kObjectRef);
       resolved.dataType = 110;
@@ -230,8 +226,8 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
               return resolved;
           }
         } else if (name.size() > 1) {
-          unresolved(*current,
-                     "package " + utf8(package->name) + " declares no type " + utf8(*typeName));
+          unresolved(*current, "package " + utf16ToUtf8(package->name) + " declares no type " +
+                                   utf16ToUtf8(*typeName));
         }
       }
       if (step.next == nullptr) {
@@ -248,7 +244,8 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
             return *builtin;
           }
         }
-        unresolved(*current, utf8(current->text()) + " is not a type that any input defines");
+        unresolved(*current,
+                   utf16ToUtf8(current->text()) + " is not a type that any input defines");
       }
     } else if (current->attribute == TypeExpr::Attribute::kType) {
       const Table* table = name.size() >= 2 ? findTable({name.begin(), name.end() - 1}) : nullptr;
@@ -260,17 +257,19 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
         auto column = std::find_if(table->columns.begin(), table->columns.end(),
                                    [&](const Field& field) { return field.name == name.back(); });
         if (column == table->columns.end()) {
-          unresolved(*current, utf8(current->text()) + ": table " + utf8(table->name) +
-                                   " has no column " + utf8(name.back()));
+          unresolved(*current, utf16ToUtf8(current->text()) + ": table " +
+                                   utf16ToUtf8(table->name) + " has no column " +
+                                   utf16ToUtf8(name.back()));
         }
         alias(column->type, nullptr, &*column);
       } else if (package != nullptr && package->variables.contains(name.back())) {
         const Variable& variable = package->variables.at(name.back());
         alias(variable.type, package, &variable);
       } else {
-        unresolved(*current, utf8(current->text()) +
-                                 ": no input holds a table column or package variable " +
-                                 utf8(current->text().substr(0, current->text().size() - 5)));
+        unresolved(*current,
+                   utf16ToUtf8(current->text()) +
+                       ": no input holds a table column or package variable " +
+                       utf16ToUtf8(current->text().substr(0, current->text().size() - 5)));
       }
     } else {
       const Package* package = name.size() == 1   ? scope
@@ -290,8 +289,8 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
         resolved.table = table;
         return resolved;
       }
-      unresolved(*current, utf8(current->text()) + ": no input holds a table or cursor " +
-                               utf8(current->text().substr(0, current->text().size() - 8)));
+      unresolved(*current, utf16ToUtf8(current->text()) + ": no input holds a table or cursor " +
+                               utf16ToUtf8(current->text().substr(0, current->text().size() - 8)));
     }
 
     // Follow the alias, unless the chain has come round to where it was.
@@ -301,7 +300,7 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
           std::find(followed.begin(), followed.end(), step.declaration) - followed.begin());
       std::string cycle;
       for (std::size_t i = start; i < chain.size(); ++i) {
-        cycle += (cycle.empty() ? "" : " -> ") + utf8(chain[i]->text());
+        cycle += (cycle.empty() ? "" : " -> ") + utf16ToUtf8(chain[i]->text());
       }
       throw UnresolvedType(Status::kOutOfStackSpace, type.place,
                            "the type refers back to itself: " + cycle);
