@@ -41,7 +41,8 @@ struct Run {
   double peakBytes = 0;
 };
 
-// One run of the command; its wall-clock time and peak resident size.
+// One run of the command, its output and messages dropped; its wall-clock
+// time and peak resident size.
 Run runCommand(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments)
@@ -49,7 +50,9 @@ Run runCommand(const std::vector<std::string>& arguments) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The synthetic package's placeholder types give warnings by the thousand.
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
