@@ -100,6 +100,26 @@ TEST(Utf8ConversionTest, LoneSurrogatesBecomeReplacementCharacters) {
   }
 }
 
+TEST(Utf8ConversionTest, FindsTheSurrogatesThatUtf8CannotCarry) {
+  const struct {
+    const char* label;
+    std::u16string utf16;
+    bool lone;
+  } cases[] = {
+      {"empty", u"", false},
+      {"pair", u"\U00010428", false},
+      {"pairs between letters", u"a\U00010428\U00010400z", false},
+      {"high surrogate at the end", u"a\xDBFF", true},
+      {"low surrogate alone", u"\xDC00", true},
+      {"pair in the wrong order", u"\xDC00\xD800", true},
+      {"high surrogate before a pair", u"\xD800\xD801\xDC28", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(holdsLoneSurrogate(c.utf16), c.lone);
+  }
+}
+
 TEST(UpperCaseTest, MapsEveryCodePointOfTheText) {
   const struct {
     const char* label;

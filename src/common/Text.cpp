@@ -196,6 +196,13 @@ bool isLetter(char32_t codePoint) {
   return next != std::begin(kLetterRanges) && codePoint <= std::prev(next)->last;
 }
 
+bool holdsLoneSurrogate(std::u16string_view utf16) {
+  bool found = false;
+  forEachCodePoint(utf16,
+                   [&found](char32_t codePoint) { found = found || isSurrogate(codePoint); });
+  return found;
+}
+
 bool isControlCharacter(char32_t codePoint) {
   return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x2028 ||
          codePoint == 0x2029;

@@ -16,6 +16,10 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view utf8);
 // A lone surrogate, which UTF-8 cannot carry, becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);
 
+// Whether the text holds a surrogate that is not part of a pair, and so has no
+// UTF-8 form.
+bool holdsLoneSurrogate(std::u16string_view utf16);
+
 // The simple (one-to-one) Unicode upper-case mapping of every code point,
 // independent of any locale: "é" gives "É", "ß" stays "ß". Lone surrogates
 // are kept as they are.

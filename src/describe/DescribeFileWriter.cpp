@@ -33,18 +33,10 @@ constexpr std::int16_t kCollectionTypeCode = 122;
 // A describe file is UTF-8, which cannot carry a lone surrogate: a text that
 // holds one is refused rather than written as another text.
 std::string text(const std::u16string& value) {
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char16_t unit = value[i];
-    if (unit < 0xD800 || unit > 0xDFFF)
-      continue;
-    const bool paired =
-        unit <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF;
-    if (!paired) {
-      throw Failure(Status::kInvalidArgument, "the text \"" + utf16ToUtf8(value) +
-                                                  "\" holds a lone surrogate, which a describe "
-                                                  "file (UTF-8) cannot hold");
-    }
-    ++i;
+  if (holdsLoneSurrogate(value)) {
+    throw Failure(Status::kInvalidArgument, "the text \"" + utf16ToUtf8(value) +
+                                                "\" holds a lone surrogate, which a describe "
+                                                "file (UTF-8) cannot hold");
   }
   return utf16ToUtf8(value);
 }
