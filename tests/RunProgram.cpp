@@ -102,6 +102,28 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
 #else
 namespace {
 
+// The program and its arguments as the null-terminated array that exec takes.
+class ArgumentVector {
+ public:
+  ArgumentVector(const fs::path& program, const std::vector<std::string>& arguments)
+      : words_{program.string()} {
+    words_.insert(words_.end(), arguments.begin(), arguments.end());
+    for (std::string& word : words_) {
+      pointers_.push_back(word.data());
+    }
+    pointers_.push_back(nullptr);
+  }
+  // The pointers point into words_, which a copy would not share.
+  ArgumentVector(const ArgumentVector&) = delete;
+  ArgumentVector& operator=(const ArgumentVector&) = delete;
+
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
 int exitStatusOf(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -118,16 +140,10 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  std::vector<std::string> argvStrings{program.string()};
-  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argvStrings) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, arguments);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.get(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     return -1;
@@ -138,13 +154,7 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
 int runProgramWithFileSizeLimit(const fs::path& program, const std::vector<std::string>& arguments,
                                 const fs::path& standardOutput, const fs::path& standardError,
                                 std::uintmax_t bytes) {
-  std::vector<std::string> argvStrings{program.string()};
-  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argvStrings) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, arguments);
   const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
 
   // posix_spawn cannot set a limit: fork, and only async-signal-safe calls
@@ -159,7 +169,7 @@ int runProgramWithFileSizeLimit(const fs::path& program, const std::vector<std::
         ::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
       ::_exit(127);
     }
-    ::execve(program.c_str(), argv.data(), environ);
+    ::execve(program.c_str(), argv.get(), environ);
     ::_exit(127);
   }
   return pid < 0 ? -1 : exitStatusOf(pid);
