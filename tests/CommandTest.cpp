@@ -1244,10 +1244,14 @@ TEST_F(CommandTest, ProgressLineShowsOnATerminalAndIsClearedAtTheEnd) {
                                            "--output-dir", directory.string(), "--jobs", "1"});
 
   // The terminal turns each line feed into CR LF. Messages clear the line.
-  const auto onTheTerminal = [](std::string lines) {
-    for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 2))
-      lines.insert(at, "\r");
-    return lines;
+  const auto onTheTerminal = [](const std::string& lines) {
+    std::string shown;
+    for (const char c : lines) {
+      if (c == '\n')
+        shown += '\r';
+      shown += c;
+    }
+    return shown;
   };
   EXPECT_EQ(seen, "\r[1/2] PKG\r" + std::string(9, ' ') + "\r" +
                       onTheTerminal(kKaeseReiClassNameWarning + kKaeseReiWarning) +

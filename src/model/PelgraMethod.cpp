@@ -24,7 +24,10 @@ const ArgumentColl& parametersOf(const std::shared_ptr<ArgumentColl>& argments,
 }
 
 std::string shown(std::u16string_view name) {
-  return "\"" + escapeControlCharacters(name) + "\"";
+  std::string text = "\"";
+  text += escapeControlCharacters(name);
+  text += '"';
+  return text;
 }
 
 }  // namespace

@@ -266,7 +266,8 @@ std::u16string VisualBasicNames::take(std::u16string_view name,
   const std::u16string base = identifierOf(name, room);
   std::u16string identifier = base;
   for (unsigned number = 2; !isFree(identifier, helperSuffixes); ++number) {
-    const std::u16string tail = u"_" + utf8ToUtf16(std::to_string(number)).value_or(u"");
+    std::u16string tail = u"_";
+    tail += utf8ToUtf16(std::to_string(number)).value_or(u"");
     identifier = base.substr(0, std::min(base.size(), room - tail.size())) + tail;
   }
   mark(identifier);
