@@ -94,7 +94,7 @@ std::u16string_view vbTypeNameOf(std::int16_t code) {
 
 std::u16string_view blockVariableType(std::int16_t code) {
   const std::u16string_view keyword = TypeCodeName(code);
-  if (keyword == u"unknownType" || code == TypeCode::kVarray || code == TypeCode::kNestedTable)
+  if (keyword == kUnknownTypeKeyword || code == TypeCode::kVarray || code == TypeCode::kNestedTable)
     return {};
   return keyword;
 }
