@@ -36,7 +36,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "codewiz writes the Visual Basic or VBScript glue code that calls the subprograms of a \
 stored Pelgra package through the Tessim database object, from the package's description \
-in describe files.")
+in describe files or from its Pelgra sources.")
 set(CPACK_STRIP_FILES ON)
 # codewiz_VERSION_amd64.deb; its dependencies as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
