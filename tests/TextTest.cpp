@@ -82,41 +82,28 @@ TEST(Utf8ConversionTest, IllFormedTextGivesNothing) {
   }
 }
 
-TEST(Utf8ConversionTest, LoneSurrogatesBecomeReplacementCharacters) {
-  const struct {
-    const char* label;
-    std::u16string utf16;
-    std::string utf8;
-  } cases[] = {
-      {"high surrogate alone", u"\xD800", "\xEF\xBF\xBD"},
-      {"high surrogate at the end", u"a\xDBFF", "a\xEF\xBF\xBD"},
-      {"low surrogate between letters", u"a\xDC00z", "a\xEF\xBF\xBDz"},
-      {"pair in the wrong order", u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"high surrogate before a pair", u"\xD800\xD801\xDC28", "\xEF\xBF\xBD\xF0\x90\x90\xA8"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(utf16ToUtf8(c.utf16), c.utf8);
-  }
-}
-
-TEST(Utf8ConversionTest, FindsTheSurrogatesThatUtf8CannotCarry) {
+TEST(Utf8ConversionTest, SurrogatesOutsideAPairAreFoundAndBecomeReplacementCharacters) {
   const struct {
     const char* label;
     std::u16string utf16;
     bool lone;
+    std::string utf8;
   } cases[] = {
-      {"empty", u"", false},
-      {"pair", u"\U00010428", false},
-      {"pairs between letters", u"a\U00010428\U00010400z", false},
-      {"high surrogate at the end", u"a\xDBFF", true},
-      {"low surrogate alone", u"\xDC00", true},
-      {"pair in the wrong order", u"\xDC00\xD800", true},
-      {"high surrogate before a pair", u"\xD800\xD801\xDC28", true},
+      {"empty", u"", false, ""},
+      {"pair", u"\U00010428", false, "\xF0\x90\x90\xA8"},
+      {"pairs between letters", u"a\U00010428\U00010400z", false,
+       "a\xF0\x90\x90\xA8\xF0\x90\x90\x80z"},
+      {"high surrogate alone", u"\xD800", true, "\xEF\xBF\xBD"},
+      {"high surrogate at the end", u"a\xDBFF", true, "a\xEF\xBF\xBD"},
+      {"low surrogate alone", u"\xDC00", true, "\xEF\xBF\xBD"},
+      {"low surrogate between letters", u"a\xDC00z", true, "a\xEF\xBF\xBDz"},
+      {"pair in the wrong order", u"\xDC00\xD800", true, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"high surrogate before a pair", u"\xD800\xD801\xDC28", true, "\xEF\xBF\xBD\xF0\x90\x90\xA8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(holdsLoneSurrogate(c.utf16), c.lone);
+    EXPECT_EQ(utf16ToUtf8(c.utf16), c.utf8);
   }
 }
 
