@@ -131,7 +131,7 @@ TEST(ServerInterfaces, ConverterStaysAsItWasAndConverter2ExtendsIt) {
 class DescribePackageTest : public ServerTest {
  protected:
   void SetUp() override {
-    ServerTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
     ASSERT_EQ(converter_.As(&converter2_), S_OK);
     ASSERT_EQ(converter_.As(&dispatch_), S_OK);
   }

@@ -15,7 +15,7 @@ using codewiz::test::crlfLines;
 class DispatchTest : public ServerTest {
  protected:
   void SetUp() override {
-    ServerTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
     ASSERT_EQ(converter_.As(&dispatch_), S_OK);
   }
 
