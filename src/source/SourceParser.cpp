@@ -280,16 +280,10 @@ void SourceParser::parseParameters(Subprogram& subprogram) {
     }
     takeWord("NOCOPY");
     parameter.type = parseType();
-    if (takeSymbol(":=") || takeWord("DEFAULT")) {
-      skipExpression();
-    }
-    const std::string name = utf16ToUtf8(parameter.name);
+    skipDefaultValue();
     subprogram.parameters.push_back(std::move(parameter));
-    if (takeSymbol(")")) {
+    if (takeEndOfList("after parameter", subprogram.parameters.back().name)) {
       return;
-    }
-    if (!takeSymbol(",")) {
-      fail(tokens_.peek(), "',' or ')' after parameter " + name);
     }
   }
 }
@@ -340,16 +334,10 @@ void SourceParser::parseRecordFields(PackageType& type) {
     field.name = parseName("a field name");
     field.type = parseType();
     takeNotNull();
-    if (takeSymbol(":=") || takeWord("DEFAULT")) {
-      skipExpression();
-    }
-    const std::string name = utf16ToUtf8(field.name);
+    skipDefaultValue();
     type.fields.push_back(std::move(field));
-    if (takeSymbol(")")) {
+    if (takeEndOfList("after field", type.fields.back().name)) {
       return;
-    }
-    if (!takeSymbol(",")) {
-      fail(tokens_.peek(), "',' or ')' after field " + name);
     }
   }
 }
@@ -532,11 +520,8 @@ void SourceParser::parseObjectAttributes(SchemaType& type) {
       attribute.type = parseType();
       type.attributes.push_back(std::move(attribute));
     }
-    if (takeSymbol(")")) {
+    if (takeEndOfList("in the attributes of type", type.name)) {
       return;
-    }
-    if (!takeSymbol(",")) {
-      fail(tokens_.peek(), "',' or ')' in the attributes of type " + utf16ToUtf8(type.name));
     }
   }
 }
@@ -565,11 +550,8 @@ void SourceParser::parseTable() {
         table.columns.push_back(std::move(column));
       }
     }
-    if (takeSymbol(")")) {
+    if (takeEndOfList("in the columns of table", table.name)) {
       break;
-    }
-    if (!takeSymbol(",")) {
-      fail(tokens_.peek(), "',' or ')' in the columns of table " + utf16ToUtf8(table.name));
     }
   }
   defineStoredObject(table.name, table.place);
@@ -899,6 +881,25 @@ void SourceParser::defineStoredObject(const std::u16string& name, const SourcePl
     throw SourceError(tree_.placeText(place) + ": " + utf16ToUtf8(name) +
                       " is already defined at " + tree_.placeText(*earlier) +
                       "; a name may be defined only once in the inputs read together");
+  }
+}
+
+// After an item of a parenthesized list: true at its ')', false at the ','
+// before the next item.
+bool SourceParser::takeEndOfList(std::string_view where, const std::u16string& name) {
+  if (takeSymbol(")")) {
+    return true;
+  }
+  if (!takeSymbol(",")) {
+    fail(tokens_.peek(), "',' or ')' " + std::string(where) + " " + utf16ToUtf8(name));
+  }
+  return false;
+}
+
+// [{:= | DEFAULT} expression] after a parameter or a field.
+void SourceParser::skipDefaultValue() {
+  if (takeSymbol(":=") || takeWord("DEFAULT")) {
+    skipExpression();
   }
 }
 

@@ -65,6 +65,8 @@ class SourceParser {
   bool takeVarray();
   bool takeWord(std::string_view keyword);
   bool takeSymbol(std::string_view symbol);
+  bool takeEndOfList(std::string_view where, const std::u16string& name);
+  void skipDefaultValue();
   void declareInPackage(Package& package, const std::u16string& name, const SourcePlace& place);
   void defineStoredObject(const std::u16string& name, const SourcePlace& place);
   SourcePlace placeOf(const SourceToken& token) const;
