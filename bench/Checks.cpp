@@ -1,7 +1,9 @@
 // The checks of the benchmarks, measured in one run (bench/README.md):
 //
 // 1. Linear cost: the time per subprogram at 100,000 subprograms is at most
-//    1.5 times that at 1,000, for loading and for generation.
+//    1.5 times that at 10,000, for loading and for generation. Both sizes are
+//    larger than the caches, so that the ratio shows how the cost grows, not
+//    where the data lives.
 // 2. The line-copy baseline: at 10,000 subprograms, generation is at least 100
 //    times faster than with the old rule that copies the whole text per line.
 // 3. Distance to the limit: generation time against one copy of its output
@@ -93,12 +95,11 @@ constexpr Operation kWholePackage[] = {Operation::kGenVBClass, Operation::kGenCo
                                        Operation::kGenCodeForVBScript};
 
 // While it lives, freed memory stays with the process and is handed out
-// again: the 1,000-subprogram text always fits memory that the allocator keeps,
-// while a text of hundreds of megabytes is mapped afresh for every run and each
-// of its pages costs the kernel a fault and a clearing on first touch. That
-// cost is linear too, yet only the large size would pay it; with the memory
-// kept, both sizes are measured alike. (The distance to the limit below is
-// measured with fresh memory.)
+// again. Otherwise a text of many megabytes is mapped afresh for every run and
+// each of its pages costs the kernel a fault and a clearing on first touch: a
+// linear cost too, but one that depends on the allocator's thresholds rather
+// than on the size alone; with the memory kept, both sizes are measured alike. (The distance to the
+// limit below is measured with fresh memory.)
 class KeptMemory {
  public:
   KeptMemory() {
@@ -118,7 +119,7 @@ void linearCost(int repetitions) {
   const KeptMemory keptMemory;
   // Both sizes are measured by turns, so that whatever else the machine does
   // weighs on both alike; the best of the repetitions counts.
-  const std::unique_ptr<Fixture> small = makeFixture(1000);
+  const std::unique_ptr<Fixture> small = makeFixture(10000);
   const std::unique_ptr<Fixture> large = makeFixture(100000);
   const Fixture* fixtures[2] = {small.get(), large.get()};
   struct PerSubprogram {
@@ -164,10 +165,10 @@ void linearCost(int repetitions) {
   } while (!holdsSoFar() && rounds < kMaxRounds);
 
   std::printf(
-      "Linear cost: time per subprogram, N = 100,000 against N = 1,000 (at most %.1f; "
+      "Linear cost: time per subprogram, N = 100,000 against N = 10,000 (at most %.1f; "
       "best of %d)\n",
       kMaxLinearRatio, repetitions * rounds);
-  std::printf("  %-34s %12s %12s %7s\n", "", "N = 1,000", "N = 100,000", "ratio");
+  std::printf("  %-34s %12s %12s %7s\n", "", "N = 10,000", "N = 100,000", "ratio");
   auto line = [](const std::string& what, double smallTime, double largeTime) {
     const double ratio = largeTime / smallTime;
     std::printf("  %-34s %12s %12s %7.2f\n", what.c_str(), microseconds(smallTime).c_str(),
