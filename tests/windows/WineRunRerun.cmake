@@ -1,0 +1,54 @@
+# scripts/wine-run runs a program a second time only when wine's host process
+# failed at its exit with glibc's loader message, never for a failure of the
+# program itself. A stand-in for wine's loader plays each case.
+#
+#   cmake -DWINE_RUN=... -DPREFIX=... -DWORK_DIR=... -P WineRunRerun.cmake
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(loader ${WORK_DIR}/loader)
+file(WRITE ${loader} [=[#!/bin/bash
+# Wine's own helper programs (the prefix's services) are not counted.
+[[ $1 == rundll32 ]] && exit 0
+runs=$(( $(cat "$COUNTER" 2>/dev/null || echo 0) + 1 ))
+echo $runs >"$COUNTER"
+echo "run $runs"
+case $MODE:$runs in
+  host-fault:1)
+    echo "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion \`ns != LM_ID_BASE || i == nloaded' failed!" >&2
+    exit 127 ;;
+  host-fault-again:*)
+    echo "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion failed!" >&2
+    exit 127 ;;
+  program-127:*)
+    echo "the program's own failure" >&2
+    exit 127 ;;
+esac
+exit 3
+]=])
+file(CHMOD ${loader} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# mode, then the exit status and the number of runs expected
+set(cases
+  "host-fault 3 2"
+  "host-fault-again 127 2"
+  "program-127 127 1"
+  "plain 3 1")
+foreach(case IN LISTS cases)
+  separate_arguments(case)
+  list(GET case 0 mode)
+  list(GET case 1 status)
+  list(GET case 2 runs)
+  set(counter ${WORK_DIR}/${mode}.runs)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env MODE=${mode} COUNTER=${counter} CODEWIZ_WINE64=${loader}
+            ${WINE_RUN} --prefix ${PREFIX} program.exe
+    RESULT_VARIABLE actual_status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(READ ${counter} actual_runs)
+  string(STRIP "${actual_runs}" actual_runs)
+  if(NOT actual_status EQUAL status OR NOT actual_runs EQUAL runs)
+    message(FATAL_ERROR "${mode}: exit status ${actual_status} after ${actual_runs} runs, "
+                        "expected ${status} after ${runs}\n${out}${err}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK_DIR})
