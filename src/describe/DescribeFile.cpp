@@ -82,11 +82,11 @@ class StoreBuilder {
       targets.push_back(target);
     }
     if (!targets.empty()) {
-      for (FileAttribute& attribute : store_->attributes) {
+      store_->attributes.forEach([&](FileAttribute& attribute) {
         if (attribute.kind() == FileAttribute::Kind::kRef) {
           attribute.setObject(targets[attribute.ref()]);
         }
-      }
+      });
     }
     store_->refs = {};
     return std::move(store_);

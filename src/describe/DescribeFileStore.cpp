@@ -132,7 +132,7 @@ const AttributeName* Store::attributeName(std::string_view utf8) {
 
 void Store::finishObject(FileObject& object, std::vector<FileAttribute>& pending) {
   object.setAttributes(attributes.size(), static_cast<std::uint32_t>(pending.size()));
-  attributes.insert(attributes.end(), pending.begin(), pending.end());
+  attributes.append(pending);
   pending.clear();
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "describe/DescribeFile.h"
@@ -145,6 +145,58 @@ class TextBlocks {
   std::vector<std::unique_ptr<char[]>> longTexts_;  // one block each
 };
 
+// A sequence whose elements never move, kept in large blocks: the store
+// holds millions of objects and attributes, and a block of thousands at a time
+// costs one allocation where a deque's small blocks cost hundreds.
+template <typename Element>
+class BlockSequence {
+ public:
+  std::size_t size() const { return size_; }
+  Element& operator[](std::size_t index) { return blocks_[index / kBlock][index % kBlock]; }
+  const Element& operator[](std::size_t index) const {
+    return blocks_[index / kBlock][index % kBlock];
+  }
+
+  template <typename... Arguments>
+  Element& emplace_back(Arguments&&... arguments) {
+    if (size_ % kBlock == 0) {
+      blocks_.emplace_back().reserve(kBlock);
+    }
+    ++size_;
+    return blocks_.back().emplace_back(std::forward<Arguments>(arguments)...);
+  }
+  void append(const std::vector<Element>& elements) {
+    for (const Element& element : elements) {
+      emplace_back(element);
+    }
+  }
+  // Drops the elements from `size` on.
+  void truncate(std::size_t size) {
+    while (size_ > size) {
+      std::vector<Element>& last = blocks_.back();
+      const std::size_t dropped = std::min(last.size(), size_ - size);
+      last.erase(last.end() - static_cast<std::ptrdiff_t>(dropped), last.end());
+      size_ -= dropped;
+      if (last.empty()) {
+        blocks_.pop_back();
+      }
+    }
+  }
+  template <typename Visit>
+  void forEach(Visit&& visit) {
+    for (std::vector<Element>& block : blocks_) {
+      for (Element& element : block) {
+        visit(element);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 14;
+  std::vector<std::vector<Element>> blocks_;  // each reserved once, so never moved
+  std::size_t size_ = 0;
+};
+
 // A name or text in JSON's quotes, for messages.
 std::string inQuotes(std::string_view utf8);
 std::string inQuotes(std::u16string_view text);
@@ -160,8 +212,8 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
 
   std::vector<std::string> sourceNames;
   std::vector<std::vector<std::u16string>> objectNamesBySource;  // in file order
-  std::deque<FileObject> objects;        // a deque, so that objects never move
-  std::deque<FileAttribute> attributes;  // those of each object one after another
+  describe_file::BlockSequence<FileObject> objects;
+  describe_file::BlockSequence<FileAttribute> attributes;  // each object's one after another
   describe_file::TextBlocks texts;
   std::vector<describe_file::PendingRef> refs;
   std::unordered_map<std::u16string, FileObject*> byName;

@@ -400,10 +400,8 @@ class DocumentReader {
 };
 
 void takeAway(Store& store, const Added& added) {
-  store.objects.erase(store.objects.begin() + static_cast<std::ptrdiff_t>(added.objects),
-                      store.objects.end());
-  store.attributes.erase(store.attributes.begin() + static_cast<std::ptrdiff_t>(added.attributes),
-                         store.attributes.end());
+  store.objects.truncate(added.objects);
+  store.attributes.truncate(added.attributes);
   store.refs.resize(added.refs);
   for (const std::u16string& name : added.names) {
     store.byName.erase(name);
