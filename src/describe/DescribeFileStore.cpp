@@ -58,11 +58,15 @@ std::int32_t FileObject::type() {
 }
 
 std::shared_ptr<MetadataAttribute> FileObject::attribute(const std::u16string& name) {
+  return store_->share<MetadataAttribute>(&named(name));
+}
+
+FileAttribute& FileObject::named(const std::u16string& name) {
   for (std::size_t at = first_; at < first_ + count_; ++at) {
     FileAttribute& candidate = store_->attributes[at];
     const AttributeName* candidateName = candidate.storedName();
     if (candidateName != nullptr && candidateName->text == name) {
-      return store_->share<MetadataAttribute>(&candidate);
+      return candidate;
     }
   }
   throw Failure(Status::kInvalidArgument, describedAt() + " has no attribute " + inQuotes(name));

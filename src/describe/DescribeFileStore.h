@@ -101,6 +101,7 @@ class FileObject final : public MetadataObject {
   std::int32_t count() override { return static_cast<std::int32_t>(count_); }
   std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override;
   std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override;
+  Variant read(const std::u16string& name) override { return named(name).value(); }
   const void* identity() const override { return this; }
 
   // This object, sharing the store it lives in.
@@ -116,6 +117,7 @@ class FileObject final : public MetadataObject {
   }
 
  private:
+  FileAttribute& named(const std::u16string& name);
   std::string describedAt() const;
 
   Store* store_;

@@ -5,8 +5,8 @@
 
 namespace codewiz {
 
-Variant readAttribute(MetadataObject& object, const std::u16string& name) {
-  const std::shared_ptr<MetadataAttribute> attribute = object.attribute(name);
+Variant MetadataObject::read(const std::u16string& name) {
+  const std::shared_ptr<MetadataAttribute> attribute = this->attribute(name);
   if (!attribute) {
     throw Failure(Status::kNoObject, "no attribute \"" + utf16ToUtf8(name) + "\" was given");
   }

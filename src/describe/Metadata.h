@@ -26,6 +26,10 @@ class MetadataObject {
   virtual std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) = 0;
   // The default member called with a 0-based position.
   virtual std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) = 0;
+  // Reading a named attribute: the default member with the name, then "value"
+  // on what it gives, two calls. A description held in memory may answer
+  // both at once, without handing out the attribute.
+  virtual Variant read(const std::u16string& name);
 
   // Two references to the same description give the same identity; used to
   // notice a description that refers back to itself.
@@ -57,6 +61,8 @@ class Database {
 };
 
 // Reading a named attribute: the default member with the name, then "value".
-Variant readAttribute(MetadataObject& object, const std::u16string& name);
+inline Variant readAttribute(MetadataObject& object, const std::u16string& name) {
+  return object.read(name);
+}
 
 }  // namespace codewiz
