@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -89,19 +90,9 @@ std::vector<std::u16string> storedObjectsOf(const std::vector<InputFile>& files)
   return names;
 }
 
-int writeFile(const std::filesystem::path& file, const std::u16string& text, std::ostream& err) {
-  try {
-    replaceFileAtomically(file, utf16ToUtf8(text));
-  } catch (const OutputFileError& error) {
-    err << "codewiz: error: " << error.what() << '\n';
-    return kExitFailure;
-  }
-  return kExitSuccess;
-}
-
-// Standard output takes the text in UTF-8 pieces of at most a megabyte or so,
-// so that a large text is never held in both forms at once.
-int writeStandardOutput(std::u16string_view text, std::ostream& out, std::ostream& err) {
+// Hands `write` the text in UTF-8 pieces of at most a megabyte or so, so that
+// a large text is never held whole in both forms at once.
+void writeUtf8Pieces(std::u16string_view text, const std::function<void(std::string_view)>& write) {
   constexpr std::size_t kPiece = std::size_t{1} << 19;  // UTF-16 code units
   while (!text.empty()) {
     std::size_t length = std::min(kPiece, text.size());
@@ -109,10 +100,25 @@ int writeStandardOutput(std::u16string_view text, std::ostream& out, std::ostrea
     if (length > 1 && length < text.size() && text[length - 1] >= 0xD800 &&
         text[length - 1] <= 0xDBFF)
       --length;
-    const std::string piece = utf16ToUtf8(text.substr(0, length));
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    write(utf16ToUtf8(text.substr(0, length)));
     text.remove_prefix(length);
   }
+}
+
+int writeFile(const std::filesystem::path& file, std::u16string_view text, std::ostream& err) {
+  try {
+    replaceFileAtomically(file, [text](const auto& write) { writeUtf8Pieces(text, write); });
+  } catch (const OutputFileError& error) {
+    err << "codewiz: error: " << error.what() << '\n';
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+int writeStandardOutput(std::u16string_view text, std::ostream& out, std::ostream& err) {
+  writeUtf8Pieces(text, [&out](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
   out.flush();
   if (!out) {
     err << "codewiz: error: cannot write to standard output\n";
@@ -121,10 +127,12 @@ int writeStandardOutput(std::u16string_view text, std::ostream& out, std::ostrea
   return kExitSuccess;
 }
 
+// The generator holds the only reference to the database, so that the
+// descriptions are freed as soon as the package is loaded.
 int generateOnePackage(const CommandOptions& options, std::shared_ptr<Database> database,
                        const PackageCatalog& catalog, std::ostream& out, std::ostream& err) {
   PackageGenerator generator(options, std::move(database), catalog);
-  const PackageOutcome outcome = generator.generate(options.packages.front());
+  const PackageOutcome outcome = generator.generateLast(options.packages.front());
   err << outcome.messages << std::flush;
   if (!outcome.succeeded)
     return kExitFailure;
@@ -149,17 +157,16 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
     err << error.what() << '\n';
     return kExitUsage;
   }
-  const std::shared_ptr<Database>& database = inputs.database;
-  const PackageCatalog catalog(database, storedObjectsOf(inputs.files));
+  const PackageCatalog catalog(*inputs.database, storedObjectsOf(inputs.files));
   if (options.verbose)
     reportFiles(inputs.files, catalog, err);
 
   const MessageBoxesToOutcomes messageBoxes;
   if (options.writesDirectory()) {
-    PackageBatch batch(options, database, catalog);
+    PackageBatch batch(options, std::move(inputs.database), catalog);
     return batch.run(err, ProgressLine::standardErrorIsTerminal() && &err == &std::cerr);
   }
-  return generateOnePackage(options, database, catalog, out, err);
+  return generateOnePackage(options, std::move(inputs.database), catalog, out, err);
 }
 
 int runCodewiz(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {

@@ -119,14 +119,14 @@ void syncDirectory(const fs::path& directory) {
 
 }  // namespace
 
-void replaceFileAtomically(const fs::path& file, std::string_view contents) {
+void replaceFileAtomically(const fs::path& file, const FileContents& contents) {
   std::error_code ignored;
   if (file.filename().empty() || fs::is_directory(file, ignored)) {
     throw OutputFileError("cannot write " + file.string() + ": it is a directory");
   }
   const mode_t permissions = permissionsFor(file);
   TemporaryFile temporary(file);
-  temporary.write(contents);
+  contents([&temporary](std::string_view piece) { temporary.write(piece); });
   temporary.setPermissions(permissions);
   temporary.syncAndClose();
   temporary.renameOverTarget();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -11,13 +12,21 @@ class OutputFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Contents that a writer hands over a piece at a time, in order, by calling
+// `write`: a large text need not be held whole in the file's form.
+using FileContents = std::function<void(const std::function<void(std::string_view)>& write)>;
+
 // Replaces `file` with `contents` so that a reader sees either the old file or
 // the complete new one: the text goes to a temporary file in the same
 // directory, is synced, and is renamed over `file`. An existing file keeps its
 // permissions; a new one gets the usual ones (0666 less the umask). On any
 // failure `file` is left as it was, no temporary file stays behind, and an
 // OutputFileError says what went wrong.
-void replaceFileAtomically(const std::filesystem::path& file, std::string_view contents);
+void replaceFileAtomically(const std::filesystem::path& file, const FileContents& contents);
+
+inline void replaceFileAtomically(const std::filesystem::path& file, std::string_view contents) {
+  replaceFileAtomically(file, [contents](const auto& write) { write(contents); });
+}
 
 enum class FileUpdate { kWritten, kUnchanged };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -10,15 +11,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Reads no more than the size of `contents`: a longer file differs anyway.
+// Reads no more than the size of `contents`, a piece at a time: a longer file
+// differs anyway, and a large one is not held in memory beside the contents.
 bool holdsExactly(const fs::path& file, std::string_view contents) {
   std::error_code error;
   if (!fs::is_regular_file(file, error) || fs::file_size(file, error) != contents.size() || error)
     return false;
   std::ifstream in(file, std::ios::binary);
-  std::string existing(contents.size(), '\0');
-  in.read(existing.data(), static_cast<std::streamsize>(existing.size()));
-  return in.gcount() == static_cast<std::streamsize>(contents.size()) && existing == contents;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string existing(std::min(kPiece, contents.size()), '\0');
+  while (!contents.empty()) {
+    const std::size_t length = std::min(existing.size(), contents.size());
+    in.read(existing.data(), static_cast<std::streamsize>(length));
+    if (in.gcount() != static_cast<std::streamsize>(length) ||
+        contents.substr(0, length) != std::string_view(existing).substr(0, length))
+      return false;
+    contents.remove_prefix(length);
+  }
+  return true;
 }
 
 }  // namespace

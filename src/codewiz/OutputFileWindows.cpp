@@ -104,13 +104,13 @@ class TemporaryFile {
 
 }  // namespace
 
-void replaceFileAtomically(const fs::path& file, std::string_view contents) {
+void replaceFileAtomically(const fs::path& file, const FileContents& contents) {
   std::error_code ignored;
   if (file.filename().empty() || fs::is_directory(file, ignored)) {
     throw OutputFileError("cannot write " + displayName(file) + ": it is a directory");
   }
   TemporaryFile temporary(file);
-  temporary.write(contents);
+  contents([&temporary](std::string_view piece) { temporary.write(piece); });
   temporary.flushAndClose();
   temporary.moveOverTarget();
 }

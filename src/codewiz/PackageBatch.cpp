@@ -190,8 +190,9 @@ PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator,
     result.messages = std::move(outcome.messages);
     if (!outcome.succeeded)
       return result;
-    const FileUpdate update =
-        updateFile(*options_.outputDirectory / *file, utf16ToUtf8(outcome.text));
+    const std::string text = utf16ToUtf8(outcome.text);
+    outcome.text = std::u16string();  // freed before the file is compared and written
+    const FileUpdate update = updateFile(*options_.outputDirectory / *file, text);
     result.kind =
         update == FileUpdate::kWritten ? Result::Kind::kWritten : Result::Kind::kUnchanged;
   } catch (const OutputFileError& error) {

@@ -30,21 +30,21 @@ bool describesPackage(Database& database, const std::u16string& name) {
 
 }  // namespace
 
-PackageCatalog::PackageCatalog(std::shared_ptr<Database> database,
-                               const std::vector<std::u16string>& storedObjects)
-    : database_(std::move(database)) {
+PackageCatalog::PackageCatalog(Database& database,
+                               const std::vector<std::u16string>& storedObjects) {
   for (const std::u16string& name : storedObjects) {
-    if (describesPackage(*database_, name)) {
+    if (describesPackage(database, name)) {
       packages_.push_back(name);
       packageSet_.insert(name);
     }
   }
 }
 
-std::optional<std::string> PackageCatalog::describeFailure(const std::u16string& name) const {
+std::optional<std::string> PackageCatalog::describeFailure(Database& database,
+                                                           const std::u16string& name) {
   std::u16string asked = name;
   try {
-    if (database_->describe(asked))
+    if (database.describe(asked))
       return std::nullopt;
     return "the describe operation gave no object";
   } catch (const Failure& failure) {

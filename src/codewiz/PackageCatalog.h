@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -11,14 +10,14 @@ namespace codewiz {
 class Database;
 
 // The packages that the inputs describe, for --all and for telling a user
-// which names there are.
+// which names there are. It holds no database, so that the database can be
+// freed once the packages are loaded.
 class PackageCatalog {
  public:
   // `storedObjects`: the names of every stored object that the inputs
   // describe, in their order; the packages among them are those whose
   // description has the package type.
-  PackageCatalog(std::shared_ptr<Database> database,
-                 const std::vector<std::u16string>& storedObjects);
+  PackageCatalog(Database& database, const std::vector<std::u16string>& storedObjects);
 
   const std::vector<std::u16string>& packages() const { return packages_; }
   // Whether the name is one of packages(), as it stands.
@@ -26,14 +25,13 @@ class PackageCatalog {
 
   // Nothing when the describe operation finds the name, as it would for the
   // load; otherwise why it does not: "no stored object is named ... (status)".
-  std::optional<std::string> describeFailure(const std::u16string& name) const;
+  static std::optional<std::string> describeFailure(Database& database, const std::u16string& name);
 
   // The error for a name that the inputs do not describe, naming the
   // packages that they do, the nearest first: "codewiz: error: ...\n".
   std::string notDescribedError(const std::u16string& name) const;
 
  private:
-  std::shared_ptr<Database> database_;
   std::vector<std::u16string> packages_;
   std::unordered_set<std::u16string> packageSet_;
 };

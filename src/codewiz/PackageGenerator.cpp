@@ -57,6 +57,14 @@ PackageGenerator::PackageGenerator(const CommandOptions& options,
     : options_(options), database_(std::move(database)), catalog_(catalog) {}
 
 PackageOutcome PackageGenerator::generate(const std::u16string& package) {
+  return run(package, false);
+}
+
+PackageOutcome PackageGenerator::generateLast(const std::u16string& package) {
+  return run(package, true);
+}
+
+PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
   PackageOutcome outcome;
   // The class scaffolding needs no description: only writing subprograms does.
   // A name that the generated code cannot carry gets the wizard's own error,
@@ -64,7 +72,8 @@ PackageOutcome PackageGenerator::generate(const std::u16string& package) {
   const bool refusedByTheWizard =
       options_.operation != Operation::kDescribePackage && !isPelgraPackageName(package);
   if (options_.operation != Operation::kGenVBClassHeader && !refusedByTheWizard) {
-    if (const std::optional<std::string> why = catalog_.describeFailure(package)) {
+    if (const std::optional<std::string> why =
+            PackageCatalog::describeFailure(*database_, package)) {
       if (options_.verbose)
         outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " + *why + "\n";
       outcome.messages += catalog_.notDescribedError(package);
@@ -77,7 +86,11 @@ PackageOutcome PackageGenerator::generate(const std::u16string& package) {
   {
     const MessagesOfThisThread capture(outcome.messages);
     Converter converter;
-    converter.Init(database_);
+    if (last) {
+      converter.InitForOneLoad(std::move(database_));
+    } else {
+      converter.Init(database_);
+    }
     result = runGeneration(converter, options_.operation, package, subprogram);
     converter.Init(nullptr);
   }

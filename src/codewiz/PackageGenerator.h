@@ -31,8 +31,14 @@ class PackageGenerator {
                    const PackageCatalog& catalog);
 
   PackageOutcome generate(const std::u16string& package);
+  // As generate, for the generator's last package: it lets go of the
+  // database as soon as the package is loaded, so that the descriptions are
+  // freed before the text is generated when nothing else holds them. The
+  // generator generates nothing after it.
+  PackageOutcome generateLast(const std::u16string& package);
 
  private:
+  PackageOutcome run(const std::u16string& package, bool last);
   void reportIssues(const std::u16string& package, const GenerationResult& result,
                     PackageOutcome& outcome) const;
   void reportFailure(const GenerationResult& result, PackageOutcome& outcome) const;

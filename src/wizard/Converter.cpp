@@ -1,5 +1,9 @@
 #include "wizard/Converter.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <iterator>
 #include <new>
 
@@ -40,6 +44,28 @@ void takeLoadFindings(const PelgraPackage& package, GenerationResult& result) {
   result.subprogramsListed = package.listedSubprograms();
 }
 
+// The allocator keeps freed memory for later requests, where the text, a few
+// large blocks, would not use most of it: after a large database is freed, the
+// memory goes back to the system.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+// For InitForOneLoad, once the package is loaded.
+void releaseOneLoadDatabase() {
+  GenerationContext& context = Context();
+  if (!context.releaseDatabaseOnceLoaded)
+    return;
+  context.releaseDatabaseOnceLoaded = false;
+  // Whoever else holds the database keeps it, and nothing is freed.
+  const bool freesIt = context.currentDatabase.use_count() == 1;
+  context.currentDatabase.reset();
+  if (freesIt)
+    returnFreedMemory();
+}
+
 // The package name stands bare in the generated call and in a string literal:
 // a name that would end either, or add to it, is refused before anything is
 // described.
@@ -69,7 +95,14 @@ void append(std::vector<LoadIssue>& issues, Items&& more) {
 }  // namespace
 
 void Converter::Init(std::shared_ptr<Database> db) {
-  Context().currentDatabase = std::move(db);
+  GenerationContext& context = Context();
+  context.currentDatabase = std::move(db);
+  context.releaseDatabaseOnceLoaded = false;
+}
+
+void Converter::InitForOneLoad(std::shared_ptr<Database> db) {
+  Init(std::move(db));
+  Context().releaseDatabaseOnceLoaded = true;
 }
 
 GenerationResult Converter::GenProcCodeForVBClass(const std::u16string& pkgName,
@@ -117,6 +150,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
 
     PelgraPackage package;
     package.setName(pkgName);
+    releaseOneLoadDatabase();
     takeLoadFindings(package, result);
 
     // The describe facility may run the caller's code while the package
@@ -171,6 +205,7 @@ GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
   try {
     PelgraPackage package;
     package.setName(pkgName);
+    releaseOneLoadDatabase();
     takeLoadFindings(package, result);
     // The writer's UTF-8 is well formed throughout.
     result.text = *utf8ToUtf16(DescribeFileWriter::write(package));

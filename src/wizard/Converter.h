@@ -35,6 +35,12 @@ class Converter {
  public:
   // Sets the database of the calling thread, for every converter on it.
   void Init(std::shared_ptr<Database> db);
+  // Init for a front end that generates one package and has no more use for
+  // the database: the thread lets go of it as soon as the next operation has
+  // loaded its package. When nothing else holds the database, its
+  // descriptions are freed there, before the text is generated, and are
+  // never held alongside it.
+  void InitForOneLoad(std::shared_ptr<Database> db);
 
   // The operations that take `procedureName` upper-case the caller's variable
   // first, whatever follows.

@@ -21,6 +21,8 @@ struct GenerationContext {
   std::u16string outputText;
   std::u16string packageName;
   std::shared_ptr<Database> currentDatabase;
+  // Set by InitForOneLoad: the next package loaded lets go of the database.
+  bool releaseDatabaseOnceLoaded = false;
   bool isVB = false;        // typed declarations (either Visual Basic target)
   bool isVBClass = false;   // class module: the database object is a member
   bool isVBModule = false;  // standard module: the database object is a typed parameter
