@@ -781,6 +781,64 @@ TEST_F(CommandTest, OutputFileIsReplacedKeepingItsPermissions) {
 #endif
 }
 
+// The package BIG of 2,000 procedures, each named "S<number>_" and `clefs`
+// musical symbols, a character beyond the Basic Multilingual Plane: a class
+// module of over a megabyte, more than the command converts to UTF-8 at once.
+constexpr int kLongNames = 2000;
+
+std::string packageOfLongNames(int clefs) {
+  std::string subprograms;
+  for (int i = 0; i < kLongNames; ++i) {
+    if (i > 0)
+      subprograms += ", ";
+    subprograms += R"({"name": "S)" + std::to_string(i) + "_";
+    for (int clef = 0; clef < clefs; ++clef)
+      subprograms += "\xF0\x9D\x84\x9E";  // U+1D11E
+    subprograms += R"(", "value": {"type": 12, "attributes": {"Arguments": {}}}})";
+  }
+  return test::describeFile(
+      {{"BIG",
+        R"({"type": 16, "attributes": {"Subprograms": {"attributes": [)" + subprograms + "]}}}"}});
+}
+
+// Whether the class module of packageOfLongNames(clefs) calls every
+// procedure under its whole name, in order.
+bool callsEveryLongName(const std::string& text, int clefs) {
+  std::size_t at = 0;
+  for (int i = 0; i < kLongNames; ++i) {
+    std::string call = "Begin BIG.\"\"S" + std::to_string(i) + "_";
+    for (int clef = 0; clef < clefs; ++clef)
+      call += "\xF0\x9D\x84\x9E";
+    at = text.find(call + "\"\"(); end;", at);
+    if (at == std::string::npos)
+      return false;
+  }
+  return true;
+}
+
+// With these lengths of names, some piece of the text ends in the middle of
+// a surrogate pair, which must stay whole.
+TEST_F(CommandTest, LargeOutputFileHoldsTheTextThatStandardOutputGets) {
+  for (const int clefs : {100, 101, 102, 103}) {
+    SCOPED_TRACE(clefs);
+    const fs::path from = work() / "big.json";
+    writeFile(from, packageOfLongNames(clefs));
+    const fs::path file = work() / "Big.cls";
+
+    const Outcome printed = codewiz({"--from", from.string(), "--target", "class", "BIG"});
+    const Outcome written =
+        codewiz({"--from", from.string(), "--target", "class", "--output", file.string(), "BIG"});
+
+    EXPECT_EQ(written.exitCode, 0);
+    EXPECT_EQ(written.err, printed.err);
+    EXPECT_THAT(written.out, IsEmpty());
+    const std::string text = readFile(file);
+    EXPECT_GT(text.size(), std::size_t{1} << 20);
+    EXPECT_TRUE(text == printed.out);
+    EXPECT_TRUE(callsEveryLongName(text, clefs));
+  }
+}
+
 // A new file renamed over the old one: whoever holds the old file, by an open
 // descriptor or by a hard link, keeps its text whole.
 TEST_F(CommandTest, OutputFileIsReplacedNotWrittenOver) {
@@ -1111,6 +1169,27 @@ TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
   EXPECT_EQ(entriesOf(directory), (std::set<std::string>{"PKG.vbs", "Käserei.vbs"}));
 }
 
+// Files are compared a piece at a time: a large one that differs only in its
+// last byte is rewritten all the same.
+TEST_F(CommandTest, LargeFileThatDiffersOnlyAtItsEndIsRewritten) {
+  const fs::path from = work() / "big.json";
+  writeFile(from, packageOfLongNames(100));
+  const fs::path directory = work() / "schema";
+  const std::vector<std::string> run{"--from", from.string(),  "--target",        "class",
+                                     "--all",  "--output-dir", directory.string()};
+  ASSERT_EQ(codewiz(run).exitCode, 0);
+  const fs::path file = directory / "BIG.cls";
+  const std::string text = readFile(file);
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+
+  EXPECT_THAT(codewiz(run).err, EndsWith("\ncodewiz: 0 written, 1 unchanged, 0 failed\n"));
+  std::string edited = text;
+  edited.back() = 'x';
+  writeFile(file, edited);
+  EXPECT_THAT(codewiz(run).err, EndsWith("\ncodewiz: 1 written, 0 unchanged, 0 failed\n"));
+  EXPECT_TRUE(readFile(file) == text);
+}
+
 TEST_F(CommandTest, PackagesThatFailAreReportedAndTheOthersWritten) {
   const fs::path directory = work() / "schema";
 
@@ -1157,8 +1236,8 @@ TEST_F(CommandTest, WindowsDeviceNamesAreNotWritten) {
   writeFile(file, test::describeFile({{"con", package}, {"LPT1", package}, {"TRAIL.", package}}));
   const fs::path directory = work() / "schema";
 
-  const Outcome run = codewiz({"--from", file.string(), "--target", "module", "--all",
-                               "--output-dir", directory.string()});
+  const Outcome run = codewiz(
+      {"--from", file.string(), "--target", "module", "--all", "--output-dir", directory.string()});
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,

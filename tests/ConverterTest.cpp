@@ -169,6 +169,28 @@ TEST_F(ConverterTest, SuccessiveOperationsShareNothingButTheDatabase) {
             text(converter_.GenCodeForVBScript(u"ONLY_LOG")));
 }
 
+TEST_F(ConverterTest, DatabaseForOneLoadIsLetGoOfOnceThePackageIsLoaded) {
+  using Operation = GenerationResult (Converter::*)(const std::u16string&);
+  for (const Operation operation : {&Converter::GenVBClass, &Converter::DescribePackage}) {
+    converter_.Init(DescribeFileDatabase::parse(worked()));
+    const GenerationResult kept = (converter_.*operation)(u"PKG");
+    std::shared_ptr<Database> database = DescribeFileDatabase::parse(worked());
+    const std::weak_ptr<Database> freed = database;
+    converter_.InitForOneLoad(std::move(database));
+
+    const GenerationResult result = (converter_.*operation)(u"PKG");
+
+    EXPECT_TRUE(freed.expired());
+    EXPECT_EQ(text(result), text(kept));
+    EXPECT_EQ((converter_.*operation)(u"PKG").status, Status::kNoObject);
+  }
+  // Init gives a database for every operation again.
+  converter_.InitForOneLoad(DescribeFileDatabase::parse(worked()));
+  converter_.Init(DescribeFileDatabase::parse(worked()));
+  text(converter_.GenVBClass(u"PKG"));
+  text(converter_.GenVBClass(u"PKG"));
+}
+
 TEST_F(ConverterTest, TrappedFailuresComeWithTheResult) {
   const GenerationResult clean = converter_.GenCodeForVBScript(u"PKG");
   EXPECT_TRUE(clean.issues.empty());
