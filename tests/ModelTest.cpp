@@ -182,6 +182,23 @@ TEST(Collections, KeysReachTheirMemberAndAreFreedByRemove) {
   EXPECT_EQ(visited, 2);
 }
 
+TEST(Collections, KeysFollowTheirMembersWhenOthersAreRemoved) {
+  ArgumentColl arguments;
+  arguments.Add(u"A", 1, u"", 0, 0, 0, u"in", nullptr, u"");
+  arguments.Add(u"B", 2, u"", 0, 0, 0, u"in", nullptr, u"KB");
+  arguments.Add(u"C", 3, u"", 0, 0, 0, u"in", nullptr, u"");
+  arguments.Add(u"D", 4, u"", 0, 0, 0, u"in", nullptr, u"KD");
+  arguments.Add(u"E", 5, u"", 0, 0, 0, u"in", nullptr, u"");
+  arguments.Remove(1);
+  arguments.Remove(4);
+  EXPECT_EQ(arguments.Item(u"KB")->name(), u"B");
+  EXPECT_EQ(arguments.Item(u"KD")->name(), u"D");
+  arguments.Remove(u"KB");
+  EXPECT_EQ(arguments.Item(u"KD")->name(), u"D");
+  EXPECT_THROW(arguments.Item(u"KB"), Failure);
+  EXPECT_EQ(arguments.Count(), 2);
+}
+
 TEST(PelgraMethodColl, AddStoresTheRecord) {
   PelgraMethodColl methods;
   auto arguments = std::make_shared<ArgumentColl>();

@@ -27,6 +27,8 @@ const std::u16string kPrecision = u"Precision";
 const std::u16string kScale = u"Scale";
 const std::u16string kNextLevelArguments = u"Next-Level-Arguments";
 
+constexpr std::int32_t kMostEntriesReserved = 1024;
+
 template <typename Convert>
 auto readAs(MetadataObject& object, const std::u16string& attribute, Convert convert) {
   try {
@@ -37,7 +39,7 @@ auto readAs(MetadataObject& object, const std::u16string& attribute, Convert con
 }
 
 std::u16string readText(MetadataObject& object, const std::u16string& attribute) {
-  return readAs(object, attribute, [](const Variant& value) { return toText(value); });
+  return readAs(object, attribute, [](Variant&& value) { return toText(std::move(value)); });
 }
 
 std::int16_t readInt16(MetadataObject& object, const std::u16string& attribute) {
@@ -46,7 +48,8 @@ std::int16_t readInt16(MetadataObject& object, const std::u16string& attribute) 
 
 std::shared_ptr<MetadataObject> readObject(MetadataObject& object,
                                            const std::u16string& attribute) {
-  return readAs(object, attribute, [](const Variant& value) { return toMetadataObject(value); });
+  return readAs(object, attribute,
+                [](Variant&& value) { return toMetadataObject(std::move(value)); });
 }
 
 // Pops the list off the chain whichever way its read ends.
@@ -87,6 +90,9 @@ std::shared_ptr<ArgumentColl> ArgumentTreeReader::readList(MetadataObject& list,
 
   auto arguments = std::make_shared<ArgumentColl>();
   const std::int32_t count = list.count();
+  // Room for all entries at once, but no more than a list of plausible length
+  // takes: the count is the facility's word, not yet proved by the entries.
+  arguments->reserve(std::clamp(count, 0, kMostEntriesReserved));
   for (std::int32_t position = 0; position < count; ++position) {
     readEntry(list, position, elements, *arguments);
   }
@@ -100,49 +106,52 @@ bool holdsElements(std::int16_t dataType) {
          dataType == TypeCode::kArray;
 }
 
-// Takes the entry's part off the path whichever way its read ends.
-class PathPart {
+// Takes the entry's step off the path whichever way its read ends.
+template <typename Step>
+class PathLink {
  public:
-  explicit PathPart(std::u16string& path) : path_(path), length_(path.size()) {}
-  ~PathPart() { path_.resize(length_); }
-  PathPart(const PathPart&) = delete;
-  PathPart& operator=(const PathPart&) = delete;
-
-  void name(bool element, std::int32_t position, const std::u16string& name) {
-    path_.resize(length_);
-    const std::u16string number = utf8ToUtf16(std::to_string(position + 1)).value_or(u"");
-    if (element) {
-      path_.append(u"(").append(number).append(u")");
-      return;
-    }
-    if (length_ > 0)
-      path_.append(u".");
-    if (name.empty()) {
-      path_.append(u"(entry ").append(number).append(u")");
-    } else {
-      path_.append(name);
-    }
-  }
+  PathLink(std::vector<Step>& path, Step step) : path_(path) { path_.push_back(step); }
+  ~PathLink() { path_.pop_back(); }
+  PathLink(const PathLink&) = delete;
+  PathLink& operator=(const PathLink&) = delete;
 
  private:
-  std::u16string& path_;
-  std::size_t length_;
+  std::vector<Step>& path_;
 };
 
 }  // namespace
 
+std::u16string ArgumentTreeReader::pathText() const {
+  std::u16string path;
+  for (const PathStep& step : path_) {
+    const std::u16string number = utf8ToUtf16(std::to_string(step.position + 1)).value_or(u"");
+    if (step.element) {
+      path.append(u"(").append(number).append(u")");
+      continue;
+    }
+    if (!path.empty())
+      path.append(u".");
+    if (step.name->empty()) {
+      path.append(u"(entry ").append(number).append(u")");
+    } else {
+      path.append(*step.name);
+    }
+  }
+  return path;
+}
+
 void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position, bool element,
                                    ArgumentColl& into) {
-  PathPart part(path_);
-  part.name(element, position, u"");
+  // Outside the try, so that the path can still name the entry when it fails.
+  std::u16string name;
+  const PathLink link(path_, PathStep{element, position, &name});
   try {
     auto attribute = list.attribute(position);
     if (!attribute)
       throw Failure(Status::kNoObject, "the list gave no entry");
     const std::shared_ptr<MetadataObject> entry = toMetadataObject(attribute->defaultValue());
 
-    std::u16string name = readText(*entry, kName);
-    part.name(element, position, name);
+    name = readText(*entry, kName);
     std::int16_t dataType = readInt16(*entry, kDataType);
     std::u16string typeName;
     if (dataType == TypeCode::kNamedType) {
@@ -167,7 +176,7 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position, 
   } catch (const ArgumentFailure&) {
     throw;  // it names the inner entry that failed
   } catch (const Failure& failure) {
-    throw ArgumentFailure(failure, path_);
+    throw ArgumentFailure(failure, pathText());
   }
 }
 

@@ -41,9 +41,15 @@ class ArgumentTreeReader {
   std::shared_ptr<ArgumentColl> readList(MetadataObject& list, bool elements);
   void readEntry(MetadataObject& list, std::int32_t position, bool element, ArgumentColl& into);
 
-  // The path of the entry being read, built up and taken down as the read
-  // goes in and out.
-  std::u16string path_;
+  // The entries being read, outermost first; their path is written out only
+  // for a failure.
+  struct PathStep {
+    bool element;
+    std::int32_t position;
+    const std::u16string* name;  // empty until it is read
+  };
+  std::u16string pathText() const;
+  std::vector<PathStep> path_;
 
   // The lists being read, outermost first: how deep the read is, and whether a
   // description refers back to a list that encloses it.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/Status.h"
 #include "common/Text.h"
@@ -281,6 +282,13 @@ std::u16string toText(const Variant& value) {
                     value);
 }
 
+std::u16string toText(Variant&& value) {
+  if (auto* text = std::get_if<std::u16string>(&value)) {
+    return std::move(*text);
+  }
+  return toText(std::as_const(value));
+}
+
 std::shared_ptr<MetadataObject> toMetadataObject(const Variant& value) {
   const auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&value);
   if (object == nullptr) {
@@ -290,6 +298,14 @@ std::shared_ptr<MetadataObject> toMetadataObject(const Variant& value) {
     throw Failure(Status::kNoObject, "the object reference is Nothing");
   }
   return *object;
+}
+
+std::shared_ptr<MetadataObject> toMetadataObject(Variant&& value) {
+  auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&value);
+  if (object == nullptr || *object == nullptr) {
+    return toMetadataObject(std::as_const(value));  // which fails as it says
+  }
+  return std::move(*object);
 }
 
 const char* variantKindName(const Variant& value) {

@@ -39,10 +39,14 @@ std::int32_t toInt32(const Variant& value);
 // "1E+20"), Booleans "True"/"False", Empty "". Type mismatch for Null and
 // objects.
 std::u16string toText(const Variant& value);
+// The same, taking the text out of a value that is no longer needed.
+std::u16string toText(Variant&& value);
 
 // The object a value holds; type mismatch for any other kind, no object for a
 // null reference.
 std::shared_ptr<MetadataObject> toMetadataObject(const Variant& value);
+// The same, taking the object out of a value that is no longer needed.
+std::shared_ptr<MetadataObject> toMetadataObject(Variant&& value);
 
 // "Empty", "Null", "Boolean", "Long", "Double", "String", "Object": for messages.
 const char* variantKindName(const Variant& value);

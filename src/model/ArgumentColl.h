@@ -44,6 +44,8 @@ class ArgumentColl {
     return memberList_.item(vntIndexKey);
   }
   std::int32_t Count() const { return memberList_.count(); }
+  // Room for `count` members in all, for a reader that knows how many come.
+  void reserve(std::int32_t count) { memberList_.reserve(static_cast<std::size_t>(count)); }
   void Remove(std::int32_t vntIndexKey) { memberList_.remove(vntIndexKey); }
   void Remove(std::u16string_view vntIndexKey) { memberList_.remove(vntIndexKey); }
   const MemberList<Argument>& NewEnum() const { return memberList_; }
