@@ -190,6 +190,9 @@ char32_t upperCaseCodePoint(char32_t codePoint) {
 }
 
 bool isLetter(char32_t codePoint) {
+  // Most names are ASCII, whose letters need no search of the table.
+  if (codePoint < 0x80)
+    return (codePoint >= u'A' && codePoint <= u'Z') || (codePoint >= u'a' && codePoint <= u'z');
   const auto* next = std::upper_bound(
       std::begin(kLetterRanges), std::end(kLetterRanges), codePoint,
       [](char32_t value, const LetterRange& range) { return value < range.first; });
@@ -208,11 +211,10 @@ bool isControlCharacter(char32_t codePoint) {
          codePoint == 0x2029;
 }
 
+// By code unit: every control character is a single one, and no half of a
+// surrogate pair is one.
 bool holdsControlCharacter(std::u16string_view text) {
-  bool found = false;
-  forEachCodePoint(
-      text, [&found](char32_t codePoint) { found = found || isControlCharacter(codePoint); });
-  return found;
+  return std::any_of(text.begin(), text.end(), [](char16_t c) { return isControlCharacter(c); });
 }
 
 std::string escapeControlCharacters(std::u16string_view text) {

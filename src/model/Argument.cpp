@@ -11,16 +11,20 @@ namespace codewiz {
 
 namespace {
 
-// The loop over the elements of the caller's array `name`, from its lower to
-// its upper bound, with the table parameter counting from 0 alongside; the
-// pieces make the line that copies one element.
+// The helper variables of an array: its identifier with these behind.
+constexpr std::u16string_view kTable = Argument::kArrayHelperSuffixes[0];
+constexpr std::u16string_view kCounter = Argument::kArrayHelperSuffixes[1];
+
+// The loop over the elements of the caller's array `identifier`, from its
+// lower to its upper bound, with the table parameter counting from 0
+// alongside; the pieces make the line that copies one element.
 template <TextPiece... Pieces>
-void outputElementLoop(std::u16string_view name, std::u16string_view counter,
-                       const Pieces&... copyLine) {
-  OutputLine(u"  For ", counter, u" = 0 To UBound( ", name, u") - LBound(", name, u")");
+void outputElementLoop(std::u16string_view identifier, const Pieces&... copyLine) {
+  OutputLine(u"  For ", identifier, kCounter, u" = 0 To UBound( ", identifier, u") - LBound(",
+             identifier, u")");
   OutputLine(u"    ", copyLine...);
   if (Context().isVB) {
-    OutputLine(u"  Next ", counter);
+    OutputLine(u"  Next ", identifier, kCounter);
   } else {
     OutputLine(u"  Next");
   }
@@ -46,10 +50,6 @@ std::u16string_view Argument::vbTypeString() const {
 
 std::int16_t Argument::declaredTypeCode() const {
   return IsArrayType() ? elementDescription().dataType() : dataType_;
-}
-
-std::u16string Argument::paramArrayName(std::u16string_view identifier) {
-  return Concat(identifier, kArrayHelperSuffixes[0]);
 }
 
 // Exact comparison: "IN" or "in out" is neither input nor output, so both.
@@ -88,19 +88,25 @@ const Argument& Argument::elementDescription() const {
 // Declaration
 
 std::u16string Argument::toString(std::u16string_view identifier) const {
+  std::u16string declaration;
+  appendDeclaration(declaration, identifier);
+  return declaration;
+}
+
+void Argument::appendDeclaration(std::u16string& text, std::u16string_view identifier) const {
   const bool isArray = IsArrayType();
   // Looked up in every target, so an array without an element description
   // fails in the script target too.
   const std::u16string_view type = vbTypeNameOf(declaredTypeCode());
   const bool typed = Context().isVB;
-  return Concat(direction() == Direction::kInput ? u"" : u"ByRef ", identifier,
-                isArray ? u"()" : u"", typed ? u" As " : u"", typed ? type : std::u16string_view());
+  appendPieces(text, direction() == Direction::kInput ? u"" : u"ByRef ", identifier,
+               isArray ? u"()" : u"", typed ? u" As " : u"", typed ? type : std::u16string_view());
 }
 
 // Binding lines
 
 void Argument::genParameterBindingCode(std::u16string_view identifier) const {
-  const std::u16string parameterName = visualBasicString(name_);
+  const StringLiteral parameterName{name_};
   if (!IsArrayType()) {
     const bool nullInitialValue = direction() == Direction::kOutput && IsObjectType();
     const std::u16string_view initialValue = nullInitialValue ? u"Null" : identifier;
@@ -109,15 +115,14 @@ void Argument::genParameterBindingCode(std::u16string_view identifier) const {
                  modeConstant(), u", ", dataType_);
     } else {
       OutputLine(u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
-                 modeConstant(), u", ", dataType_, u", ", visualBasicString(typeName_));
+                 modeConstant(), u", ", dataType_, u", ", StringLiteral{typeName_});
     }
     return;
   }
 
   const bool isVB = Context().isVB;
-  const std::u16string array = paramArrayName(identifier);
   if (isVB)
-    OutputLine(u"  Dim ", array, u" As KivParamArray");
+    OutputLine(u"  Dim ", identifier, kTable, u" As KivParamArray");
 
   // The table parameter holds every element of the caller's array, lower and
   // upper bound included, and the loop below copies all of them.
@@ -130,15 +135,14 @@ void Argument::genParameterBindingCode(std::u16string_view identifier) const {
                element.dataType(), u", UBound(", identifier, u") - LBound(", identifier, u") + 1, ",
                element.dataSize());
   }
-  OutputLine(u"  Set ", array, u" = KivDatabase.Parameters(", parameterName, u")");
+  OutputLine(u"  Set ", identifier, kTable, u" = KivDatabase.Parameters(", parameterName, u")");
   if (direction() == Direction::kOutput)
     return;
 
-  const std::u16string counter = Concat(array, u"_count");
   if (isVB)
-    OutputLine(u"  Dim ", counter, u" As Integer");
-  outputElementLoop(identifier, counter, array, u"(", counter, u") = ", identifier, u"(", counter,
-                    u" + LBound(", identifier, u"))");
+    OutputLine(u"  Dim ", identifier, kCounter, u" As Integer");
+  outputElementLoop(identifier, identifier, kTable, u"(", identifier, kCounter, u") = ", identifier,
+                    u"(", identifier, kCounter, u" + LBound(", identifier, u"))");
 }
 
 // Out-value lines
@@ -149,19 +153,17 @@ void Argument::genOutParamAssignment(std::u16string_view identifier) const {
 
   if (!IsArrayType()) {
     OutputLine(IsObjectType() ? u"  Set " : u"  ", identifier, u" = KivDatabase.Parameters(",
-               visualBasicString(name_), u").Value");
+               StringLiteral{name_}, u").Value");
     return;
   }
 
-  const std::u16string array = paramArrayName(identifier);
-  const std::u16string counter = Concat(array, u"_count");
   // For both directions the binding block has declared the counter already,
   // and a procedure declares each counter once.
   if (Context().isVB && direction() == Direction::kOutput) {
-    OutputLine(u"  Dim ", counter, u" As Integer");
+    OutputLine(u"  Dim ", identifier, kCounter, u" As Integer");
   }
-  outputElementLoop(identifier, counter, identifier, u"(", counter, u" + LBound(", identifier,
-                    u")) = ", array, u"(", counter, u")");
+  outputElementLoop(identifier, identifier, u"(", identifier, kCounter, u" + LBound(", identifier,
+                    u")) = ", identifier, kTable, u"(", identifier, kCounter, u")");
 }
 
 }  // namespace codewiz

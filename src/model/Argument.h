@@ -53,6 +53,8 @@ class Argument {
   // The declaration in a wrapper's parameter list: "ByRef P1 As Date".
   std::u16string toString(std::u16string_view identifier) const;
   std::u16string toString() const { return toString(name_); }
+  // The same declaration appended to `text`.
+  void appendDeclaration(std::u16string& text, std::u16string_view identifier) const;
   // The lines that bind the argument as a parameter of the database object.
   void genParameterBindingCode(std::u16string_view identifier) const;
   void genParameterBindingCode() const { genParameterBindingCode(name_); }
@@ -69,8 +71,6 @@ class Argument {
   enum class Direction { kInput, kOutput, kBoth };
   Direction direction() const;
   std::u16string_view modeConstant() const;
-  // The generated variable that refers to an array's table parameter.
-  static std::u16string paramArrayName(std::u16string_view identifier);
   // Position 1 of `nextLevelArgumnets`: the element of an array.
   const Argument& elementDescription() const;
 

@@ -1,6 +1,5 @@
 #include "model/ArgumentColl.h"
 
-#include "model/Quoting.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
@@ -15,27 +14,34 @@ std::vector<std::u16string> ArgumentColl::memberNames() const {
   return names;
 }
 
-std::u16string ArgumentColl::toString(std::span<const std::u16string> identifiers) const {
-  std::u16string list;
+void ArgumentColl::appendDeclarations(std::u16string& text,
+                                      std::span<const std::u16string> identifiers) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    list += Item(position)->toString(identifiers[static_cast<std::size_t>(position - 1)]);
-    if (position != count)
-      list += u", ";
+    if (position != 1)
+      text += u", ";
+    Item(position)->appendDeclaration(text, identifiers[static_cast<std::size_t>(position - 1)]);
   }
+}
+
+std::u16string ArgumentColl::toString() const {
+  std::u16string list;
+  appendDeclarations(list, memberNames());
   return list;
 }
 
-std::u16string ArgumentColl::toSQLParams() const {
-  std::u16string list = u"(";
+void ArgumentColl::appendBindList(std::u16string& text) const {
+  text += u"(";
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    list += u":";
-    list += Item(position)->name();
-    if (position != count)
-      list += u", ";
+    appendPieces(text, position == 1 ? u":" : u", :", Item(position)->name());
   }
-  list += u")";
+  text += u")";
+}
+
+std::u16string ArgumentColl::toSQLParams() const {
+  std::u16string list;
+  appendBindList(list);
   return list;
 }
 
@@ -49,7 +55,7 @@ void ArgumentColl::genParameterBindingCode(std::span<const std::u16string> ident
 void ArgumentColl::genParameterRemovingCode() const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    OutputLine(u"  KivDatabase.Parameters.Remove ", visualBasicString(Item(position)->name()));
+    OutputLine(u"  KivDatabase.Parameters.Remove ", StringLiteral{Item(position)->name()});
   }
 }
 

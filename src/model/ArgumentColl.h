@@ -20,9 +20,10 @@ class ArgumentColl {
   // position (Argument); the forms without take each member's name.
 
   // The parameter list of a wrapper's first line: declarations joined by ", ".
-  std::u16string toString(std::span<const std::u16string> identifiers) const;
-  std::u16string toString() const { return toString(memberNames()); }
+  void appendDeclarations(std::u16string& text, std::span<const std::u16string> identifiers) const;
+  std::u16string toString() const;
   // The bind list of the anonymous block: "(:A, :B)", "()" when empty.
+  void appendBindList(std::u16string& text) const;
   std::u16string toSQLParams() const;
   void genParameterBindingCode(std::span<const std::u16string> identifiers) const;
   void genParameterBindingCode() const { genParameterBindingCode(memberNames()); }

@@ -69,10 +69,17 @@ std::optional<std::string> PelgraMethod::whyNotWritable() const {
 
 void PelgraMethod::output() const {
   const WrapperNames names = nameWrapper();
-  // Built completely before anything of the wrapper is written.
-  OutputLine(genHeader(names));
-  genBody(names);
-  OutputLine(genFooter());
+  std::u16string& text = Context().outputText;
+  const std::size_t start = text.size();
+  try {
+    OutputLine(genHeader(names));
+    genBody(names);
+    OutputLine(genFooter());
+  } catch (...) {
+    // A wrapper is written whole or not at all.
+    text.resize(start);
+    throw;
+  }
 }
 
 // The wrapper's own name first, then its arguments', each with the helper
@@ -109,23 +116,30 @@ void PelgraMethod::noteRenamed(std::string_view what, const std::u16string& name
 
 std::u16string PelgraMethod::genHeader(const WrapperNames& names) const {
   const GenerationContext& context = Context();
+  const ArgumentColl& parameters = parametersOf(argments_, name_);
   const bool isProcedure = returnType_ == TypeCode::kNone;
-  const std::u16string parameters = parametersOf(argments_, name_).toString(names.arguments);
-  const std::u16string_view keyword = isProcedure ? u"Public Sub " : u"Public Function ";
+  std::u16string header =
+      Concat(isProcedure ? u"Public Sub " : u"Public Function ", names.procedure, u"(");
+  const std::size_t parametersStart = header.size();
+  parameters.appendDeclarations(header, names.arguments);
 
   if (context.isVBClass) {
-    if (isProcedure)
-      return Concat(keyword, names.procedure, u"(", parameters, u")");
+    if (isProcedure) {
+      header += u")";
+      return header;
+    }
     if (!returnArg_) {
       throw Failure(Status::kNoObject,
                     "the function \"" + utf16ToUtf8(name_) + "\" has no description of its value");
     }
-    return Concat(keyword, names.procedure, u"(", parameters, u") As ", returnArg_->vbTypeString());
+    appendPieces(header, u") As ", returnArg_->vbTypeString());
+    return header;
   }
-  const std::u16string_view separator = parameters.empty() ? u"" : u", ";
+  const std::u16string_view separator = header.size() == parametersStart ? u"" : u", ";
   const std::u16string_view database =
       context.isVBModule ? u"ByRef KivDatabase as KivDatabase)" : u"ByRef KivDatabase)";
-  return Concat(keyword, names.procedure, u"(", parameters, separator, database);
+  appendPieces(header, separator, database);
+  return header;
 }
 
 std::u16string_view PelgraMethod::genFooter() const {
@@ -180,17 +194,19 @@ std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
 // it does not use) only where the return type names a type that the server
 // can declare.
 void PelgraMethod::genCallLine() const {
-  const std::u16string call = Concat(Context().packageName, u".", pelgraIdentifier(name_),
-                                     parametersOf(argments_, name_).toSQLParams());
   std::u16string block;
   if (!isFunction()) {
-    block = Concat(u"Begin ", call, u"; end;");
+    block = u"Begin ";
   } else if (const std::u16string_view type = blockVariableType(returnType_); type.empty()) {
-    block = Concat(u"Begin :result := ", call, u"; end;");
+    block = u"Begin :result := ";
   } else {
-    block = Concat(u"declare result ", type, u"; Begin :result := ", call, u"; end;");
+    block = Concat(u"declare result ", type, u"; Begin :result := ");
   }
-  OutputLine(u"  KivDatabase.ExecuteSQL (", visualBasicString(block), u")");
+  appendPieces(block, Context().packageName, u".");
+  appendPelgraIdentifier(block, name_);
+  parametersOf(argments_, name_).appendBindList(block);
+  block += u"; end;";
+  OutputLine(u"  KivDatabase.ExecuteSQL (", StringLiteral{block}, u")");
 }
 
 }  // namespace codewiz

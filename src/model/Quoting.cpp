@@ -1,23 +1,12 @@
 #include "model/Quoting.h"
 
+#include <algorithm>
+
 #include "common/Text.h"
 
 namespace codewiz {
 
 namespace {
-
-std::u16string quoted(std::u16string_view text) {
-  std::u16string literal;
-  literal.reserve(text.size() + 2);
-  literal += u'"';
-  for (const char16_t c : text) {
-    literal += c;
-    if (c == u'"')
-      literal += u'"';
-  }
-  literal += u'"';
-  return literal;
-}
 
 bool isAsciiDigit(char32_t c) {
   return c >= u'0' && c <= u'9';
@@ -47,14 +36,43 @@ bool isNameWhere(std::u16string_view name, Fits&& fits) {
 }  // namespace
 
 std::u16string visualBasicString(std::u16string_view text) {
-  return quoted(text);
+  std::u16string literal;
+  literal.reserve(visualBasicStringLength(text));
+  appendVisualBasicString(literal, text);
+  return literal;
+}
+
+std::size_t visualBasicStringLength(std::u16string_view text) {
+  return text.size() + 2 + static_cast<std::size_t>(std::count(text.begin(), text.end(), u'"'));
+}
+
+void appendVisualBasicString(std::u16string& text, std::u16string_view content) {
+  text += u'"';
+  // Between the quotes that it doubles, the content is copied as it stands.
+  for (std::size_t quote = content.find(u'"'); quote != std::u16string_view::npos;
+       quote = content.find(u'"')) {
+    text.append(content.data(), quote + 1);
+    text += u'"';
+    content.remove_prefix(quote + 1);
+  }
+  text.append(content.data(), content.size());
+  text += u'"';
 }
 
 std::u16string pelgraIdentifier(std::u16string_view name) {
+  std::u16string identifier;
+  appendPelgraIdentifier(identifier, name);
+  return identifier;
+}
+
+void appendPelgraIdentifier(std::u16string& text, std::u16string_view name) {
   // Unquoted, the server reads a name in upper case.
   const bool plain =
       isNameWhere(name, [](char32_t c) { return !isLetter(c) || isUpperCaseLetter(c); });
-  return plain ? std::u16string(name) : quoted(name);
+  if (plain)
+    text.append(name);
+  else
+    appendVisualBasicString(text, name);
 }
 
 bool isPelgraBindName(std::u16string_view name) {

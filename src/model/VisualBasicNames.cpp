@@ -206,14 +206,16 @@ bool isIdentifierCharacter(char32_t c) {
   return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-std::u16string asciiUpperCase(std::u16string_view text) {
-  std::u16string upper(text);
-  for (char16_t& c : upper) {
-    if (c >= u'a' && c <= u'z')
-      c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return upper;
+char16_t asciiUpperCase(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
+
+constexpr std::size_t kLongestReservedWord =
+    std::max_element(std::begin(kReservedWords), std::end(kReservedWords),
+                     [](std::u16string_view shorter, std::u16string_view word) {
+                       return shorter.size() < word.size();
+                     })
+        ->size();
 
 bool isValidIdentifier(std::u16string_view name) {
   return !name.empty() && isAsciiLetter(name.front()) &&
@@ -231,14 +233,31 @@ std::size_t longest(std::span<const std::u16string_view> suffixes) {
 
 }  // namespace
 
+std::size_t VisualBasicNames::CaseBlindHash::operator()(std::u16string_view identifier) const {
+  std::size_t hash = 0;
+  for (const char16_t c : identifier)
+    hash = hash * 31 + asciiUpperCase(c);
+  return hash;
+}
+
+bool VisualBasicNames::CaseBlindEqual::operator()(std::u16string_view left,
+                                                  std::u16string_view right) const {
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                    [](char16_t a, char16_t b) { return asciiUpperCase(a) == asciiUpperCase(b); });
+}
+
 VisualBasicNames::VisualBasicNames(std::initializer_list<std::u16string_view> taken) {
   for (const std::u16string_view identifier : taken)
     mark(identifier);
 }
 
 bool VisualBasicNames::isReserved(std::u16string_view word) {
+  if (word.size() > kLongestReservedWord)
+    return false;
+  char16_t upper[kLongestReservedWord];
+  std::transform(word.begin(), word.end(), upper, [](char16_t c) { return asciiUpperCase(c); });
   return std::binary_search(std::begin(kReservedWords), std::end(kReservedWords),
-                            asciiUpperCase(word));
+                            std::u16string_view(upper, word.size()));
 }
 
 std::u16string VisualBasicNames::identifierOf(std::u16string_view name, std::size_t maxLength) {
@@ -263,32 +282,40 @@ std::u16string VisualBasicNames::identifierOf(std::u16string_view name, std::siz
 std::u16string VisualBasicNames::take(std::u16string_view name,
                                       std::span<const std::u16string_view> helperSuffixes) {
   const std::size_t room = kMaxLength - longest(helperSuffixes);
-  const std::u16string base = identifierOf(name, room);
-  std::u16string identifier = base;
-  for (unsigned number = 2; !isFree(identifier, helperSuffixes); ++number) {
-    std::u16string tail = u"_";
-    tail += utf8ToUtf16(std::to_string(number)).value_or(u"");
-    identifier = base.substr(0, std::min(base.size(), room - tail.size())) + tail;
+  std::u16string identifier = identifierOf(name, room);
+  if (!isFree(identifier, helperSuffixes)) {
+    const std::u16string base = identifier;
+    for (unsigned number = 2; !isFree(identifier, helperSuffixes); ++number) {
+      std::u16string tail = u"_";
+      tail += utf8ToUtf16(std::to_string(number)).value_or(u"");
+      identifier = base.substr(0, std::min(base.size(), room - tail.size())) + tail;
+    }
   }
   mark(identifier);
   for (const std::u16string_view suffix : helperSuffixes)
-    mark(identifier + std::u16string(suffix));
+    mark(helperName(identifier, suffix));
   return identifier;
 }
 
 bool VisualBasicNames::isFree(std::u16string_view identifier,
-                              std::span<const std::u16string_view> helperSuffixes) const {
-  const std::u16string upper = asciiUpperCase(identifier);
-  if (taken_.contains(upper))
+                              std::span<const std::u16string_view> helperSuffixes) {
+  if (isTaken(identifier))
     return false;
   return std::none_of(helperSuffixes.begin(), helperSuffixes.end(),
-                      [this, &upper](std::u16string_view suffix) {
-                        return taken_.contains(upper + asciiUpperCase(suffix));
+                      [this, identifier](std::u16string_view suffix) {
+                        return isTaken(helperName(identifier, suffix));
                       });
 }
 
 void VisualBasicNames::mark(std::u16string_view identifier) {
-  taken_.insert(asciiUpperCase(identifier));
+  taken_.emplace(identifier);
+}
+
+std::u16string_view VisualBasicNames::helperName(std::u16string_view identifier,
+                                                 std::u16string_view suffix) {
+  helperName_.assign(identifier);
+  helperName_.append(suffix);
+  return helperName_;
 }
 
 }  // namespace codewiz

@@ -36,11 +36,26 @@ class VisualBasicNames {
   static bool isReserved(std::u16string_view word);
 
  private:
-  bool isFree(std::u16string_view identifier,
-              std::span<const std::u16string_view> helperSuffixes) const;
-  void mark(std::u16string_view identifier);
+  // Hash and equality of identifiers as both languages compare them: ASCII
+  // letters in either case are the same. Transparent, so that a name is looked
+  // up as it stands, without a copy in upper case.
+  struct CaseBlindHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view identifier) const;
+  };
+  struct CaseBlindEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view left, std::u16string_view right) const;
+  };
 
-  std::unordered_set<std::u16string> taken_;  // in ASCII upper case
+  bool isFree(std::u16string_view identifier, std::span<const std::u16string_view> helperSuffixes);
+  bool isTaken(std::u16string_view identifier) const { return taken_.contains(identifier); }
+  void mark(std::u16string_view identifier);
+  // The identifier with the suffix behind, in a buffer that is reused.
+  std::u16string_view helperName(std::u16string_view identifier, std::u16string_view suffix);
+
+  std::unordered_set<std::u16string, CaseBlindHash, CaseBlindEqual> taken_;  // as first written
+  std::u16string helperName_;
 };
 
 }  // namespace codewiz

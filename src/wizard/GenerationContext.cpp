@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "model/Quoting.h"
+
 namespace codewiz {
 
 namespace {
@@ -94,29 +96,43 @@ void ClearOutput() {
   std::u16string().swap(Context().outputText);
 }
 
-std::u16string joinPieces(std::initializer_list<std::u16string_view> pieces) {
+namespace {
+
+std::size_t lengthOf(std::initializer_list<PieceSegment> segments) {
   std::size_t length = 0;
-  for (const std::u16string_view piece : pieces)
-    length += piece.size();
-  std::u16string text;
-  text.reserve(length);
-  for (const std::u16string_view piece : pieces)
-    text.append(piece.data(), piece.size());
-  return text;
+  for (const PieceSegment& segment : segments)
+    length += segment.literal ? visualBasicStringLength(segment.text) : segment.text.size();
+  return length;
 }
 
-void appendLine(std::u16string& text, std::initializer_list<std::u16string_view> pieces) {
-  std::size_t length = 2;
-  for (const std::u16string_view piece : pieces)
-    length += piece.size();
+void makeRoom(std::u16string& text, std::size_t length) {
   const std::size_t size = text.size();
   if (text.capacity() - size < length) {
     // reserve() takes exactly what it is asked for: doubling keeps the
     // growth of a long text linear.
     text.reserve(std::max(size + length, 2 * text.capacity()));
   }
-  for (const std::u16string_view piece : pieces)
-    text.append(piece.data(), piece.size());
+}
+
+void appendEach(std::u16string& text, std::initializer_list<PieceSegment> segments) {
+  for (const PieceSegment& segment : segments) {
+    if (segment.literal)
+      appendVisualBasicString(text, segment.text);
+    else
+      text.append(segment.text.data(), segment.text.size());
+  }
+}
+
+}  // namespace
+
+void appendSegments(std::u16string& text, std::initializer_list<PieceSegment> segments) {
+  makeRoom(text, lengthOf(segments));
+  appendEach(text, segments);
+}
+
+void appendLine(std::u16string& text, std::initializer_list<PieceSegment> segments) {
+  makeRoom(text, lengthOf(segments) + 2);
+  appendEach(text, segments);
   text.append(u"\r\n", 2);
 }
 

@@ -52,10 +52,24 @@ void DiscardThreadContext();
 // After this no thread may use the context it had: for unloading.
 void DiscardAllContexts();
 
-// A piece of generated text: a literal or string, or a number written in
-// decimal (no leading blank, a minus sign when negative).
+// A piece written as a Visual Basic (and VBScript) string literal: between
+// double quotes, each double quote inside doubled (visualBasicString).
+struct StringLiteral {
+  std::u16string_view text;
+};
+
+// A piece of generated text: a literal or string, a number written in decimal
+// (no leading blank, a minus sign when negative), or a string literal.
 template <typename T>
-concept TextPiece = std::convertible_to<const T&, std::u16string_view> || std::integral<T>;
+concept TextPiece = std::convertible_to<const T&, std::u16string_view> || std::integral<T> ||
+    std::same_as<T, StringLiteral>;
+
+// What a piece adds to the text: characters as they are, or as the content of
+// a string literal.
+struct PieceSegment {
+  std::u16string_view text;
+  bool literal = false;
+};
 
 // A piece as text: literals and strings as they are, numbers written into a
 // small buffer of their own, which lives as long as the expression using it.
@@ -75,36 +89,41 @@ class PieceText {
       } while (magnitude != 0);
       if (value < 0)
         *--start = u'-';
-      view_ = std::u16string_view(start, static_cast<std::size_t>(end - start));
+      segment_.text = std::u16string_view(start, static_cast<std::size_t>(end - start));
+    } else if constexpr (std::same_as<Piece, StringLiteral>) {
+      segment_ = {piece.text, true};
     } else {
-      view_ = std::u16string_view(piece);
+      segment_.text = std::u16string_view(piece);
     }
   }
   PieceText(const PieceText&) = delete;
   PieceText& operator=(const PieceText&) = delete;
-  std::u16string_view view() const { return view_; }
+  PieceSegment segment() const { return segment_; }
 
  private:
-  std::u16string_view view_;
+  PieceSegment segment_;
   char16_t digits_[24];
 };
 
-template <TextPiece Piece>
-void appendPiece(std::u16string& text, const Piece& piece) {
-  text.append(PieceText(piece).view());
+// Appends the segments, growing the text at most once, geometrically.
+void appendSegments(std::u16string& text, std::initializer_list<PieceSegment> segments);
+
+template <TextPiece... Pieces>
+void appendPieces(std::u16string& text, const Pieces&... pieces) {
+  appendSegments(text, {PieceText(pieces).segment()...});
 }
 
 // Joins the pieces into one string: for the texts that are built before they
 // are written (declarations, header lines).
-std::u16string joinPieces(std::initializer_list<std::u16string_view> pieces);
-
 template <TextPiece... Pieces>
 std::u16string Concat(const Pieces&... pieces) {
-  return joinPieces({PieceText(pieces).view()...});
+  std::u16string text;
+  appendPieces(text, pieces...);
+  return text;
 }
 
-// Appends the pieces and CR LF, growing the text at most once, geometrically.
-void appendLine(std::u16string& text, std::initializer_list<std::u16string_view> pieces);
+// Appends the segments and CR LF, growing the text at most once, geometrically.
+void appendLine(std::u16string& text, std::initializer_list<PieceSegment> segments);
 
 // Appends one line made of the pieces, exactly as given, straight into the
 // output text, then carriage return and line feed: the emitters' line writer.
@@ -113,7 +132,7 @@ void appendLine(std::u16string& text, std::initializer_list<std::u16string_view>
 template <TextPiece... Pieces>
 void OutputLine(const Pieces&... pieces) {
   std::u16string& text = Context().outputText;
-  appendLine(text, {PieceText(pieces).view()...});
+  appendLine(text, {PieceText(pieces).segment()...});
 }
 
 }  // namespace codewiz
