@@ -1,6 +1,5 @@
 #include "model/PelgraPackage.h"
 
-#include <new>
 #include <optional>
 
 #include "common/Status.h"
@@ -77,12 +76,7 @@ bool PelgraPackage::outputIfWritable(std::int32_t position) const {
 std::int32_t PelgraPackage::output() const {
   const PelgraMethodColl& methods = requireMethods();
   const std::int32_t count = methods.Count();
-  std::u16string& text = Context().outputText;
-  try {
-    text.reserve(text.size() + estimatedLength(methods, Context().packageName.size()));
-  } catch (const std::bad_alloc&) {
-    // Without the room at once, the text grows as it is written.
-  }
+  ReserveOutput(estimatedLength(methods, Context().packageName.size()));
   std::int32_t written = 0;
   for (std::int32_t position = 1; position <= count; ++position) {
     if (outputIfWritable(position))

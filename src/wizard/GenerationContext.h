@@ -37,6 +37,10 @@ GenerationContext& Context();
 
 void ClearOutput();
 
+// Makes room for `length` more characters of output at once, when the memory
+// is there; otherwise the text grows as it is written.
+void ReserveOutput(std::size_t length);
+
 // Where each thread keeps its context. By default a thread_local, and the
 // context is discarded, releasing its database reference, when the thread
 // ends. That thread-exit work keeps a DLL loaded for as long as any thread that
