@@ -176,6 +176,9 @@ std::u16string upperCase(std::u16string_view text) {
 }
 
 char32_t upperCaseCodePoint(char32_t codePoint) {
+  // Most names are ASCII, whose only change is a to z.
+  if (codePoint < 0x80)
+    return codePoint >= u'a' && codePoint <= u'z' ? codePoint - (u'a' - u'A') : codePoint;
   const auto* next =
       std::upper_bound(std::begin(kUpperCaseRuns), std::end(kUpperCaseRuns), codePoint,
                        [](char32_t value, const UpperCaseRun& run) { return value < run.first; });

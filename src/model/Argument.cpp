@@ -61,8 +61,8 @@ Argument::Direction Argument::direction() const {
   return Direction::kBoth;
 }
 
-std::u16string_view Argument::modeConstant() const {
-  switch (direction()) {
+std::u16string_view Argument::modeConstant(Direction direction) {
+  switch (direction) {
     case Direction::kInput:
       return u"KIVPARM_INPUT";
     case Direction::kOutput:
@@ -107,15 +107,17 @@ void Argument::appendDeclaration(std::u16string& text, std::u16string_view ident
 
 void Argument::genParameterBindingCode(std::u16string_view identifier) const {
   const StringLiteral parameterName{name_};
+  const Direction mode = direction();
+  const std::u16string_view modeName = modeConstant(mode);
   if (!IsArrayType()) {
-    const bool nullInitialValue = direction() == Direction::kOutput && IsObjectType();
+    const bool nullInitialValue = mode == Direction::kOutput && IsObjectType();
     const std::u16string_view initialValue = nullInitialValue ? u"Null" : identifier;
     if (typeName_.empty()) {
       OutputLine(u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
-                 modeConstant(), u", ", dataType_);
+                 modeName, u", ", dataType_);
     } else {
       OutputLine(u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
-                 modeConstant(), u", ", dataType_, u", ", StringLiteral{typeName_});
+                 modeName, u", ", dataType_, u", ", StringLiteral{typeName_});
     }
     return;
   }
@@ -128,15 +130,15 @@ void Argument::genParameterBindingCode(std::u16string_view identifier) const {
   // upper bound included, and the loop below copies all of them.
   const Argument& element = elementDescription();
   if (element.dataSize() == 0) {
-    OutputLine(u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeConstant(), u", ",
+    OutputLine(u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeName, u", ",
                element.dataType(), u", UBound(", identifier, u") - LBound(", identifier, u") + 1");
   } else {
-    OutputLine(u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeConstant(), u", ",
+    OutputLine(u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeName, u", ",
                element.dataType(), u", UBound(", identifier, u") - LBound(", identifier, u") + 1, ",
                element.dataSize());
   }
   OutputLine(u"  Set ", identifier, kTable, u" = KivDatabase.Parameters(", parameterName, u")");
-  if (direction() == Direction::kOutput)
+  if (mode == Direction::kOutput)
     return;
 
   if (isVB)
@@ -148,7 +150,8 @@ void Argument::genParameterBindingCode(std::u16string_view identifier) const {
 // Out-value lines
 
 void Argument::genOutParamAssignment(std::u16string_view identifier) const {
-  if (direction() == Direction::kInput)
+  const Direction mode = direction();
+  if (mode == Direction::kInput)
     return;
 
   if (!IsArrayType()) {
@@ -159,7 +162,7 @@ void Argument::genOutParamAssignment(std::u16string_view identifier) const {
 
   // For both directions the binding block has declared the counter already,
   // and a procedure declares each counter once.
-  if (Context().isVB && direction() == Direction::kOutput) {
+  if (Context().isVB && mode == Direction::kOutput) {
     OutputLine(u"  Dim ", identifier, kCounter, u" As Integer");
   }
   outputElementLoop(identifier, identifier, u"(", identifier, kCounter, u" + LBound(", identifier,

@@ -70,7 +70,7 @@ class Argument {
  private:
   enum class Direction { kInput, kOutput, kBoth };
   Direction direction() const;
-  std::u16string_view modeConstant() const;
+  static std::u16string_view modeConstant(Direction direction);
   // Position 1 of `nextLevelArgumnets`: the element of an array.
   const Argument& elementDescription() const;
 

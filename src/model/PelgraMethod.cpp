@@ -90,6 +90,7 @@ PelgraMethod::WrapperNames PelgraMethod::nameWrapper() const {
   VisualBasicNames scope = Context().isVBClass ? VisualBasicNames{u"KivDatabase", u"database"}
                                                : VisualBasicNames{u"KivDatabase"};
   WrapperNames names;
+  names.arguments.reserve(static_cast<std::size_t>(parameters.Count()));
   names.procedure = scope.take(name_);
   noteRenamed("subprogram", name_, names.procedure);
   for (const auto& entry : parameters.NewEnum()) {
@@ -118,8 +119,14 @@ std::u16string PelgraMethod::genHeader(const WrapperNames& names) const {
   const GenerationContext& context = Context();
   const ArgumentColl& parameters = parametersOf(argments_, name_);
   const bool isProcedure = returnType_ == TypeCode::kNone;
-  std::u16string header =
-      Concat(isProcedure ? u"Public Sub " : u"Public Function ", names.procedure, u"(");
+  std::u16string header;
+  // More than the line takes, so that it is allocated once: a declaration and
+  // its separator add at most 32 characters to the identifier.
+  std::size_t length = 96 + names.procedure.size();
+  for (const std::u16string& identifier : names.arguments)
+    length += identifier.size() + 32;
+  header.reserve(length);
+  appendPieces(header, isProcedure ? u"Public Sub " : u"Public Function ", names.procedure, u"(");
   const std::size_t parametersStart = header.size();
   parameters.appendDeclarations(header, names.arguments);
 

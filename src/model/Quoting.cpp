@@ -1,8 +1,7 @@
 #include "model/Quoting.h"
 
-#include <algorithm>
-
 #include "common/Text.h"
+#include "wizard/GenerationContext.h"
 
 namespace codewiz {
 
@@ -36,27 +35,7 @@ bool isNameWhere(std::u16string_view name, Fits&& fits) {
 }  // namespace
 
 std::u16string visualBasicString(std::u16string_view text) {
-  std::u16string literal;
-  literal.reserve(visualBasicStringLength(text));
-  appendVisualBasicString(literal, text);
-  return literal;
-}
-
-std::size_t visualBasicStringLength(std::u16string_view text) {
-  return text.size() + 2 + static_cast<std::size_t>(std::count(text.begin(), text.end(), u'"'));
-}
-
-void appendVisualBasicString(std::u16string& text, std::u16string_view content) {
-  text += u'"';
-  // Between the quotes that it doubles, the content is copied as it stands.
-  for (std::size_t quote = content.find(u'"'); quote != std::u16string_view::npos;
-       quote = content.find(u'"')) {
-    text.append(content.data(), quote + 1);
-    text += u'"';
-    content.remove_prefix(quote + 1);
-  }
-  text.append(content.data(), content.size());
-  text += u'"';
+  return Concat(StringLiteral{text});
 }
 
 std::u16string pelgraIdentifier(std::u16string_view name) {
@@ -72,7 +51,7 @@ void appendPelgraIdentifier(std::u16string& text, std::u16string_view name) {
   if (plain)
     text.append(name);
   else
-    appendVisualBasicString(text, name);
+    appendPieces(text, StringLiteral{name});
 }
 
 bool isPelgraBindName(std::u16string_view name) {

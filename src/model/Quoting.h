@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,9 +12,6 @@ namespace codewiz {
 // quotes, each double quote inside doubled. No literal can hold a control
 // character (see isControlCharacter); the caller leaves such text out.
 std::u16string visualBasicString(std::u16string_view text);
-// Its length, and the literal appended to `text`.
-std::size_t visualBasicStringLength(std::u16string_view text);
-void appendVisualBasicString(std::u16string& text, std::u16string_view content);
 
 // The name as the Pelgra text calls it: as it is when it is a plain identifier
 // (an upper-case letter, then upper-case letters, digits, "_", "$" and "#"),

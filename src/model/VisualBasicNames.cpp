@@ -195,8 +195,6 @@ constexpr std::u16string_view kReservedWords[] = {
     u"WRITE",
     u"XOR",
 };
-static_assert(std::is_sorted(std::begin(kReservedWords), std::end(kReservedWords)),
-              "the reserved words must be sorted for the binary search");
 
 bool isAsciiLetter(char32_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
@@ -209,13 +207,6 @@ bool isIdentifierCharacter(char32_t c) {
 char16_t asciiUpperCase(char16_t c) {
   return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
-
-constexpr std::size_t kLongestReservedWord =
-    std::max_element(std::begin(kReservedWords), std::end(kReservedWords),
-                     [](std::u16string_view shorter, std::u16string_view word) {
-                       return shorter.size() < word.size();
-                     })
-        ->size();
 
 bool isValidIdentifier(std::u16string_view name) {
   return !name.empty() && isAsciiLetter(name.front()) &&
@@ -252,12 +243,9 @@ VisualBasicNames::VisualBasicNames(std::initializer_list<std::u16string_view> ta
 }
 
 bool VisualBasicNames::isReserved(std::u16string_view word) {
-  if (word.size() > kLongestReservedWord)
-    return false;
-  char16_t upper[kLongestReservedWord];
-  std::transform(word.begin(), word.end(), upper, [](char16_t c) { return asciiUpperCase(c); });
-  return std::binary_search(std::begin(kReservedWords), std::end(kReservedWords),
-                            std::u16string_view(upper, word.size()));
+  static const std::unordered_set<std::u16string_view, CaseBlindHash, CaseBlindEqual> reserved(
+      std::begin(kReservedWords), std::end(kReservedWords));
+  return reserved.contains(word);
 }
 
 std::u16string VisualBasicNames::identifierOf(std::u16string_view name, std::size_t maxLength) {

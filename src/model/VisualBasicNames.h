@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +24,8 @@ class VisualBasicNames {
 
   // The scope starts with these identifiers taken.
   explicit VisualBasicNames(std::initializer_list<std::u16string_view> taken = {});
+  VisualBasicNames(const VisualBasicNames&) = delete;
+  VisualBasicNames& operator=(const VisualBasicNames&) = delete;
 
   // The identifier for `name` in this scope, taken from now on. The helper
   // names made of the identifier and each of `helperSuffixes` are free too,
@@ -54,8 +58,14 @@ class VisualBasicNames {
   // The identifier with the suffix behind, in a buffer that is reused.
   std::u16string_view helperName(std::u16string_view identifier, std::u16string_view suffix);
 
-  std::unordered_set<std::u16string, CaseBlindHash, CaseBlindEqual> taken_;  // as first written
-  std::u16string helperName_;
+  // A scope lives as long as one wrapper is written and holds a few dozen
+  // identifiers: they are allocated from a buffer of the scope's own, and
+  // from the heap only beyond it.
+  std::array<std::byte, 4096> buffer_;
+  std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
+  std::pmr::unordered_set<std::pmr::u16string, CaseBlindHash, CaseBlindEqual> taken_{
+      &memory_};  // as first written
+  std::pmr::u16string helperName_{&memory_};
 };
 
 }  // namespace codewiz

@@ -9,8 +9,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "model/Quoting.h"
-
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -136,10 +134,17 @@ void ReserveOutput(std::size_t length) {
 
 namespace {
 
+std::size_t lengthOf(const PieceSegment& segment) {
+  if (!segment.literal)
+    return segment.text.size();
+  const auto quotes = std::count(segment.text.begin(), segment.text.end(), u'"');
+  return segment.text.size() + 2 + static_cast<std::size_t>(quotes);
+}
+
 std::size_t lengthOf(std::initializer_list<PieceSegment> segments) {
   std::size_t length = 0;
   for (const PieceSegment& segment : segments)
-    length += segment.literal ? visualBasicStringLength(segment.text) : segment.text.size();
+    length += lengthOf(segment);
   return length;
 }
 
@@ -152,26 +157,49 @@ void makeRoom(std::u16string& text, std::size_t length) {
   }
 }
 
-void appendEach(std::u16string& text, std::initializer_list<PieceSegment> segments) {
+// Writes the text at `out` between double quotes, each double quote inside
+// doubled; returns the end.
+char16_t* writeStringLiteral(char16_t* out, std::u16string_view text) {
+  *out++ = u'"';
+  for (const char16_t c : text) {
+    *out++ = c;
+    if (c == u'"')
+      *out++ = u'"';
+  }
+  *out++ = u'"';
+  return out;
+}
+
+// Writes the segments at `out`, where the text has room for them; returns the
+// end.
+char16_t* writeEach(char16_t* out, std::initializer_list<PieceSegment> segments) {
   for (const PieceSegment& segment : segments) {
     if (segment.literal)
-      appendVisualBasicString(text, segment.text);
+      out = writeStringLiteral(out, segment.text);
     else
-      text.append(segment.text.data(), segment.text.size());
+      out = std::copy(segment.text.begin(), segment.text.end(), out);
   }
+  return out;
+}
+
+// Lengthens the text by `length` characters and returns where they begin.
+char16_t* extend(std::u16string& text, std::size_t length) {
+  makeRoom(text, length);
+  const std::size_t size = text.size();
+  text.resize(size + length);
+  return text.data() + size;
 }
 
 }  // namespace
 
 void appendSegments(std::u16string& text, std::initializer_list<PieceSegment> segments) {
-  makeRoom(text, lengthOf(segments));
-  appendEach(text, segments);
+  writeEach(extend(text, lengthOf(segments)), segments);
 }
 
 void appendLine(std::u16string& text, std::initializer_list<PieceSegment> segments) {
-  makeRoom(text, lengthOf(segments) + 2);
-  appendEach(text, segments);
-  text.append(u"\r\n", 2);
+  char16_t* const end = writeEach(extend(text, lengthOf(segments) + 2), segments);
+  end[0] = u'\r';
+  end[1] = u'\n';
 }
 
 }  // namespace codewiz
