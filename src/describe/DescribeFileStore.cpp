@@ -62,10 +62,12 @@ std::shared_ptr<MetadataAttribute> FileObject::attribute(const std::u16string& n
 }
 
 FileAttribute& FileObject::named(const std::u16string& name) {
+  const std::uint64_t sketch = AttributeName::sketchOf(name);
   for (std::size_t at = first_; at < first_ + count_; ++at) {
     FileAttribute& candidate = store_->attributes[at];
     const AttributeName* candidateName = candidate.storedName();
-    if (candidateName != nullptr && candidateName->text == name) {
+    if (candidateName != nullptr && candidateName->sketch == sketch &&
+        std::u16string_view(candidateName->text) == name) {
       return candidate;
     }
   }
@@ -117,18 +119,29 @@ std::string Store::placeText(const describe_file::SourcePlace& place) const {
          std::to_string(place.column);
 }
 
-const AttributeName* Store::attributeName(std::string_view utf8, std::u16string_view text) {
-  auto found = attributeNames_.find(utf8);
-  if (found == attributeNames_.end()) {
-    found = attributeNames_.emplace(std::string(utf8), AttributeName{std::u16string(text)}).first;
+const AttributeName* Store::knownAttributeName(std::string_view utf8) {
+  RecentName& recent = recentNames_[recentSlot(utf8)];
+  if (recent.name == nullptr || recent.utf8 != utf8) {
+    auto found = attributeNames_.find(utf8);
+    if (found == attributeNames_.end()) {
+      return nullptr;
+    }
+    recent = RecentName{found->first, &found->second};
   }
-  return &found->second;
+  return recent.name;
+}
+
+const AttributeName* Store::attributeName(std::string_view utf8, std::u16string_view text) {
+  if (const AttributeName* known = knownAttributeName(utf8)) {
+    return known;
+  }
+  attributeNames_.emplace(std::string(utf8), AttributeName(text));
+  return knownAttributeName(utf8);
 }
 
 const AttributeName* Store::attributeName(std::string_view utf8) {
-  auto found = attributeNames_.find(utf8);
-  if (found != attributeNames_.end()) {
-    return &found->second;
+  if (const AttributeName* known = knownAttributeName(utf8)) {
+    return known;
   }
   // The readers let only well-formed UTF-8 in.
   return attributeName(utf8, utf8ToUtf16(utf8).value_or(std::u16string()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -33,7 +34,21 @@ inline std::uint32_t saturated(std::size_t number) {
 
 // An attribute name, kept once for all attributes of that name.
 struct AttributeName {
+  explicit AttributeName(std::u16string_view name) : text(name), sketch(sketchOf(name)) {}
+
+  // The length and three characters of a name, told from another name's in
+  // one compare: names of the same length (DataType, DataSize, TypeName)
+  // mostly differ in them.
+  static std::uint64_t sketchOf(std::u16string_view name) {
+    if (name.empty()) {
+      return 0;
+    }
+    return (std::uint64_t{name.size() & 0xFFFF} << 48) | (std::uint64_t{name.front()} << 32) |
+           (std::uint64_t{name[name.size() / 2]} << 16) | std::uint64_t{name.back()};
+  }
+
   std::u16string text;
+  std::uint64_t sketch;
 };
 
 class FileObject;
@@ -168,8 +183,17 @@ class BlockSequence {
     return blocks_.back().emplace_back(std::forward<Arguments>(arguments)...);
   }
   void append(const std::vector<Element>& elements) {
-    for (const Element& element : elements) {
-      emplace_back(element);
+    auto next = elements.begin();
+    while (next != elements.end()) {
+      if (size_ % kBlock == 0) {
+        blocks_.emplace_back().reserve(kBlock);
+      }
+      std::vector<Element>& last = blocks_.back();
+      const auto taken =
+          std::min(static_cast<std::ptrdiff_t>(kBlock - last.size()), elements.end() - next);
+      last.insert(last.end(), next, next + taken);
+      next += taken;
+      size_ += static_cast<std::size_t>(taken);
     }
   }
   // Drops the elements from `size` on.
@@ -257,6 +281,25 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   };
   std::unordered_map<std::string, describe_file::AttributeName, NameHash, std::equal_to<>>
       attributeNames_;
+
+  // The names met last, by their length, first and middle byte: the same
+  // dozen names make nearly all of a file's keys, and finding one here costs
+  // one compare where the map hashes the whole name.
+  struct RecentName {
+    std::string_view utf8;  // the key in attributeNames_
+    const describe_file::AttributeName* name = nullptr;
+  };
+  const describe_file::AttributeName* knownAttributeName(std::string_view utf8);
+  static std::size_t recentSlot(std::string_view utf8) {
+    if (utf8.empty()) {
+      return 0;
+    }
+    return (utf8.size() * 31 + static_cast<unsigned char>(utf8.front()) * 3 +
+            static_cast<unsigned char>(utf8[utf8.size() / 2])) %
+           kRecentNames;
+  }
+  static constexpr std::size_t kRecentNames = 64;
+  std::array<RecentName, kRecentNames> recentNames_{};
 };
 
 }  // namespace codewiz
