@@ -207,17 +207,19 @@ std::vector<DescribeFileDatabase::DescribedFile> DescribeFileDatabase::files() c
   for (std::size_t source = 0; source < store_->sourceNames.size(); ++source) {
     DescribedFile& file = files.emplace_back();
     file.name = store_->sourceNames[source];
-    if (source < store_->objectNamesBySource.size())
-      file.objectNames = store_->objectNamesBySource[source];
+    if (source < store_->objectsBySource.size()) {
+      for (const Store::NamedObject& named : store_->objectsBySource[source])
+        file.objectNames.push_back(named.name);
+    }
   }
   return files;
 }
 
 std::vector<DefinedName> DescribeFileDatabase::definedNames() const {
   std::vector<DefinedName> names;
-  for (const std::vector<std::u16string>& objectNames : store_->objectNamesBySource) {
-    for (const std::u16string& name : objectNames) {
-      names.push_back(DefinedName{name, store_->placeText(store_->find(name)->place())});
+  for (const std::vector<Store::NamedObject>& objects : store_->objectsBySource) {
+    for (const Store::NamedObject& named : objects) {
+      names.push_back(DefinedName{named.name, store_->placeText(named.object->place())});
     }
   }
   return names;

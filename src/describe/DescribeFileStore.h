@@ -237,7 +237,12 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   using FileAttribute = describe_file::FileAttribute;
 
   std::vector<std::string> sourceNames;
-  std::vector<std::vector<std::u16string>> objectNamesBySource;  // in file order
+  // The stored objects of each source, in file order.
+  struct NamedObject {
+    std::u16string name;
+    const FileObject* object;
+  };
+  std::vector<std::vector<NamedObject>> objectsBySource;
   describe_file::BlockSequence<FileObject> objects;
   describe_file::BlockSequence<FileAttribute> attributes;  // each object's one after another
   describe_file::TextBlocks texts;
@@ -264,10 +269,10 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   FileObject& newObject(describe_file::SourcePlace place) {
     return objects.emplace_back(*this, place);
   }
-  // Notes the name of a stored object of the file read last.
-  void addObjectName(const std::u16string& name) {
-    objectNamesBySource.resize(sourceNames.size());
-    objectNamesBySource.back().push_back(name);
+  // Notes a stored object of the file read last.
+  void addNamedObject(const std::u16string& name, const FileObject& object) {
+    objectsBySource.resize(sourceNames.size());
+    objectsBySource.back().push_back(NamedObject{name, &object});
   }
   // Gives the object its attributes, moved to the end of the store's.
   void finishObject(FileObject& object, std::vector<FileAttribute>& pending);

@@ -589,7 +589,7 @@ void EventReader::objectName(Frame& frame, const std::string& key) {
                            "; a name may be described only once in the files read together");
   }
   entry->second = &newObject(tokenStart());
-  store_.addObjectName(entry->first);
+  store_.addNamedObject(entry->first, *entry->second);
   frame.object = entry->second;
   frame.next = Expect::kNamedDescription;
 }

@@ -177,9 +177,9 @@ class DocumentReader {
         doubt();
       }
       added_.names.push_back(entry->first);
-      store_.addObjectName(entry->first);
       FileObject& object = store_.newObject(placeAt(keyAt));
       entry->second = &object;
+      store_.addNamedObject(entry->first, object);
       ondemand::object description = objectOf(field.value());
       readDescription(description.begin().value(), description.end().value(), object);
     }
@@ -406,8 +406,8 @@ void takeAway(Store& store, const Added& added) {
   for (const std::u16string& name : added.names) {
     store.byName.erase(name);
   }
-  store.objectNamesBySource.resize(
-      std::min(store.objectNamesBySource.size(), store.sourceNames.size() - 1));
+  store.objectsBySource.resize(
+      std::min(store.objectsBySource.size(), store.sourceNames.size() - 1));
 }
 
 }  // namespace
