@@ -9,6 +9,8 @@
 
 namespace codewiz {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // The helper variables of an array: its identifier with these behind.
@@ -54,9 +56,10 @@ std::int16_t Argument::declaredTypeCode() const {
 
 // Exact comparison: "IN" or "in out" is neither input nor output, so both.
 Argument::Direction Argument::direction() const {
-  if (iomode_ == u"in")
+  const std::u16string_view mode = iomode_;
+  if (mode == u"in")
     return Direction::kInput;
-  if (iomode_ == u"out")
+  if (mode == u"out")
     return Direction::kOutput;
   return Direction::kBoth;
 }
@@ -99,8 +102,8 @@ void Argument::appendDeclaration(std::u16string& text, std::u16string_view ident
   // fails in the script target too.
   const std::u16string_view type = vbTypeNameOf(declaredTypeCode());
   const bool typed = Context().isVB;
-  appendPieces(text, direction() == Direction::kInput ? u"" : u"ByRef ", identifier,
-               isArray ? u"()" : u"", typed ? u" As " : u"", typed ? type : std::u16string_view());
+  appendPieces(text, direction() == Direction::kInput ? u""sv : u"ByRef "sv, identifier,
+               isArray ? u"()"sv : u""sv, typed ? u" As "sv : u""sv, typed ? type : u""sv);
 }
 
 // Binding lines
@@ -155,7 +158,7 @@ void Argument::genOutParamAssignment(std::u16string_view identifier) const {
     return;
 
   if (!IsArrayType()) {
-    OutputLine(IsObjectType() ? u"  Set " : u"  ", identifier, u" = KivDatabase.Parameters(",
+    OutputLine(IsObjectType() ? u"  Set "sv : u"  "sv, identifier, u" = KivDatabase.Parameters(",
                StringLiteral{name_}, u").Value");
     return;
   }

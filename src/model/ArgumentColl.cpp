@@ -4,6 +4,8 @@
 
 namespace codewiz {
 
+using namespace std::string_view_literals;
+
 // Each list emitter walks its own level by position and never descends into a
 // member's inner items.
 
@@ -34,7 +36,7 @@ void ArgumentColl::appendBindList(std::u16string& text) const {
   text += u"(";
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    appendPieces(text, position == 1 ? u":" : u", :", Item(position)->name());
+    appendPieces(text, position == 1 ? u":"sv : u", :"sv, Item(position)->name());
   }
   text += u")";
 }

@@ -12,6 +12,8 @@
 
 namespace codewiz {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 const ArgumentColl& parametersOf(const std::shared_ptr<ArgumentColl>& argments,
@@ -126,7 +128,8 @@ std::u16string PelgraMethod::genHeader(const WrapperNames& names) const {
   for (const std::u16string& identifier : names.arguments)
     length += identifier.size() + 32;
   header.reserve(length);
-  appendPieces(header, isProcedure ? u"Public Sub " : u"Public Function ", names.procedure, u"(");
+  appendPieces(header, isProcedure ? u"Public Sub "sv : u"Public Function "sv, names.procedure,
+               u"(");
   const std::size_t parametersStart = header.size();
   parameters.appendDeclarations(header, names.arguments);
 
@@ -169,7 +172,7 @@ void PelgraMethod::genBody(const WrapperNames& names) const {
   OutputLine(u"");
   parameters.genParameterRemovingCode();
   if (function) {
-    OutputLine(IsObjectReturnType() ? u"  Set " : u"  ", names.procedure,
+    OutputLine(IsObjectReturnType() ? u"  Set "sv : u"  "sv, names.procedure,
                u" = KivDatabase.Parameters(\"result\").Value");
     OutputLine(u"  KivDatabase.Parameters.Remove \"result\"");
   }

@@ -296,7 +296,10 @@ bool VisualBasicNames::isFree(std::u16string_view identifier,
 }
 
 void VisualBasicNames::mark(std::u16string_view identifier) {
-  taken_.emplace(identifier);
+  auto* const characters = static_cast<char16_t*>(
+      memory_.allocate(identifier.size() * sizeof(char16_t), alignof(char16_t)));
+  std::copy(identifier.begin(), identifier.end(), characters);
+  taken_.emplace(characters, identifier.size());
 }
 
 std::u16string_view VisualBasicNames::helperName(std::u16string_view identifier,

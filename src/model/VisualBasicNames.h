@@ -59,12 +59,12 @@ class VisualBasicNames {
   std::u16string_view helperName(std::u16string_view identifier, std::u16string_view suffix);
 
   // A scope lives as long as one wrapper is written and holds a few dozen
-  // identifiers: they are allocated from a buffer of the scope's own, and
-  // from the heap only beyond it.
+  // identifiers: they and their characters are allocated from a buffer of the
+  // scope's own, and from the heap only beyond it.
   std::array<std::byte, 4096> buffer_;
   std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
-  std::pmr::unordered_set<std::pmr::u16string, CaseBlindHash, CaseBlindEqual> taken_{
-      &memory_};  // as first written
+  // As first written, the characters in memory_.
+  std::pmr::unordered_set<std::u16string_view, CaseBlindHash, CaseBlindEqual> taken_{&memory_};
   std::pmr::u16string helperName_{&memory_};
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "describe/LoadIssue.h"
@@ -96,6 +97,9 @@ class PieceText {
       segment_.text = std::u16string_view(start, static_cast<std::size_t>(end - start));
     } else if constexpr (std::same_as<Piece, StringLiteral>) {
       segment_ = {piece.text, true};
+    } else if constexpr (std::is_array_v<Piece>) {
+      // A literal of the code: its length is known without counting.
+      segment_.text = std::u16string_view(piece, std::extent_v<Piece> - 1);
     } else {
       segment_.text = std::u16string_view(piece);
     }
