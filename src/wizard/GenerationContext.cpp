@@ -132,36 +132,14 @@ void ReserveOutput(std::size_t length) {
   adviseHugePages(text.data() + text.size(), (text.capacity() - text.size()) * sizeof(char16_t));
 }
 
-namespace {
-
-std::size_t lengthOf(const PieceSegment& segment) {
-  if (!segment.literal)
-    return segment.text.size();
-  const auto quotes = std::count(segment.text.begin(), segment.text.end(), u'"');
-  return segment.text.size() + 2 + static_cast<std::size_t>(quotes);
+std::size_t pieceLength(StringLiteral literal) {
+  const auto quotes = std::count(literal.text.begin(), literal.text.end(), u'"');
+  return literal.text.size() + 2 + static_cast<std::size_t>(quotes);
 }
 
-std::size_t lengthOf(std::initializer_list<PieceSegment> segments) {
-  std::size_t length = 0;
-  for (const PieceSegment& segment : segments)
-    length += lengthOf(segment);
-  return length;
-}
-
-void makeRoom(std::u16string& text, std::size_t length) {
-  const std::size_t size = text.size();
-  if (text.capacity() - size < length) {
-    // reserve() takes exactly what it is asked for: doubling keeps the
-    // growth of a long text linear.
-    text.reserve(std::max(size + length, 2 * text.capacity()));
-  }
-}
-
-// Writes the text at `out` between double quotes, each double quote inside
-// doubled; returns the end.
-char16_t* writeStringLiteral(char16_t* out, std::u16string_view text) {
+char16_t* writePiece(char16_t* out, StringLiteral literal) {
   *out++ = u'"';
-  for (const char16_t c : text) {
+  for (const char16_t c : literal.text) {
     *out++ = c;
     if (c == u'"')
       *out++ = u'"';
@@ -170,36 +148,15 @@ char16_t* writeStringLiteral(char16_t* out, std::u16string_view text) {
   return out;
 }
 
-// Writes the segments at `out`, where the text has room for them; returns the
-// end.
-char16_t* writeEach(char16_t* out, std::initializer_list<PieceSegment> segments) {
-  for (const PieceSegment& segment : segments) {
-    if (segment.literal)
-      out = writeStringLiteral(out, segment.text);
-    else
-      out = std::copy(segment.text.begin(), segment.text.end(), out);
-  }
-  return out;
-}
-
-// Lengthens the text by `length` characters and returns where they begin.
-char16_t* extend(std::u16string& text, std::size_t length) {
-  makeRoom(text, length);
+char16_t* extendText(std::u16string& text, std::size_t length) {
   const std::size_t size = text.size();
+  if (text.capacity() - size < length) {
+    // reserve() takes exactly what it is asked for: doubling keeps the
+    // growth of a long text linear.
+    text.reserve(std::max(size + length, 2 * text.capacity()));
+  }
   text.resize(size + length);
   return text.data() + size;
-}
-
-}  // namespace
-
-void appendSegments(std::u16string& text, std::initializer_list<PieceSegment> segments) {
-  writeEach(extend(text, lengthOf(segments)), segments);
-}
-
-void appendLine(std::u16string& text, std::initializer_list<PieceSegment> segments) {
-  char16_t* const end = writeEach(extend(text, lengthOf(segments) + 2), segments);
-  end[0] = u'\r';
-  end[1] = u'\n';
 }
 
 }  // namespace codewiz

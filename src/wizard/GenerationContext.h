@@ -1,13 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "describe/LoadIssue.h"
@@ -69,56 +68,90 @@ template <typename T>
 concept TextPiece = std::convertible_to<const T&, std::u16string_view> || std::integral<T> ||
     std::same_as<T, StringLiteral>;
 
-// What a piece adds to the text: characters as they are, or as the content of
-// a string literal.
-struct PieceSegment {
-  std::u16string_view text;
-  bool literal = false;
-};
-
-// A piece as text: literals and strings as they are, numbers written into a
-// small buffer of their own, which lives as long as the expression using it.
-class PieceText {
+// A number written in decimal into a small buffer of its own, which lives as
+// long as the expression using it.
+class Decimal {
  public:
-  template <TextPiece Piece>
-  explicit PieceText(const Piece& piece) {
-    if constexpr (std::integral<Piece>) {
-      const long long value = piece;
-      char16_t* const end = digits_ + sizeof digits_ / sizeof digits_[0];
-      char16_t* start = end;
-      unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                               : static_cast<unsigned long long>(value);
-      do {
-        *--start = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-      } while (magnitude != 0);
-      if (value < 0)
-        *--start = u'-';
-      segment_.text = std::u16string_view(start, static_cast<std::size_t>(end - start));
-    } else if constexpr (std::same_as<Piece, StringLiteral>) {
-      segment_ = {piece.text, true};
-    } else if constexpr (std::is_array_v<Piece>) {
-      // A literal of the code: its length is known without counting.
-      segment_.text = std::u16string_view(piece, std::extent_v<Piece> - 1);
-    } else {
-      segment_.text = std::u16string_view(piece);
-    }
+  explicit Decimal(long long value) {
+    char16_t* const end = digits_ + sizeof digits_ / sizeof digits_[0];
+    char16_t* start = end;
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+      *--start = static_cast<char16_t>(u'0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+      *--start = u'-';
+    view_ = std::u16string_view(start, static_cast<std::size_t>(end - start));
   }
-  PieceText(const PieceText&) = delete;
-  PieceText& operator=(const PieceText&) = delete;
-  PieceSegment segment() const { return segment_; }
+  Decimal(const Decimal&) = delete;
+  Decimal& operator=(const Decimal&) = delete;
+  std::u16string_view view() const { return view_; }
 
  private:
-  PieceSegment segment_;
+  std::u16string_view view_;
   char16_t digits_[24];
 };
 
-// Appends the segments, growing the text at most once, geometrically.
-void appendSegments(std::u16string& text, std::initializer_list<PieceSegment> segments);
+// How each kind of piece is measured and written. A literal of the code has
+// its length in its type, so that the compiler copies it without counting; the
+// writers return the end of what they wrote.
+template <std::size_t N>
+constexpr std::size_t pieceLength(const char16_t (&)[N]) {
+  return N - 1;
+}
+inline std::size_t pieceLength(std::u16string_view text) {
+  return text.size();
+}
+inline std::size_t pieceLength(const Decimal& number) {
+  return number.view().size();
+}
+std::size_t pieceLength(StringLiteral literal);
 
+template <std::size_t N>
+char16_t* writePiece(char16_t* out, const char16_t (&text)[N]) {
+  return std::copy_n(text, N - 1, out);
+}
+inline char16_t* writePiece(char16_t* out, std::u16string_view text) {
+  return std::copy(text.begin(), text.end(), out);
+}
+inline char16_t* writePiece(char16_t* out, const Decimal& number) {
+  return writePiece(out, number.view());
+}
+char16_t* writePiece(char16_t* out, StringLiteral literal);
+
+// A piece as it is measured and written: numbers in decimal, all else as it is.
+template <TextPiece Piece>
+decltype(auto) asWritten(const Piece& piece) {
+  if constexpr (std::integral<Piece>)
+    return Decimal(piece);
+  else
+    return (piece);
+}
+
+// Lengthens the text by `length` characters, growing it geometrically, and
+// returns where they begin.
+char16_t* extendText(std::u16string& text, std::size_t length);
+
+template <typename... Written>
+void appendWritten(std::u16string& text, const Written&... pieces) {
+  char16_t* out = extendText(text, (std::size_t{0} + ... + pieceLength(pieces)));
+  ((out = writePiece(out, pieces)), ...);
+}
+
+template <typename... Written>
+void appendWrittenLine(std::u16string& text, const Written&... pieces) {
+  char16_t* out = extendText(text, (std::size_t{2} + ... + pieceLength(pieces)));
+  ((out = writePiece(out, pieces)), ...);
+  out[0] = u'\r';
+  out[1] = u'\n';
+}
+
+// Appends the pieces, growing the text at most once.
 template <TextPiece... Pieces>
 void appendPieces(std::u16string& text, const Pieces&... pieces) {
-  appendSegments(text, {PieceText(pieces).segment()...});
+  appendWritten(text, asWritten(pieces)...);
 }
 
 // Joins the pieces into one string: for the texts that are built before they
@@ -130,17 +163,13 @@ std::u16string Concat(const Pieces&... pieces) {
   return text;
 }
 
-// Appends the segments and CR LF, growing the text at most once, geometrically.
-void appendLine(std::u16string& text, std::initializer_list<PieceSegment> segments);
-
 // Appends one line made of the pieces, exactly as given, straight into the
 // output text, then carriage return and line feed: the emitters' line writer.
 // The line is not trimmed or searched for line ends, and may be empty. No
-// allocation but the text's own growth.
+// allocation but the text's own growth, at most once.
 template <TextPiece... Pieces>
 void OutputLine(const Pieces&... pieces) {
-  std::u16string& text = Context().outputText;
-  appendLine(text, {PieceText(pieces).segment()...});
+  appendWrittenLine(Context().outputText, asWritten(pieces)...);
 }
 
 }  // namespace codewiz
