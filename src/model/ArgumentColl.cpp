@@ -36,7 +36,8 @@ void ArgumentColl::appendBindList(std::u16string& text) const {
   text += u"(";
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    appendPieces(text, position == 1 ? u":"sv : u", :"sv, Item(position)->name());
+    text += position == 1 ? u":"sv : u", :"sv;
+    text += Item(position)->name();
   }
   text += u")";
 }
