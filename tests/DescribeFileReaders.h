@@ -40,9 +40,9 @@ inline std::string placeOf(const Store& store, const FileObject& object) {
   return store.placeText(object.place());
 }
 
-inline std::string nameOf(const FileAttribute& attribute) {
-  return attribute.storedName() == nullptr ? std::string("(none)")
-                                           : inQuotes(attribute.storedName()->text);
+inline std::string nameOf(const Store& store, const FileAttribute& attribute) {
+  const AttributeName* name = store.attributeNameOf(attribute.storedName());
+  return name == nullptr ? std::string("(none)") : inQuotes(name->text);
 }
 
 // The value as stored, objects by their place.
@@ -109,12 +109,13 @@ inline std::string firstDifference(const Store& fast, const Store& exact) {
       return where + ": its type";
     }
     for (std::int32_t position = 0; position < b.count(); ++position) {
-      const auto& attributeA = *static_cast<FileAttribute*>(a.attribute(position).get());
-      const auto& attributeB = *static_cast<FileAttribute*>(b.attribute(position).get());
-      if (nameOf(attributeA) != nameOf(attributeB) ||
+      const auto at = static_cast<std::size_t>(position);
+      const FileAttribute& attributeA = a.storedAttribute(at);
+      const FileAttribute& attributeB = b.storedAttribute(at);
+      if (nameOf(fast, attributeA) != nameOf(exact, attributeB) ||
           valueOf(fast, attributeA) != valueOf(exact, attributeB)) {
-        return where + ", attribute " + std::to_string(position) + ": " + nameOf(attributeA) +
-               " = " + valueOf(fast, attributeA) + " against " + nameOf(attributeB) + " = " +
+        return where + ", attribute " + std::to_string(position) + ": " + nameOf(fast, attributeA) +
+               " = " + valueOf(fast, attributeA) + " against " + nameOf(exact, attributeB) + " = " +
                valueOf(exact, attributeB);
       }
     }

@@ -146,10 +146,7 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position, 
   std::u16string name;
   const PathLink link(path_, PathStep{element, position, &name});
   try {
-    auto attribute = list.attribute(position);
-    if (!attribute)
-      throw Failure(Status::kNoObject, "the list gave no entry");
-    const std::shared_ptr<MetadataObject> entry = toMetadataObject(attribute->defaultValue());
+    const std::shared_ptr<MetadataObject> entry = toMetadataObject(list.readEntry(position));
 
     name = readText(*entry, kName);
     std::int16_t dataType = readInt16(*entry, kDataType);

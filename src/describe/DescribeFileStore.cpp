@@ -24,7 +24,7 @@ std::string_view StoredText::utf8() const {
   return {at_ + sizeof length, length};
 }
 
-Variant FileAttribute::value() {
+Variant FileAttribute::value() const {
   switch (kind_) {
     case Kind::kEmpty:
     case Kind::kRef:  // every ref is resolved before an object is handed out
@@ -46,8 +46,17 @@ Variant FileAttribute::value() {
   return Empty{};
 }
 
+std::u16string FileAttributeHandle::name() {
+  const AttributeName* name = store_->attributeNameOf(attribute_->storedName());
+  return name != nullptr ? name->text : std::u16string();
+}
+
 std::shared_ptr<MetadataObject> FileObject::share() {
   return store_->share<MetadataObject>(this);
+}
+
+const FileAttribute& FileObject::storedAttribute(std::size_t position) const {
+  return store_->attributes[first_ + position];
 }
 
 std::int32_t FileObject::type() {
@@ -58,14 +67,14 @@ std::int32_t FileObject::type() {
 }
 
 std::shared_ptr<MetadataAttribute> FileObject::attribute(const std::u16string& name) {
-  return store_->share<MetadataAttribute>(&named(name));
+  return std::make_shared<FileAttributeHandle>(store_->shared_from_this(), named(name));
 }
 
-FileAttribute& FileObject::named(const std::u16string& name) {
+const FileAttribute& FileObject::named(const std::u16string& name) {
   const std::uint64_t sketch = AttributeName::sketchOf(name);
   for (std::size_t at = first_; at < first_ + count_; ++at) {
-    FileAttribute& candidate = store_->attributes[at];
-    const AttributeName* candidateName = candidate.storedName();
+    const FileAttribute& candidate = store_->attributes[at];
+    const AttributeName* candidateName = store_->attributeNameOf(candidate.storedName());
     if (candidateName != nullptr && candidateName->sketch == sketch &&
         std::u16string_view(candidateName->text) == name) {
       return candidate;
@@ -75,13 +84,16 @@ FileAttribute& FileObject::named(const std::u16string& name) {
 }
 
 std::shared_ptr<MetadataAttribute> FileObject::attribute(std::int32_t position) {
+  return std::make_shared<FileAttributeHandle>(store_->shared_from_this(), atPosition(position));
+}
+
+const FileAttribute& FileObject::atPosition(std::int32_t position) {
   if (position < 0 || static_cast<std::size_t>(position) >= count_) {
     throw Failure(Status::kPositionOutOfRange, describedAt() + " has no attribute at position " +
                                                    std::to_string(position) + " (it has " +
                                                    std::to_string(count_) + ")");
   }
-  return store_->share<MetadataAttribute>(
-      &store_->attributes[first_ + static_cast<std::size_t>(position)]);
+  return storedAttribute(static_cast<std::size_t>(position));
 }
 
 std::string FileObject::describedAt() const {
@@ -119,28 +131,32 @@ std::string Store::placeText(const describe_file::SourcePlace& place) const {
          std::to_string(place.column);
 }
 
-const AttributeName* Store::knownAttributeName(std::string_view utf8) {
+describe_file::NameId Store::knownAttributeName(std::string_view utf8) {
   RecentName& recent = recentNames_[recentSlot(utf8)];
-  if (recent.name == nullptr || recent.utf8 != utf8) {
+  if (recent.name == describe_file::kNoName || recent.utf8 != utf8) {
     auto found = attributeNames_.find(utf8);
     if (found == attributeNames_.end()) {
-      return nullptr;
+      return describe_file::kNoName;
     }
-    recent = RecentName{found->first, &found->second};
+    recent = RecentName{found->first, found->second.id};
   }
   return recent.name;
 }
 
-const AttributeName* Store::attributeName(std::string_view utf8, std::u16string_view text) {
-  if (const AttributeName* known = knownAttributeName(utf8)) {
+describe_file::NameId Store::attributeName(std::string_view utf8, std::u16string_view text) {
+  const describe_file::NameId known = knownAttributeName(utf8);
+  if (known != describe_file::kNoName) {
     return known;
   }
-  attributeNames_.emplace(std::string(utf8), AttributeName(text));
-  return knownAttributeName(utf8);
+  const auto id = static_cast<describe_file::NameId>(namesById_.size());
+  auto added = attributeNames_.emplace(std::string(utf8), AttributeName(text, id)).first;
+  namesById_.push_back(&added->second);
+  return id;
 }
 
-const AttributeName* Store::attributeName(std::string_view utf8) {
-  if (const AttributeName* known = knownAttributeName(utf8)) {
+describe_file::NameId Store::attributeName(std::string_view utf8) {
+  const describe_file::NameId known = knownAttributeName(utf8);
+  if (known != describe_file::kNoName) {
     return known;
   }
   // The readers let only well-formed UTF-8 in.

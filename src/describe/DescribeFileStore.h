@@ -34,7 +34,8 @@ inline std::uint32_t saturated(std::size_t number) {
 
 // An attribute name, kept once for all attributes of that name.
 struct AttributeName {
-  explicit AttributeName(std::u16string_view name) : text(name), sketch(sketchOf(name)) {}
+  AttributeName(std::u16string_view name, std::uint32_t number)
+      : text(name), sketch(sketchOf(name)), id(number) {}
 
   // The length and three characters of a name, told from another name's in
   // one compare: names of the same length (DataType, DataSize, TypeName)
@@ -49,6 +50,7 @@ struct AttributeName {
 
   std::u16string text;
   std::uint64_t sketch;
+  std::uint32_t id;  // its place among the store's names
 };
 
 class FileObject;
@@ -65,18 +67,22 @@ class StoredText {
   const char* at_;
 };
 
-class FileAttribute final : public MetadataAttribute {
+// The number of an attribute name among the store's names.
+using NameId = std::uint32_t;
+constexpr NameId kNoName = std::numeric_limits<NameId>::max();
+
+// One attribute as the store keeps it, in 16 bytes: millions of them make up
+// most of the store. The attribute handed out is a FileAttributeHandle.
+class FileAttribute {
  public:
   enum class Kind : std::uint8_t { kEmpty, kNull, kBool, kInt32, kDouble, kText, kObject, kRef };
 
-  explicit FileAttribute(const AttributeName* name = nullptr) : name_(name) {}
+  explicit FileAttribute(NameId name = kNoName) : name_(name) {}
 
-  Variant defaultValue() override { return value(); }
-  Variant value() override;
-  std::u16string name() override { return name_ != nullptr ? name_->text : std::u16string(); }
+  Variant value() const;
 
-  const AttributeName* storedName() const { return name_; }
-  void setName(const AttributeName* name) { name_ = name; }
+  NameId storedName() const { return name_; }
+  void setName(NameId name) { name_ = name; }
   Kind kind() const { return kind_; }
 
   void setNull() { kind_ = Kind::kNull; }
@@ -103,9 +109,26 @@ class FileAttribute final : public MetadataAttribute {
     return payload_;
   }
 
-  const AttributeName* name_;
   Payload payload_{};
+  NameId name_;
   Kind kind_ = Kind::kEmpty;
+};
+
+static_assert(sizeof(FileAttribute) == 16);
+
+// An attribute handed out by its object, sharing the store it lives in.
+class FileAttributeHandle final : public MetadataAttribute {
+ public:
+  FileAttributeHandle(std::shared_ptr<Store> store, const FileAttribute& attribute)
+      : store_(std::move(store)), attribute_(&attribute) {}
+
+  Variant defaultValue() override { return value(); }
+  Variant value() override { return attribute_->value(); }
+  std::u16string name() override;
+
+ private:
+  std::shared_ptr<Store> store_;
+  const FileAttribute* attribute_;
 };
 
 class FileObject final : public MetadataObject {
@@ -117,10 +140,13 @@ class FileObject final : public MetadataObject {
   std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override;
   std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override;
   Variant read(const std::u16string& name) override { return named(name).value(); }
+  Variant readEntry(std::int32_t position) override { return atPosition(position).value(); }
   const void* identity() const override { return this; }
 
   // This object, sharing the store it lives in.
   std::shared_ptr<MetadataObject> share();
+  // The attribute at a 0-based position below count().
+  const FileAttribute& storedAttribute(std::size_t position) const;
   const SourcePlace& place() const { return place_; }
   void setType(std::int32_t type) {
     type_ = type;
@@ -132,7 +158,8 @@ class FileObject final : public MetadataObject {
   }
 
  private:
-  FileAttribute& named(const std::u16string& name);
+  const FileAttribute& named(const std::u16string& name);
+  const FileAttribute& atPosition(std::int32_t position);
   std::string describedAt() const;
 
   Store* store_;
@@ -262,9 +289,12 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   std::string placeText(const describe_file::SourcePlace& place) const;
 
   // The name kept once for every attribute of that name.
-  const describe_file::AttributeName* attributeName(std::string_view utf8,
-                                                    std::u16string_view text);
-  const describe_file::AttributeName* attributeName(std::string_view utf8);
+  describe_file::NameId attributeName(std::string_view utf8, std::u16string_view text);
+  describe_file::NameId attributeName(std::string_view utf8);
+  // Null for kNoName.
+  const describe_file::AttributeName* attributeNameOf(describe_file::NameId name) const {
+    return name == describe_file::kNoName ? nullptr : namesById_[name];
+  }
 
   FileObject& newObject(describe_file::SourcePlace place) {
     return objects.emplace_back(*this, place);
@@ -286,15 +316,16 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   };
   std::unordered_map<std::string, describe_file::AttributeName, NameHash, std::equal_to<>>
       attributeNames_;
+  std::vector<const describe_file::AttributeName*> namesById_;  // into attributeNames_
 
   // The names met last, by their length, first and middle byte: the same
   // dozen names make nearly all of a file's keys, and finding one here costs
   // one compare where the map hashes the whole name.
   struct RecentName {
     std::string_view utf8;  // the key in attributeNames_
-    const describe_file::AttributeName* name = nullptr;
+    describe_file::NameId name = describe_file::kNoName;
   };
-  const describe_file::AttributeName* knownAttributeName(std::string_view utf8);
+  describe_file::NameId knownAttributeName(std::string_view utf8);
   static std::size_t recentSlot(std::string_view utf8) {
     if (utf8.empty()) {
       return 0;

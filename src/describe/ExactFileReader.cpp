@@ -305,7 +305,7 @@ class EventReader {
   std::u16string decode(const std::string& utf8);
   FileObject& newObject(std::size_t offset) { return store_.newObject(placeAt(offset)); }
   FileAttribute& slot(const Frame& frame) { return lists_[frame.list][frame.attribute]; }
-  std::size_t addAttribute(const Frame& frame, const AttributeName* name) {
+  std::size_t addAttribute(const Frame& frame, NameId name) {
     lists_[frame.list].emplace_back(name);
     return lists_[frame.list].size() - 1;
   }
@@ -476,7 +476,7 @@ bool EventReader::start_object(std::size_t) {
       break;
     case Expect::kListEntry:
       push(Frame{FrameKind::kEntry, Expect::kKey, at, frame.object, frame.list,
-                 addAttribute(frame, nullptr)});
+                 addAttribute(frame, kNoName)});
       break;
     case Expect::kAttributeValue:
       push(Frame{FrameKind::kBrace, Expect::kKey, at, frame.object, frame.list, frame.attribute});

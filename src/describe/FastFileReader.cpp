@@ -72,7 +72,7 @@ class UniqueNames {
     names_.clear();
     large_.clear();
   }
-  void add(const AttributeName* name) {
+  void add(NameId name) {
     if (large_.empty()) {
       if (std::find(names_.begin(), names_.end(), name) != names_.end()) {
         doubt();
@@ -88,8 +88,8 @@ class UniqueNames {
 
  private:
   static constexpr std::size_t kLinearUpTo = 32;
-  std::vector<const AttributeName*> names_;
-  std::unordered_set<const AttributeName*> large_;
+  std::vector<NameId> names_;
+  std::unordered_set<NameId> large_;
 };
 
 class DocumentReader {
@@ -246,7 +246,7 @@ class DocumentReader {
       case ondemand::json_type::object: {
         UniqueNames& names = uniqueNames(list);
         for (ondemand::field field : value.get_object()) {
-          const AttributeName* name = store_.attributeName(keyOf(field));
+          const NameId name = store_.attributeName(keyOf(field));
           names.add(name);
           lists_[list].emplace_back(name);
           readValue(field.value(), list, lists_[list].size() - 1);
@@ -259,7 +259,7 @@ class DocumentReader {
   }
 
   void readEntry(ondemand::value& entry, std::size_t list) {
-    lists_[list].emplace_back(nullptr);
+    lists_[list].emplace_back(kNoName);
     const std::size_t attribute = lists_[list].size() - 1;
     bool seenName = false;
     bool seenValue = false;

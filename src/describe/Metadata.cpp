@@ -13,4 +13,12 @@ Variant MetadataObject::read(const std::u16string& name) {
   return attribute->value();
 }
 
+Variant MetadataObject::readEntry(std::int32_t position) {
+  const std::shared_ptr<MetadataAttribute> entry = this->attribute(position);
+  if (!entry) {
+    throw Failure(Status::kNoObject, "the list gave no entry");
+  }
+  return entry->defaultValue();
+}
+
 }  // namespace codewiz

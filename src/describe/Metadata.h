@@ -30,6 +30,9 @@ class MetadataObject {
   // on what it gives, two calls. A description held in memory may answer
   // both at once, without handing out the attribute.
   virtual Variant read(const std::u16string& name);
+  // Reading an entry of a list: the default member with the position, then
+  // the default member of what it gives; answered at once the same way.
+  virtual Variant readEntry(std::int32_t position);
 
   // Two references to the same description give the same identity; used to
   // notice a description that refers back to itself.
