@@ -4,7 +4,6 @@
 #include "common/Text.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
-#include "model/Quoting.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
