@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_set>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace codewiz {
 
@@ -55,27 +49,6 @@ thread_local GenerationContext* threadLocalContext = nullptr;
 ThreadContextSlot slot{[] { return threadLocalContext; },
                        [](GenerationContext* context) { threadLocalContext = context; }};
 bool discardAtThreadExit = true;
-
-// A large text is written once, front to back, into memory fresh from the
-// kernel, which maps each page at its first touch: with pages of 4 KiB those
-// faults take about a third of writing the text. Where the kernel gives huge
-// pages on request, one fault maps 2 MiB. Only advice: where it is not taken,
-// nothing changes but the time, and room never written is never mapped.
-void adviseHugePages(const void* start, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::size_t kWorthAsking = std::size_t{8} << 20;
-  if (bytes < kWorthAsking)
-    return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (begin + page - 1) / page * page;
-  const std::uintptr_t last = (begin + bytes) / page * page;
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)start;
-  (void)bytes;
-#endif
-}
 
 struct ThreadExitCleanup {
   ~ThreadExitCleanup() { DiscardThreadContext(); }
@@ -127,9 +100,7 @@ void ReserveOutput(std::size_t length) {
   try {
     text.reserve(text.size() + length);
   } catch (const std::bad_alloc&) {
-    return;
   }
-  adviseHugePages(text.data() + text.size(), (text.capacity() - text.size()) * sizeof(char16_t));
 }
 
 std::size_t pieceLength(StringLiteral literal) {
