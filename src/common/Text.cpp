@@ -131,6 +131,12 @@ std::optional<char32_t> decodeUtf8(std::string_view& bytes) {
   return codePoint;
 }
 
+std::size_t endOfAscii(std::u16string_view text, std::size_t position) {
+  while (position < text.size() && text[position] < 0x80)
+    ++position;
+  return position;
+}
+
 }  // namespace
 
 char32_t decodeUtf16(std::u16string_view text, std::size_t& position) {
@@ -160,6 +166,16 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
   std::string result;
   result.reserve(utf16.size());
   for (std::size_t position = 0; position < utf16.size();) {
+    // Generated text is nearly all ASCII: its runs are narrowed in one loop,
+    // not decoded and encoded a character at a time.
+    const std::size_t asciiEnd = endOfAscii(utf16, position);
+    if (asciiEnd > position) {
+      std::size_t out = result.size();
+      result.resize(out + (asciiEnd - position));
+      while (position < asciiEnd)
+        result[out++] = static_cast<char>(utf16[position++]);
+      continue;
+    }
     const char32_t codePoint = decodeUtf16(utf16, position);
     appendUtf8(result, isSurrogate(codePoint) ? kReplacementCharacter : codePoint);
   }
