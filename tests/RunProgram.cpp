@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "common/Text.h"
@@ -64,6 +65,25 @@ HANDLE inheritableFile(const fs::path& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Under wine on a loaded machine, a test has seen the command fail to start
+// though nothing was wrong with it. A process that did not start has done
+// nothing yet, so it is tried once more; the error is told either way.
+bool startProcess(const fs::path& program, std::wstring& commandLine, STARTUPINFOW& startup,
+                  PROCESS_INFORMATION& process) {
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                         nullptr, &startup, &process)) {
+      return true;
+    }
+    std::fprintf(stderr, "runProgram: starting %ls failed, error %lu (attempt %d)\n",
+                 program.c_str(), ::GetLastError(), attempt);
+    if (attempt == 2) {
+      return false;
+    }
+    ::Sleep(200);
+  }
+}
+
 }  // namespace
 
 int runProgram(const fs::path& program, const std::vector<std::string>& arguments,
@@ -82,8 +102,7 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                       ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        0, nullptr, nullptr, &startup, &process);
+                       startProcess(program, commandLine, startup, process);
   for (const HANDLE handle : {out, err}) {
     if (handle != INVALID_HANDLE_VALUE) {
       ::CloseHandle(handle);
