@@ -1,6 +1,7 @@
 # scripts/wine-run runs a program a second time only when wine's host process
 # failed at its exit with glibc's loader message, never for a failure of the
-# program itself. A stand-in for wine's loader plays each case.
+# program itself, and tries a second time to create a prefix. A stand-in for
+# wine's loader plays each case.
 #
 #   cmake -DWINE_RUN=... -DPREFIX=... -DWORK_DIR=... -P WineRunRerun.cmake
 
@@ -10,6 +11,13 @@ set(loader ${WORK_DIR}/loader)
 file(WRITE ${loader} [=[#!/bin/bash
 # Wine's own helper programs (the prefix's services) are not counted.
 [[ $1 == rundll32 ]] && exit 0
+if [[ $1 == wineboot ]]; then
+  boots=$(( $(cat "$COUNTER.boots" 2>/dev/null || echo 0) + 1 ))
+  echo $boots >"$COUNTER.boots"
+  (( boots > BOOT_FAILURES )) && mkdir -p "$WINEPREFIX/drive_c" && exit 0
+  echo "could not load kernel32.dll, status c0000135"
+  exit 1
+fi
 runs=$(( $(cat "$COUNTER" 2>/dev/null || echo 0) + 1 ))
 echo $runs >"$COUNTER"
 echo "run $runs"
@@ -49,6 +57,25 @@ foreach(case IN LISTS cases)
   if(NOT actual_status EQUAL status OR NOT actual_runs EQUAL runs)
     message(FATAL_ERROR "${mode}: exit status ${actual_status} after ${actual_runs} runs, "
                         "expected ${status} after ${runs}\n${out}${err}")
+  endif()
+endforeach()
+
+# failures of wineboot, then the exit status and the number of wineboots
+foreach(case IN ITEMS "1 3 2" "2 2 2")
+  separate_arguments(case)
+  list(GET case 0 failures)
+  list(GET case 1 status)
+  list(GET case 2 boots)
+  set(counter ${WORK_DIR}/create-${failures})
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env MODE=plain COUNTER=${counter} BOOT_FAILURES=${failures}
+            CODEWIZ_WINE64=${loader} ${WINE_RUN} --prefix ${WORK_DIR}/prefix-${failures} program.exe
+    RESULT_VARIABLE actual_status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(READ ${counter}.boots actual_boots)
+  string(STRIP "${actual_boots}" actual_boots)
+  if(NOT actual_status EQUAL status OR NOT actual_boots EQUAL boots)
+    message(FATAL_ERROR "prefix after ${failures} failures: exit status ${actual_status} after "
+                        "${actual_boots} wineboots, expected ${status} after ${boots}\n${out}${err}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
