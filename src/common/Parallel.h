@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+
+namespace codewiz {
+
+// How many threads one piece of the core's work (reading describe files,
+// loading a package, generating its text) may use. 1, the default, keeps all
+// work on the calling thread: the server stays in its caller's apartment.
+// The command sets it from --jobs.
+unsigned parallelThreads();
+void setParallelThreads(unsigned threads);
+
+// Runs task(index) for every index below `count`, on up to parallelThreads()
+// threads, the calling thread among them; returns when all have run. Indexes
+// are handed out in increasing order, a few at a time, so a task's results
+// belong in a slot of its index and are merged in order afterwards.
+//
+// When a task throws, no further indexes are handed out, and the exception of
+// the lowest index that threw is rethrown once every running task is done:
+// since every lower index was handed out before, that is the one a sequential
+// run would have thrown.
+//
+// Called from inside a task, or with one thread, it runs sequentially on the
+// calling thread: work is split once, not again within its parts.
+void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task);
+
+// Within its scope forEachIndex runs sequentially on this thread, as on a
+// worker of its own: for threads that already share out work among
+// themselves, such as one per package.
+class SequentialScope {
+ public:
+  SequentialScope();
+  ~SequentialScope();
+  SequentialScope(const SequentialScope&) = delete;
+  SequentialScope& operator=(const SequentialScope&) = delete;
+
+ private:
+  bool wasSequential_;
+};
+
+}  // namespace codewiz

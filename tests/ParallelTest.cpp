@@ -1,0 +1,73 @@
+#include "common/Parallel.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace codewiz {
+namespace {
+
+class ParallelTest : public ::testing::Test {
+ protected:
+  void TearDown() override { setParallelThreads(1); }
+};
+
+TEST_F(ParallelTest, EveryIndexRunsOnceOnEveryNumberOfThreads) {
+  for (unsigned threads : {1u, 2u, 8u, 64u}) {
+    setParallelThreads(threads);
+    for (std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{100'003}}) {
+      std::vector<std::atomic<int>> runs(count);
+      forEachIndex(count, [&](std::size_t index) { ++runs[index]; });
+      for (std::size_t index = 0; index < count; ++index)
+        ASSERT_EQ(runs[index], 1) << threads << " threads, " << count << " indexes, at " << index;
+    }
+  }
+}
+
+TEST_F(ParallelTest, OneThreadAndNestedRunsStayOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::thread::id> ranOn(5);
+  forEachIndex(ranOn.size(), [&](std::size_t index) { ranOn[index] = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::vector<std::thread::id>(5, caller));
+
+  setParallelThreads(4);
+  std::atomic<bool> nestedLeftItsThread{false};
+  forEachIndex(64, [&](std::size_t) {
+    const std::thread::id outer = std::this_thread::get_id();
+    forEachIndex(8, [&](std::size_t) {
+      if (std::this_thread::get_id() != outer)
+        nestedLeftItsThread = true;
+    });
+  });
+  EXPECT_FALSE(nestedLeftItsThread);
+
+  {
+    const SequentialScope sequential;
+    forEachIndex(ranOn.size(),
+                 [&](std::size_t index) { ranOn[index] = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>(5, caller));
+  }
+}
+
+TEST_F(ParallelTest, TheLowestFailingIndexIsTheOneRethrown) {
+  for (unsigned threads : {1u, 3u, 16u}) {
+    setParallelThreads(threads);
+    try {
+      forEachIndex(10'000, [](std::size_t index) {
+        if (index % 1'000 == 777)
+          throw std::runtime_error(std::to_string(index));
+      });
+      ADD_FAILURE() << "nothing was thrown with " << threads << " threads";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "777") << threads << " threads";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace codewiz
