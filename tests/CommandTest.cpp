@@ -1121,6 +1121,59 @@ std::string schemaOfForty() {
   return "{\"objects\": {" + objects + "}}";
 }
 
+// One package of many subprograms, with a fault of a different kind every few
+// and names that clash (overloads, reserved words, names that differ only in
+// case), so that every kind of message and renaming is spread over the parts
+// that threads could make.
+std::string manyFaultySubprograms() {
+  const std::string fine =
+      R"({"type": 12, "attributes": {"Arguments": {"attributes": [{"name": "A", "value": )"
+      R"({"attributes": {"name": "A", "DataType": 1, "IO mode": "in/out", "DataSize": 10, )"
+      R"("Precision": 0, "Scale": 0, "Next-Level-Arguments": {}}}}]}}})";
+  const std::vector<std::string> faulty = {
+      "5", R"({"type": 12})",
+      R"({"type": 12, "attributes": {"Arguments": {"attributes": [{"name": "A", "value": )"
+      R"({"attributes": {"name": "A", "DataType": 1, "DataSize": 0, "Precision": 0, )"
+      R"("Scale": 0, "Next-Level-Arguments": {}}}}]}}})",
+      R"({"type": 8, "attributes": {"Arguments": {"attributes": [{"name": "A", "value": )"
+      R"({"attributes": {"name": "A", "DataType": 8484, "IO mode": "out", "DataSize": 0, )"
+      R"("Precision": 0, "Scale": 0, "Next-Level-Arguments": {}}}}]}}})",
+      R"({"attributes": {"Arguments": {}}})"};
+  const std::vector<std::string> names = {"GET", "Get", "Loop", "GET_2", "DO_IT"};
+  std::string entries;
+  for (std::size_t index = 0; index < 3'000; ++index) {
+    const std::string name =
+        names[index % names.size()] + (index % 17 == 0 ? "" : std::to_string(index));
+    const std::string& value = index % 11 == 3 ? faulty[index / 11 % faulty.size()] : fine;
+    entries += (index == 0 ? "" : ",") + std::string(R"({"name": ")") + name + R"(", "value": )" +
+               value + "}";
+  }
+  return R"({"objects": {"MANY": {"type": 16, "attributes": {"Subprograms": {"attributes": [)" +
+         entries + "]}}}}}";
+}
+
+TEST_F(CommandTest, OnePackageIsTheSameWhateverTheNumberOfJobs) {
+  const fs::path file = work() / "many.json";
+  writeFile(file, manyFaultySubprograms());
+  for (const std::string target : {"class", "module", "script", "describe"}) {
+    const Outcome sequential =
+        codewiz({"--from", file.string(), "--target", target, "--jobs", "1", "MANY"});
+    ASSERT_EQ(sequential.exitCode, 0) << target << sequential.err;
+    const std::string renamed =
+        target == "describe"
+            ? "MANY.Loop (subprogram 103): could not read its type"
+            : "MANY.Loop (subprogram 103): the subprogram name \"Loop\" is written \"Loop_\"";
+    ASSERT_THAT(sequential.err, HasSubstr(renamed)) << target;
+    for (const std::string jobs : {"3", "16"}) {
+      const Outcome shared =
+          codewiz({"--from", file.string(), "--target", target, "--jobs", jobs, "MANY"});
+      EXPECT_EQ(shared.exitCode, 0) << target << " --jobs " << jobs;
+      EXPECT_TRUE(shared.out == sequential.out) << target << " --jobs " << jobs;
+      EXPECT_EQ(shared.err, sequential.err) << target << " --jobs " << jobs;
+    }
+  }
+}
+
 TEST_F(CommandTest, SchemaIsTheSameWhateverTheNumberOfJobs) {
   const fs::path file = work() / "forty.json";
   writeFile(file, schemaOfForty());
@@ -1453,9 +1506,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"output_dir_without_packages",
                   {"--from", "f.json", "--target", "class", "--output-dir", "d"},
                   "PACKAGE is required"},
-        UsageCase{"jobs_without_output_dir",
-                  {"--from", "f.json", "--target", "class", "--jobs", "4", "PKG"},
-                  "--jobs goes only with --output-dir"},
+        UsageCase{"no_jobs_for_one_package",
+                  {"--from", "f.json", "--target", "class", "--jobs", "0", "PKG"},
+                  "--jobs must be a whole number from 1 up, not \"0\""},
         UsageCase{
             "no_jobs",
             {"--from", "f.json", "--target", "class", "--output-dir", "d", "--jobs", "0", "PKG"},

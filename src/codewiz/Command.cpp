@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "codewiz/OutputFile.h"
@@ -15,6 +16,7 @@
 #include "codewiz/PackageCatalog.h"
 #include "codewiz/PackageGenerator.h"
 #include "codewiz/ProgressLine.h"
+#include "common/Parallel.h"
 #include "common/Text.h"
 #include "describe/CombinedDatabase.h"
 #include "describe/DescribeFile.h"
@@ -141,9 +143,26 @@ int generateOnePackage(const CommandOptions& options, std::shared_ptr<Database> 
   return writeStandardOutput(outcome.text, out, err);
 }
 
+// The threads the core may use during one run, --jobs or one per processor
+// core; given back afterwards, since the command also runs inside other
+// programs' processes (the tests').
+class ThreadsForRun {
+ public:
+  explicit ThreadsForRun(unsigned jobs) : before_(parallelThreads()) {
+    setParallelThreads(jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency()));
+  }
+  ~ThreadsForRun() { setParallelThreads(before_); }
+  ThreadsForRun(const ThreadsForRun&) = delete;
+  ThreadsForRun& operator=(const ThreadsForRun&) = delete;
+
+ private:
+  unsigned before_;
+};
+
 }  // namespace
 
 int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  const ThreadsForRun threads(options.jobs);
   Inputs inputs;
   try {
     inputs = loadInputs(options);

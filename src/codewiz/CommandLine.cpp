@@ -21,7 +21,7 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
     "               [--subprogram NAME | --header-only] [--output FILE]\n"
-    "               [--strict] [--verbose] [--max-input-size SIZE] PACKAGE\n"
+    "               [--strict] [--verbose] [--max-input-size SIZE] [--jobs N] PACKAGE\n"
     "       codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
     "               [--subprogram NAME | --header-only] --output-dir DIR [--jobs N]\n"
     "               [--strict] [--verbose] [--max-input-size SIZE] --all | PACKAGE...\n";
@@ -95,7 +95,9 @@ const OptionRow kOptions[] = {
     {{"--all", "", "With --output-dir: every package that the inputs describe"},
      &RawArguments::allPackages},
     {{"--jobs", "N",
-      "With --output-dir: generate N packages at a time (default: one per processor core)"},
+      "Use N threads (default: one per processor core): to read the files and to load and "
+      "generate one package, or with --output-dir to generate N packages at a time; the "
+      "text is the same for any N"},
      &RawArguments::jobs},
     {{"--strict", "",
       "Fail on any warning: a fault passed over while loading, a --subprogram "
@@ -286,9 +288,6 @@ std::optional<EarlyExit> findUsageError(const CLI::App& app, const RawArguments&
   }
   if (raw.allPackages && !toDirectory) {
     return usageError("--all needs --output-dir DIR, where each package gets a file of its own");
-  }
-  if (given(app, "--jobs") && !toDirectory) {
-    return usageError("--jobs goes only with --output-dir");
   }
   if (raw.packages.size() > 1 && !toDirectory) {
     return usageError("one PACKAGE at a time, not also " + raw.packages[1] +

@@ -30,7 +30,7 @@ struct CommandOptions {
   std::u16string subprogram;             // only for the kGenProc... operations
   std::optional<std::filesystem::path> outputFile;
   std::optional<std::filesystem::path> outputDirectory;  // one file per package
-  unsigned jobs = 0;                                     // 0: one per core
+  unsigned jobs = 0;  // threads, or packages at a time with --output-dir; 0: one per core
   bool strict = false;
   bool verbose = false;
   std::optional<std::uintmax_t> maxInputBytes;  // of one describe file; else the reader's bound

@@ -15,6 +15,7 @@
 #include "codewiz/PackageCatalog.h"
 #include "codewiz/PackageGenerator.h"
 #include "codewiz/ProgressLine.h"
+#include "common/Parallel.h"
 #include "common/Text.h"
 
 namespace codewiz {
@@ -146,6 +147,8 @@ void PackageBatch::generateAll(std::vector<Result>& results, std::ostream& err, 
   std::size_t done = 0;
 
   auto work = [&] {
+    // The packages are the work shared out: each is made on one thread.
+    const SequentialScope onePackageOnOneThread;
     PackageGenerator generator(options_, database_, catalog_);
     for (std::size_t index = next++; index < total; index = next++) {
       Result result = generateOne(generator, packages_[index]);
