@@ -14,9 +14,11 @@
 
 namespace codewiz::describe_file::testing {
 
+// A store of one source, its part empty.
 inline std::shared_ptr<Store> emptyStore() {
   auto store = std::make_shared<Store>();
   store->sourceNames.push_back("<text>");
+  store->parts.push_back(std::make_unique<StorePart>(*store, 0));
   return store;
 }
 
@@ -26,35 +28,36 @@ inline std::shared_ptr<Store> readFast(std::string_view text) {
   padded.append(FastFileReader::kPadding, ' ');
   auto store = emptyStore();
   FastFileReader reader;
-  return reader.read(*store, std::string_view(padded.data(), text.size())) ? store : nullptr;
+  return reader.read(*store->parts[0], std::string_view(padded.data(), text.size())) ? store
+                                                                                     : nullptr;
 }
 
 // Throws DescribeFileError for a faulty text.
 inline std::shared_ptr<Store> readExactly(std::string_view text) {
   auto store = emptyStore();
-  ExactFileReader::read(*store, text);
+  ExactFileReader::read(*store->parts[0], text);
   return store;
 }
 
-inline std::string placeOf(const Store& store, const FileObject& object) {
-  return store.placeText(object.place());
+inline std::string placeOf(const StorePart& part, const FileObject& object) {
+  return part.placeText(object.place());
 }
 
-inline std::string nameOf(const Store& store, const FileAttribute& attribute) {
-  const AttributeName* name = store.attributeNameOf(attribute.storedName());
+inline std::string nameOf(const StorePart& part, const FileAttribute& attribute) {
+  const AttributeName* name = part.attributeNameOf(attribute.storedName());
   return name == nullptr ? std::string("(none)") : inQuotes(name->text);
 }
 
 // The value as stored, objects by their place.
-inline std::string valueOf(const Store& store, const FileAttribute& attribute) {
+inline std::string valueOf(const StorePart& part, const FileAttribute& attribute) {
   FileAttribute copy = attribute;
   switch (attribute.kind()) {
     case FileAttribute::Kind::kRef:
-      return "ref " + inQuotes(store.refs[attribute.ref()].name) + " at " +
-             store.placeText(store.refs[attribute.ref()].place);
+      return "ref " + inQuotes(part.refs[attribute.ref()].name) + " at " +
+             part.placeText(part.refs[attribute.ref()].place);
     case FileAttribute::Kind::kObject: {
       const auto object = std::get<std::shared_ptr<MetadataObject>>(copy.value());
-      return "object at " + placeOf(store, *static_cast<const FileObject*>(object.get()));
+      return "object at " + placeOf(part, *static_cast<const FileObject*>(object.get()));
     }
     case FileAttribute::Kind::kDouble: {
       const double number = std::get<double>(copy.value());
@@ -74,18 +77,22 @@ inline std::string valueOf(const Store& store, const FileAttribute& attribute) {
 
 // Empty when both stores hold the same objects, attributes, places and refs
 // in the same order; else the first difference.
-inline std::string firstDifference(const Store& fast, const Store& exact) {
+inline std::string firstDifference(const Store& fastStore, const Store& exactStore) {
+  const StorePart& fast = *fastStore.parts[0];
+  const StorePart& exact = *exactStore.parts[0];
   if (fast.objects.size() != exact.objects.size()) {
     return "objects: " + std::to_string(fast.objects.size()) + " against " +
            std::to_string(exact.objects.size());
   }
-  if (fast.refs.size() != exact.refs.size() || fast.byName.size() != exact.byName.size()) {
+  if (fast.refs.size() != exact.refs.size() ||
+      fast.namedObjects().size() != exact.namedObjects().size()) {
     return "refs or names differ in number";
   }
-  for (const auto& [name, object] : exact.byName) {
-    const FileObject* other = fast.find(name);
-    if (other == nullptr || placeOf(fast, *other) != placeOf(exact, *object)) {
-      return "the object named " + inQuotes(name);
+  for (std::size_t index = 0; index < exact.namedObjects().size(); ++index) {
+    const StorePart::NamedObject& named = exact.namedObjects()[index];
+    const StorePart::NamedObject& other = fast.namedObjects()[index];
+    if (other.name != named.name || placeOf(fast, *other.object) != placeOf(exact, *named.object)) {
+      return "the object named " + inQuotes(named.name);
     }
   }
   for (std::size_t index = 0; index < exact.objects.size(); ++index) {

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <numeric>
 #include <system_error>
 #include <utility>
 
+#include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "describe/DescribeFileStore.h"
@@ -21,11 +27,13 @@ using Store = DescribeFileDatabase::Store;
 
 namespace {
 
+using describe_file::describedTwice;
 using describe_file::ExactFileReader;
 using describe_file::FastFileReader;
 using describe_file::FileAttribute;
 using describe_file::FileObject;
 using describe_file::inQuotes;
+using describe_file::StorePart;
 
 // The text of a file followed by the padding that the fast reader needs.
 class PaddedText {
@@ -50,51 +58,179 @@ class PaddedText {
   std::size_t size_ = 0;
 };
 
-// Gathers the files of one database and links their refs once all are read.
+// A file's text and the fast reader's parser, kept from one file to the next:
+// the most memory that reading a file takes, had once per thread.
+struct FileReading {
+  PaddedText text;
+  FastFileReader fastReader;
+};
+
+// The readings of the files being read. Reading a file takes about twice
+// its size (its text and the parser's index of it), so files are read side by
+// side only while those being read add up to at most half of all the files:
+// the readings then take at most about the input's size, where the objects
+// that the store builds from it take about twice that, so reading side by
+// side adds little to the peak of a run. A file larger than that is read
+// alone.
+class ReadingPool {
+ public:
+  explicit ReadingPool(std::uintmax_t totalBytes) : budget_(totalBytes / 2) {}
+
+  // A reading for a file of `bytes`, given back when the lease ends; waits
+  // while others take the budget.
+  class Lease {
+   public:
+    Lease(ReadingPool& pool, std::uintmax_t bytes)
+        : pool_(pool), bytes_(bytes), reading_(pool.take(bytes)) {}
+    ~Lease() { pool_.giveBack(std::move(reading_), bytes_); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    FileReading* operator->() const { return reading_.get(); }
+
+   private:
+    ReadingPool& pool_;
+    std::uintmax_t bytes_;
+    std::unique_ptr<FileReading> reading_;
+  };
+
+ private:
+  std::unique_ptr<FileReading> take(std::uintmax_t bytes) {
+    std::unique_lock lock(mutex_);
+    budgetFreed_.wait(lock, [&] { return reading_ == 0 || bytes <= budget_ - reading_; });
+    reading_ += std::min(bytes, budget_);
+    if (idle_.empty()) {
+      lock.unlock();
+      return std::make_unique<FileReading>();
+    }
+    std::unique_ptr<FileReading> reading = std::move(idle_.back());
+    idle_.pop_back();
+    return reading;
+  }
+
+  void giveBack(std::unique_ptr<FileReading> reading, std::uintmax_t bytes) {
+    {
+      const std::lock_guard lock(mutex_);
+      idle_.push_back(std::move(reading));
+      reading_ -= std::min(bytes, budget_);
+    }
+    budgetFreed_.notify_all();
+  }
+
+  const std::uintmax_t budget_;
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable budgetFreed_;
+  std::uintmax_t reading_ = 0;  // bytes of the files being read, each at most the budget
+  std::vector<std::unique_ptr<FileReading>> idle_;
+};
+
+// Reads the files of one database, each into its own part of the store and
+// side by side on the threads allowed, then joins the parts in the order of
+// the files: the stored objects' names, and the refs once all are read. What
+// it builds, and the first fault it reports, are those of reading the files
+// one after another.
 class StoreBuilder {
  public:
-  StoreBuilder() : store_(std::make_shared<Store>()) {}
+  explicit StoreBuilder(std::vector<std::string> sourceNames)
+      : store_(std::make_shared<Store>()), failures_(sourceNames.size()) {
+    store_->sourceNames = std::move(sourceNames);
+    store_->parts.resize(store_->sourceNames.size());
+  }
 
-  void add(std::string sourceName, const PaddedText& padded) {
-    const std::string_view text = padded.text();
+  const std::string& sourceName(std::size_t source) const { return store_->sourceNames[source]; }
+
+  // Runs readSource(source) for every source, several at once when allowed;
+  // each reads its file with read().
+  void readEach(const std::function<void(std::size_t)>& readSource) {
+    try {
+      forEachIndex(failures_.size(), [&](std::size_t source) {
+        try {
+          readSource(source);
+        } catch (const DescribeFileError&) {
+          failures_[source] = std::current_exception();
+          throw;  // no further files are begun
+        }
+      });
+    } catch (const DescribeFileError&) {
+      // Kept in failures_: a name described twice before it comes first.
+    }
+  }
+
+  // Reads the text of a source into its part.
+  void read(std::size_t source, std::string_view text, FastFileReader& fastReader) {
     if (text.empty()) {
-      throw DescribeFileError(sourceName +
+      throw DescribeFileError(sourceName(source) +
                               ": the file is empty; a describe file holds one JSON object, "
                               "{\"objects\": {...}}");
     }
-    store_->sourceNames.push_back(std::move(sourceName));
-    if (!fastReader_.read(*store_, text)) {
-      ExactFileReader::read(*store_, text);
+    std::unique_ptr<StorePart>& part = store_->parts[source];
+    part = std::make_unique<StorePart>(*store_, static_cast<std::uint32_t>(source));
+    if (!fastReader.read(*part, text)) {
+      part = std::make_unique<StorePart>(*store_, static_cast<std::uint32_t>(source));
+      ExactFileReader::read(*part, text);
     }
   }
 
   std::shared_ptr<Store> finish() {
-    // The first ref that names nothing, in the order of the files, is the one
-    // reported.
+    joinNames();
+    forEachIndex(store_->parts.size(),
+                 [&](std::size_t source) { resolveRefs(*store_->parts[source]); });
+    return std::move(store_);
+  }
+
+ private:
+  // Every read below the first fault is done (forEachIndex begins them in
+  // order), so going through the files in order finds what reading one after
+  // another would have: a name that an earlier file describes, met before
+  // the file's own fault, or that fault.
+  void joinNames() {
+    Store& store = *store_;
+    std::size_t names = 0;
+    for (const std::unique_ptr<StorePart>& part : store.parts)
+      names += part ? part->namedObjects().size() : 0;
+    store.byName.reserve(names);
+    for (std::size_t source = 0; source < store.parts.size(); ++source) {
+      if (const std::unique_ptr<StorePart>& part = store.parts[source]) {
+        for (const StorePart::NamedObject& named : part->namedObjects()) {
+          auto [entry, added] = store.byName.try_emplace(named.name, named.object);
+          if (!added) {
+            throw DescribeFileError(describedTwice(store.placeText(named.object->place()),
+                                                   named.name,
+                                                   store.placeText(entry->second->place())));
+          }
+        }
+      }
+      if (failures_[source]) {
+        std::rethrow_exception(failures_[source]);
+      }
+    }
+  }
+
+  // The first ref that names nothing, in the order of the files, is the one
+  // reported: the first of its part, and forEachIndex rethrows the fault of
+  // the first part.
+  void resolveRefs(StorePart& part) const {
     std::vector<FileObject*> targets;
-    targets.reserve(store_->refs.size());
-    for (const describe_file::PendingRef& ref : store_->refs) {
+    targets.reserve(part.refs.size());
+    for (const describe_file::PendingRef& ref : part.refs) {
       FileObject* target = store_->find(ref.name);
       if (target == nullptr) {
-        throw DescribeFileError(store_->placeText(ref.place) + ": the ref names " +
+        throw DescribeFileError(part.placeText(ref.place) + ": the ref names " +
                                 inQuotes(ref.name) + ", which none of the files read describes");
       }
       targets.push_back(target);
     }
     if (!targets.empty()) {
-      store_->attributes.forEach([&](FileAttribute& attribute) {
+      part.attributes.forEach([&](FileAttribute& attribute) {
         if (attribute.kind() == FileAttribute::Kind::kRef) {
           attribute.setObject(targets[attribute.ref()]);
         }
       });
     }
-    store_->refs = {};
-    return std::move(store_);
+    part.refs = {};
   }
 
- private:
   std::shared_ptr<Store> store_;
-  FastFileReader fastReader_;
+  std::vector<std::exception_ptr> failures_;  // by source
 };
 
 DescribeFileError cannotRead(const std::string& sourceName, const std::string& reason) {
@@ -170,24 +306,46 @@ void readFile(const std::filesystem::path& path, const std::string& sourceName,
   text.resize(size);
 }
 
+// 0 when not known beforehand, as for a pipe.
+std::uintmax_t knownSize(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) {
+    return 0;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+  return ignored ? 0 : size;
+}
+
 }  // namespace
 
 std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::load(
     const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes) {
-  StoreBuilder builder;
-  PaddedText text;
-  for (const std::filesystem::path& file : files) {
-    std::string sourceName = file.string();
-    readFile(file, sourceName, maxFileBytes, text);
-    builder.add(std::move(sourceName), text);
-  }
+  std::vector<std::string> sourceNames;
+  sourceNames.reserve(files.size());
+  for (const std::filesystem::path& file : files)
+    sourceNames.push_back(file.string());
+  std::vector<std::uintmax_t> sizes;
+  sizes.reserve(files.size());
+  for (const std::filesystem::path& file : files)
+    sizes.push_back(knownSize(file));
+  StoreBuilder builder(std::move(sourceNames));
+  ReadingPool readings(std::accumulate(sizes.begin(), sizes.end(), std::uintmax_t{0}));
+  builder.readEach([&](std::size_t source) {
+    const ReadingPool::Lease reading(readings, sizes[source]);
+    readFile(files[source], builder.sourceName(source), maxFileBytes, reading->text);
+    builder.read(source, reading->text.text(), reading->fastReader);
+  });
   return std::shared_ptr<DescribeFileDatabase>(new DescribeFileDatabase(builder.finish()));
 }
 
 std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::parse(std::string_view json,
                                                                   std::string sourceName) {
-  StoreBuilder builder;
-  builder.add(std::move(sourceName), PaddedText(json));
+  StoreBuilder builder({std::move(sourceName)});
+  builder.readEach([&](std::size_t source) {
+    const PaddedText text(json);
+    FastFileReader fastReader;
+    builder.read(source, text.text(), fastReader);
+  });
   return std::shared_ptr<DescribeFileDatabase>(new DescribeFileDatabase(builder.finish()));
 }
 
@@ -207,19 +365,18 @@ std::vector<DescribeFileDatabase::DescribedFile> DescribeFileDatabase::files() c
   for (std::size_t source = 0; source < store_->sourceNames.size(); ++source) {
     DescribedFile& file = files.emplace_back();
     file.name = store_->sourceNames[source];
-    if (source < store_->objectsBySource.size()) {
-      for (const Store::NamedObject& named : store_->objectsBySource[source])
-        file.objectNames.push_back(named.name);
-    }
+    for (const StorePart::NamedObject& named : store_->parts[source]->namedObjects())
+      file.objectNames.emplace_back(named.name);
   }
   return files;
 }
 
 std::vector<DefinedName> DescribeFileDatabase::definedNames() const {
   std::vector<DefinedName> names;
-  for (const std::vector<Store::NamedObject>& objects : store_->objectsBySource) {
-    for (const Store::NamedObject& named : objects) {
-      names.push_back(DefinedName{named.name, store_->placeText(named.object->place())});
+  for (const std::unique_ptr<StorePart>& part : store_->parts) {
+    for (const StorePart::NamedObject& named : part->namedObjects()) {
+      names.push_back(
+          DefinedName{std::u16string(named.name), part->placeText(named.object->place())});
     }
   }
   return names;

@@ -46,17 +46,18 @@ Variant FileAttribute::value() const {
   return Empty{};
 }
 
-std::u16string FileAttributeHandle::name() {
-  const AttributeName* name = store_->attributeNameOf(attribute_->storedName());
-  return name != nullptr ? name->text : std::u16string();
+std::string describedTwice(const std::string& place, std::u16string_view name,
+                           const std::string& earlier) {
+  return place + ": " + inQuotes(name) + " is already described at " + earlier +
+         "; a name may be described only once in the files read together";
 }
 
 std::shared_ptr<MetadataObject> FileObject::share() {
-  return store_->share<MetadataObject>(this);
+  return part_->store().share<MetadataObject>(this);
 }
 
 const FileAttribute& FileObject::storedAttribute(std::size_t position) const {
-  return store_->attributes[first_ + position];
+  return part_->attributes[first_ + position];
 }
 
 std::int32_t FileObject::type() {
@@ -67,14 +68,16 @@ std::int32_t FileObject::type() {
 }
 
 std::shared_ptr<MetadataAttribute> FileObject::attribute(const std::u16string& name) {
-  return std::make_shared<FileAttributeHandle>(store_->shared_from_this(), named(name));
+  const FileAttribute& found = named(name);
+  return std::make_shared<FileAttributeHandle>(part_->store().shared_from_this(), found,
+                                               part_->attributeNameOf(found.storedName()));
 }
 
 const FileAttribute& FileObject::named(const std::u16string& name) {
   const std::uint64_t sketch = AttributeName::sketchOf(name);
   for (std::size_t at = first_; at < first_ + count_; ++at) {
-    const FileAttribute& candidate = store_->attributes[at];
-    const AttributeName* candidateName = store_->attributeNameOf(candidate.storedName());
+    const FileAttribute& candidate = part_->attributes[at];
+    const AttributeName* candidateName = part_->attributeNameOf(candidate.storedName());
     if (candidateName != nullptr && candidateName->sketch == sketch &&
         std::u16string_view(candidateName->text) == name) {
       return candidate;
@@ -84,7 +87,9 @@ const FileAttribute& FileObject::named(const std::u16string& name) {
 }
 
 std::shared_ptr<MetadataAttribute> FileObject::attribute(std::int32_t position) {
-  return std::make_shared<FileAttributeHandle>(store_->shared_from_this(), atPosition(position));
+  const FileAttribute& found = atPosition(position);
+  return std::make_shared<FileAttributeHandle>(part_->store().shared_from_this(), found,
+                                               part_->attributeNameOf(found.storedName()));
 }
 
 const FileAttribute& FileObject::atPosition(std::int32_t position) {
@@ -97,7 +102,7 @@ const FileAttribute& FileObject::atPosition(std::int32_t position) {
 }
 
 std::string FileObject::describedAt() const {
-  return "the description at " + store_->placeText(place_);
+  return "the description at " + part_->placeText(place_);
 }
 
 const char* TextBlocks::add(std::string_view utf8) {
@@ -119,54 +124,70 @@ const char* TextBlocks::add(std::string_view utf8) {
   return at;
 }
 
-}  // namespace codewiz::describe_file
-
-namespace codewiz {
-
-using describe_file::AttributeName;
-using Store = DescribeFileDatabase::Store;
-
-std::string Store::placeText(const describe_file::SourcePlace& place) const {
-  return sourceNames[place.source] + ":" + std::to_string(place.line) + ":" +
-         std::to_string(place.column);
+std::string StorePart::placeText(const SourcePlace& place) const {
+  return store_.placeText(place);
 }
 
-describe_file::NameId Store::knownAttributeName(std::string_view utf8) {
+FileObject* StorePart::newStoredObject(std::u16string name, SourcePlace place) {
+  auto [entry, added] = byName_.try_emplace(std::move(name), nullptr);
+  if (!added) {
+    return nullptr;
+  }
+  entry->second = &newObject(place);
+  named_.push_back(NamedObject{entry->first, entry->second});
+  return entry->second;
+}
+
+FileObject* StorePart::storedObject(const std::u16string& name) const {
+  auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second;
+}
+
+NameId StorePart::knownAttributeName(std::string_view utf8) {
   RecentName& recent = recentNames_[recentSlot(utf8)];
-  if (recent.name == describe_file::kNoName || recent.utf8 != utf8) {
+  if (recent.name == kNoName || recent.utf8 != utf8) {
     auto found = attributeNames_.find(utf8);
     if (found == attributeNames_.end()) {
-      return describe_file::kNoName;
+      return kNoName;
     }
     recent = RecentName{found->first, found->second.id};
   }
   return recent.name;
 }
 
-describe_file::NameId Store::attributeName(std::string_view utf8, std::u16string_view text) {
-  const describe_file::NameId known = knownAttributeName(utf8);
-  if (known != describe_file::kNoName) {
+NameId StorePart::attributeName(std::string_view utf8, std::u16string_view text) {
+  const NameId known = knownAttributeName(utf8);
+  if (known != kNoName) {
     return known;
   }
-  const auto id = static_cast<describe_file::NameId>(namesById_.size());
+  const auto id = static_cast<NameId>(namesById_.size());
   auto added = attributeNames_.emplace(std::string(utf8), AttributeName(text, id)).first;
   namesById_.push_back(&added->second);
   return id;
 }
 
-describe_file::NameId Store::attributeName(std::string_view utf8) {
-  const describe_file::NameId known = knownAttributeName(utf8);
-  if (known != describe_file::kNoName) {
+NameId StorePart::attributeName(std::string_view utf8) {
+  const NameId known = knownAttributeName(utf8);
+  if (known != kNoName) {
     return known;
   }
   // The readers let only well-formed UTF-8 in.
   return attributeName(utf8, utf8ToUtf16(utf8).value_or(std::u16string()));
 }
 
-void Store::finishObject(FileObject& object, std::vector<FileAttribute>& pending) {
+void StorePart::finishObject(FileObject& object, std::vector<FileAttribute>& pending) {
   object.setAttributes(attributes.size(), static_cast<std::uint32_t>(pending.size()));
   attributes.append(pending);
   pending.clear();
+}
+
+}  // namespace codewiz::describe_file
+
+namespace codewiz {
+
+std::string DescribeFileDatabase::Store::placeText(const describe_file::SourcePlace& place) const {
+  return sourceNames[place.source] + ":" + std::to_string(place.line) + ":" +
+         std::to_string(place.column);
 }
 
 }  // namespace codewiz

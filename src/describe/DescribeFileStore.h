@@ -91,7 +91,7 @@ class FileAttribute {
   void setDouble(double value) { set(Kind::kDouble).number = value; }
   void setText(const char* stored) { set(Kind::kText).text = stored; }
   void setObject(FileObject* object) { set(Kind::kObject).object = object; }
-  // A ref waiting for all files to be read: its index among the store's refs.
+  // A ref waiting for all files to be read: its index among its part's refs.
   void setRef(std::size_t ref) { set(Kind::kRef).ref = ref; }
   std::size_t ref() const { return payload_.ref; }
 
@@ -119,21 +119,25 @@ static_assert(sizeof(FileAttribute) == 16);
 // An attribute handed out by its object, sharing the store it lives in.
 class FileAttributeHandle final : public MetadataAttribute {
  public:
-  FileAttributeHandle(std::shared_ptr<Store> store, const FileAttribute& attribute)
-      : store_(std::move(store)), attribute_(&attribute) {}
+  FileAttributeHandle(std::shared_ptr<Store> store, const FileAttribute& attribute,
+                      const AttributeName* name)
+      : store_(std::move(store)), attribute_(&attribute), name_(name) {}
 
   Variant defaultValue() override { return value(); }
   Variant value() override { return attribute_->value(); }
-  std::u16string name() override;
+  std::u16string name() override { return name_ != nullptr ? name_->text : std::u16string(); }
 
  private:
   std::shared_ptr<Store> store_;
   const FileAttribute* attribute_;
+  const AttributeName* name_;  // null for an entry without a name
 };
+
+class StorePart;
 
 class FileObject final : public MetadataObject {
  public:
-  FileObject(Store& store, SourcePlace place) : store_(&store), place_(place) {}
+  FileObject(StorePart& part, SourcePlace place) : part_(&part), place_(place) {}
 
   std::int32_t type() override;
   std::int32_t count() override { return static_cast<std::int32_t>(count_); }
@@ -162,8 +166,8 @@ class FileObject final : public MetadataObject {
   const FileAttribute& atPosition(std::int32_t position);
   std::string describedAt() const;
 
-  Store* store_;
-  std::size_t first_ = 0;  // into the store's attributes
+  StorePart* part_;
+  std::size_t first_ = 0;  // into the part's attributes
   std::uint32_t count_ = 0;
   std::int32_t type_ = 0;
   SourcePlace place_;
@@ -254,78 +258,77 @@ class BlockSequence {
 std::string inQuotes(std::string_view utf8);
 std::string inQuotes(std::u16string_view text);
 
-}  // namespace codewiz::describe_file
+// The message for a stored object's name that the files read together
+// describe twice, at `place` and, before, at `earlier`.
+std::string describedTwice(const std::string& place, std::u16string_view name,
+                           const std::string& earlier);
 
-namespace codewiz {
+// What one describe file adds to the store: its objects with their
+// attributes and texts, the attribute names it uses, its refs and the names of
+// its stored objects. One thread builds a part, alone, so that files are read
+// side by side; the parts are joined in the order of the files once all are
+// read.
+class StorePart {
+ public:
+  StorePart(Store& store, std::uint32_t source) : store_(store), source_(source) {}
+  StorePart(const StorePart&) = delete;
+  StorePart& operator=(const StorePart&) = delete;
 
-// Every object of every file lives here; handing one out shares this store.
-struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
-  using FileObject = describe_file::FileObject;
-  using FileAttribute = describe_file::FileAttribute;
+  Store& store() const { return store_; }
+  std::uint32_t source() const { return source_; }
+  std::string placeText(const SourcePlace& place) const;
 
-  std::vector<std::string> sourceNames;
-  // The stored objects of each source, in file order.
+  // A stored object of the file, in its order.
   struct NamedObject {
-    std::u16string name;
-    const FileObject* object;
+    std::u16string_view name;  // the key in byName_
+    FileObject* object;
   };
-  std::vector<std::vector<NamedObject>> objectsBySource;
-  describe_file::BlockSequence<FileObject> objects;
-  describe_file::BlockSequence<FileAttribute> attributes;  // each object's one after another
-  describe_file::TextBlocks texts;
-  std::vector<describe_file::PendingRef> refs;
-  std::unordered_map<std::u16string, FileObject*> byName;
+  const std::vector<NamedObject>& namedObjects() const { return named_; }
+  // Null when the file describes that name already.
+  FileObject* newStoredObject(std::u16string name, SourcePlace place);
+  // Null when the file describes no object of that name.
+  FileObject* storedObject(const std::u16string& name) const;
 
-  template <typename Member>
-  std::shared_ptr<Member> share(Member* member) {
-    return std::shared_ptr<Member>(shared_from_this(), member);
-  }
-
-  FileObject* find(const std::u16string& name) const {
-    auto found = byName.find(name);
-    return found == byName.end() ? nullptr : found->second;
-  }
-
-  std::string placeText(const describe_file::SourcePlace& place) const;
-
-  // The name kept once for every attribute of that name.
-  describe_file::NameId attributeName(std::string_view utf8, std::u16string_view text);
-  describe_file::NameId attributeName(std::string_view utf8);
-  // Null for kNoName.
-  const describe_file::AttributeName* attributeNameOf(describe_file::NameId name) const {
-    return name == describe_file::kNoName ? nullptr : namesById_[name];
-  }
-
-  FileObject& newObject(describe_file::SourcePlace place) {
-    return objects.emplace_back(*this, place);
-  }
-  // Notes a stored object of the file read last.
-  void addNamedObject(const std::u16string& name, const FileObject& object) {
-    objectsBySource.resize(sourceNames.size());
-    objectsBySource.back().push_back(NamedObject{name, &object});
-  }
-  // Gives the object its attributes, moved to the end of the store's.
+  FileObject& newObject(SourcePlace place) { return objects.emplace_back(*this, place); }
+  // Gives the object its attributes, moved to the end of the part's.
   void finishObject(FileObject& object, std::vector<FileAttribute>& pending);
 
+  // The name kept once for every attribute of that name in the part.
+  NameId attributeName(std::string_view utf8, std::u16string_view text);
+  NameId attributeName(std::string_view utf8);
+  // Null for kNoName.
+  const AttributeName* attributeNameOf(NameId name) const {
+    return name == kNoName ? nullptr : namesById_[name];
+  }
+
+  BlockSequence<FileObject> objects;
+  BlockSequence<FileAttribute> attributes;  // each object's one after another
+  TextBlocks texts;
+  std::vector<PendingRef> refs;
+
  private:
+  Store& store_;
+  std::uint32_t source_;
+  std::unordered_map<std::u16string, FileObject*> byName_;
+  std::vector<NamedObject> named_;
+
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const {
       return std::hash<std::string_view>()(text);
     }
   };
-  std::unordered_map<std::string, describe_file::AttributeName, NameHash, std::equal_to<>>
-      attributeNames_;
-  std::vector<const describe_file::AttributeName*> namesById_;  // into attributeNames_
+  std::unordered_map<std::string, AttributeName, NameHash, std::equal_to<>> attributeNames_;
+  std::vector<const AttributeName*> namesById_;  // into attributeNames_
 
   // The names met last, by their length, first and middle byte: the same
   // dozen names make nearly all of a file's keys, and finding one here costs
   // one compare where the map hashes the whole name.
   struct RecentName {
     std::string_view utf8;  // the key in attributeNames_
-    describe_file::NameId name = describe_file::kNoName;
+    NameId name = kNoName;
   };
-  describe_file::NameId knownAttributeName(std::string_view utf8);
+  NameId knownAttributeName(std::string_view utf8);
   static std::size_t recentSlot(std::string_view utf8) {
     if (utf8.empty()) {
       return 0;
@@ -336,6 +339,35 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   }
   static constexpr std::size_t kRecentNames = 64;
   std::array<RecentName, kRecentNames> recentNames_{};
+};
+
+}  // namespace codewiz::describe_file
+
+namespace codewiz {
+
+// Every object of every file lives here, in the part of its file; handing one
+// out shares this store. Once built, it only is read, from any thread.
+struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
+  using FileObject = describe_file::FileObject;
+  using StorePart = describe_file::StorePart;
+
+  std::vector<std::string> sourceNames;
+  // One per source, in the order of the files.
+  std::vector<std::unique_ptr<StorePart>> parts;
+  // The stored objects of all parts; the names are the parts' own.
+  std::unordered_map<std::u16string_view, FileObject*> byName;
+
+  template <typename Member>
+  std::shared_ptr<Member> share(Member* member) {
+    return std::shared_ptr<Member>(shared_from_this(), member);
+  }
+
+  FileObject* find(std::u16string_view name) const {
+    auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+  }
+
+  std::string placeText(const describe_file::SourcePlace& place) const;
 };
 
 }  // namespace codewiz

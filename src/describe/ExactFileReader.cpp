@@ -206,11 +206,7 @@ class EventReader {
   static constexpr int kNumberOverflow = 406;  // the parser's error id
 
  public:
-  EventReader(Store& store, std::string_view text)
-      : store_(store),
-        text_(text),
-        source_(static_cast<std::uint32_t>(store.sourceNames.size() - 1)),
-        locator_(text) {
+  EventReader(StorePart& part, std::string_view text) : part_(part), text_(text), locator_(text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
       eventEnd_ = 3;
     }
@@ -290,11 +286,11 @@ class EventReader {
 
   SourcePlace placeAt(std::size_t offset) {
     auto [line, column] = locator_.lineAndColumn(offset);
-    return SourcePlace{source_, saturated(line), saturated(column)};
+    return SourcePlace{part_.source(), saturated(line), saturated(column)};
   }
 
   [[noreturn]] void fail(std::size_t offset, const std::string& what) {
-    throw DescribeFileError(store_.placeText(placeAt(offset)) + ": " + what);
+    throw DescribeFileError(part_.placeText(placeAt(offset)) + ": " + what);
   }
 
   [[noreturn]] void failKind(Expect expect, JsonKind kind) {
@@ -303,7 +299,7 @@ class EventReader {
 
   std::string kindText(JsonKind kind) const;
   std::u16string decode(const std::string& utf8);
-  FileObject& newObject(std::size_t offset) { return store_.newObject(placeAt(offset)); }
+  FileObject& newObject(std::size_t offset) { return part_.newObject(placeAt(offset)); }
   FileAttribute& slot(const Frame& frame) { return lists_[frame.list][frame.attribute]; }
   std::size_t addAttribute(const Frame& frame, NameId name) {
     lists_[frame.list].emplace_back(name);
@@ -315,7 +311,7 @@ class EventReader {
     }
     return openLists_++;
   }
-  void closeList(FileObject& object) { store_.finishObject(object, lists_[--openLists_]); }
+  void closeList(FileObject& object) { part_.finishObject(object, lists_[--openLists_]); }
   void setValue(FileAttribute& attribute, const Scalar& value);
   void markSeen(Frame& frame, unsigned bit, const std::string& key);
   void push(Frame frame) { stack_.push_back(frame); }
@@ -330,9 +326,8 @@ class EventReader {
   void entryKey(Frame& frame, const std::string& key);
   void attributeName(Frame& frame, const std::string& key);
 
-  Store& store_;
+  StorePart& part_;
   std::string_view text_;
-  std::uint32_t source_;
   Locator locator_;
   std::size_t consumed_ = 0;
   std::size_t eventFrom_ = 0;
@@ -414,7 +409,7 @@ void EventReader::setValue(FileAttribute& attribute, const Scalar& value) {
           attribute.setDouble(scalar);
         } else {
           decode(*scalar);
-          attribute.setText(store_.texts.add(*scalar));
+          attribute.setText(part_.texts.add(*scalar));
         }
       },
       value);
@@ -435,7 +430,7 @@ bool EventReader::scalar(const Scalar& value, JsonKind kind) {
         failKind(frame.next, kind);
       }
       const std::string& name = *std::get<const std::string*>(value);
-      slot(frame).setName(store_.attributeName(name, decode(name)));
+      slot(frame).setName(part_.attributeName(name, decode(name)));
       break;
     }
     case Expect::kAttributeValue:
@@ -445,9 +440,9 @@ bool EventReader::scalar(const Scalar& value, JsonKind kind) {
       if (kind != JsonKind::kString) {
         failKind(frame.next, kind);
       }
-      store_.refs.push_back(
+      part_.refs.push_back(
           PendingRef{decode(*std::get<const std::string*>(value)), placeAt(frame.openedAt)});
-      slot(frame).setRef(store_.refs.size() - 1);
+      slot(frame).setRef(part_.refs.size() - 1);
       break;
     default:
       failKind(frame.next, kind);
@@ -582,15 +577,13 @@ void EventReader::topKey(Frame& frame, const std::string& key) {
 }
 
 void EventReader::objectName(Frame& frame, const std::string& key) {
-  auto [entry, added] = store_.byName.try_emplace(decode(key), nullptr);
-  if (!added) {
-    fail(tokenStart(), inQuotes(key) + " is already described at " +
-                           store_.placeText(entry->second->place()) +
-                           "; a name may be described only once in the files read together");
+  const SourcePlace place = placeAt(tokenStart());
+  frame.object = part_.newStoredObject(decode(key), place);
+  if (frame.object == nullptr) {
+    const std::u16string name = decode(key);
+    throw DescribeFileError(describedTwice(part_.placeText(place), name,
+                                           part_.placeText(part_.storedObject(name)->place())));
   }
-  entry->second = &newObject(tokenStart());
-  store_.addNamedObject(entry->first, *entry->second);
-  frame.object = entry->second;
   frame.next = Expect::kNamedDescription;
 }
 
@@ -652,14 +645,14 @@ void EventReader::attributeName(Frame& frame, const std::string& key) {
                            " appears twice; names in the object form of \"attributes\" are "
                            "unique (the array form allows repeated names)");
   }
-  frame.attribute = addAttribute(frame, store_.attributeName(key, decode(key)));
+  frame.attribute = addAttribute(frame, part_.attributeName(key, decode(key)));
   frame.next = Expect::kAttributeValue;
 }
 
 }  // namespace
 
-void ExactFileReader::read(Store& store, std::string_view text) {
-  EventReader(store, text).read();
+void ExactFileReader::read(StorePart& part, std::string_view text) {
+  EventReader(part, text).read();
 }
 
 }  // namespace codewiz::describe_file

@@ -7,12 +7,12 @@
 namespace codewiz::describe_file {
 
 // Reads one describe file event by event with nlohmann's parser, into the
-// store whose last source name is the file's. Slower than the fast reader, it
-// finds every fault itself and throws DescribeFileError with its exact place
-// on the first.
+// file's part of the store. Slower than the fast reader, it finds every fault
+// of the file itself and throws DescribeFileError with its exact place on the
+// first; the part then holds the stored objects named before it.
 class ExactFileReader {
  public:
-  static void read(DescribeFileDatabase::Store& store, std::string_view text);
+  static void read(StorePart& part, std::string_view text);
 };
 
 }  // namespace codewiz::describe_file

@@ -57,14 +57,6 @@ class Lines {
   std::size_t line_ = 1;
 };
 
-// What one file adds to the store, so that it can be taken away again.
-struct Added {
-  std::size_t objects;
-  std::size_t attributes;
-  std::size_t refs;
-  std::vector<std::u16string> names;
-};
-
 // Attribute names seen in one object form of "attributes", which must differ.
 class UniqueNames {
  public:
@@ -96,13 +88,8 @@ class DocumentReader {
   static constexpr std::size_t kMaxDepth = 256;  // descriptions inside descriptions
 
  public:
-  DocumentReader(Store& store, std::string_view text, std::size_t skipped, Added& added)
-      : store_(store),
-        text_(text),
-        skipped_(skipped),
-        source_(static_cast<std::uint32_t>(store.sourceNames.size() - 1)),
-        lines_(text),
-        added_(added) {}
+  DocumentReader(StorePart& part, std::string_view text, std::size_t skipped)
+      : part_(part), text_(text), skipped_(skipped), lines_(text) {}
 
   void read(ondemand::parser& parser) {
     const std::string_view json = text_.substr(skipped_);
@@ -155,7 +142,7 @@ class DocumentReader {
   }
 
   SourcePlace placeAt(const char* at) {
-    return lines_.placeAt(source_, static_cast<std::size_t>(at - text_.data()));
+    return lines_.placeAt(part_.source(), static_cast<std::size_t>(at - text_.data()));
   }
 
   ondemand::object objectOf(ondemand::value& value) {
@@ -172,16 +159,12 @@ class DocumentReader {
       if (!name) {
         doubt();
       }
-      auto [entry, added] = store_.byName.try_emplace(std::move(*name), nullptr);
-      if (!added) {
+      FileObject* object = part_.newStoredObject(std::move(*name), placeAt(keyAt));
+      if (object == nullptr) {
         doubt();
       }
-      added_.names.push_back(entry->first);
-      FileObject& object = store_.newObject(placeAt(keyAt));
-      entry->second = &object;
-      store_.addNamedObject(entry->first, object);
       ondemand::object description = objectOf(field.value());
-      readDescription(description.begin().value(), description.end().value(), object);
+      readDescription(description.begin().value(), description.end().value(), *object);
     }
   }
 
@@ -214,7 +197,7 @@ class DocumentReader {
       const std::string_view key = keyOf(next);
       readKey(key, next.value());
     }
-    store_.finishObject(object, lists_[list]);
+    part_.finishObject(object, lists_[list]);
     --openLists_;
   }
 
@@ -246,7 +229,7 @@ class DocumentReader {
       case ondemand::json_type::object: {
         UniqueNames& names = uniqueNames(list);
         for (ondemand::field field : value.get_object()) {
-          const NameId name = store_.attributeName(keyOf(field));
+          const NameId name = part_.attributeName(keyOf(field));
           names.add(name);
           lists_[list].emplace_back(name);
           readValue(field.value(), list, lists_[list].size() - 1);
@@ -271,7 +254,7 @@ class DocumentReader {
         if (name.type().value() != ondemand::json_type::string) {
           doubt();
         }
-        lists_[list][attribute].setName(store_.attributeName(stringOf(name)));
+        lists_[list][attribute].setName(part_.attributeName(stringOf(name)));
       } else if (key == "value" && !seenValue) {
         seenValue = true;
         readValue(field.value(), list, attribute);
@@ -290,7 +273,7 @@ class DocumentReader {
         readNumber(value, lists_[list][attribute]);
         break;
       case ondemand::json_type::string:
-        lists_[list][attribute].setText(store_.texts.add(stringOf(value)));
+        lists_[list][attribute].setText(part_.texts.add(stringOf(value)));
         break;
       case ondemand::json_type::boolean:
         lists_[list][attribute].setBool(value.get_bool().value());
@@ -341,10 +324,10 @@ class DocumentReader {
     ondemand::object_iterator field = braces.begin().value();
     const ondemand::object_iterator end = braces.end().value();
     if (field == end) {
-      FileObject& object = store_.newObject(placeAt(openedAt));
+      FileObject& object = part_.newObject(placeAt(openedAt));
       lists_[list][attribute].setObject(&object);
       std::vector<FileAttribute> none;
-      store_.finishObject(object, none);
+      part_.finishObject(object, none);
       return;
     }
     ondemand::field first = *field;
@@ -358,8 +341,8 @@ class DocumentReader {
       if (!target) {
         doubt();
       }
-      store_.refs.push_back(PendingRef{std::move(*target), placeAt(openedAt)});
-      lists_[list][attribute].setRef(store_.refs.size() - 1);
+      part_.refs.push_back(PendingRef{std::move(*target), placeAt(openedAt)});
+      lists_[list][attribute].setRef(part_.refs.size() - 1);
       if (++field != end) {
         doubt();
       }
@@ -368,7 +351,7 @@ class DocumentReader {
     if (key != "type" && key != "attributes") {
       doubt();
     }
-    FileObject& object = store_.newObject(placeAt(openedAt));
+    FileObject& object = part_.newObject(placeAt(openedAt));
     lists_[list][attribute].setObject(&object);
     readDescription(field, end, object, &first, key);
   }
@@ -386,12 +369,10 @@ class DocumentReader {
     return uniqueNames_[list];
   }
 
-  Store& store_;
+  StorePart& part_;
   std::string_view text_;
   std::size_t skipped_;
-  std::uint32_t source_;
   Lines lines_;
-  Added& added_;
   // The attributes of the open descriptions, innermost last. Deques, so that
   // they never move.
   std::deque<std::vector<FileAttribute>> lists_;
@@ -399,37 +380,24 @@ class DocumentReader {
   std::size_t openLists_ = 0;
 };
 
-void takeAway(Store& store, const Added& added) {
-  store.objects.truncate(added.objects);
-  store.attributes.truncate(added.attributes);
-  store.refs.resize(added.refs);
-  for (const std::u16string& name : added.names) {
-    store.byName.erase(name);
-  }
-  store.objectsBySource.resize(
-      std::min(store.objectsBySource.size(), store.sourceNames.size() - 1));
-}
-
 }  // namespace
 
 FastFileReader::FastFileReader() : parser_(std::make_unique<Parser>()) {}
 
 FastFileReader::~FastFileReader() = default;
 
-bool FastFileReader::read(Store& store, std::string_view text) {
+bool FastFileReader::read(StorePart& part, std::string_view text) {
   // NUL bytes, which JSON text cannot hold, are for the exact reader to place.
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
     return false;
   }
   const std::size_t skipped = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  Added added{store.objects.size(), store.attributes.size(), store.refs.size(), {}};
   try {
-    DocumentReader(store, text, skipped, added).read(parser_->parser);
+    DocumentReader(part, text, skipped).read(parser_->parser);
     return true;
   } catch (const Doubt&) {
   } catch (const simdjson::simdjson_error&) {
   }
-  takeAway(store, added);
   return false;
 }
 
@@ -445,7 +413,7 @@ FastFileReader::FastFileReader() = default;
 
 FastFileReader::~FastFileReader() = default;
 
-bool FastFileReader::read(DescribeFileDatabase::Store&, std::string_view) {
+bool FastFileReader::read(StorePart&, std::string_view) {
   return false;
 }
 

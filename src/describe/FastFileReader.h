@@ -24,10 +24,10 @@ class FastFileReader {
   FastFileReader(const FastFileReader&) = delete;
   FastFileReader& operator=(const FastFileReader&) = delete;
 
-  // Reads `text`, followed in memory by kPadding bytes, into the store whose
-  // last source name is the file's. False when it gave up; what it added to
-  // the store is then taken away again.
-  bool read(DescribeFileDatabase::Store& store, std::string_view text);
+  // Reads `text`, followed in memory by kPadding bytes, into the file's part
+  // of the store. False when it gave up, with the part partly filled: the
+  // exact reader then reads the file into a new part.
+  bool read(StorePart& part, std::string_view text);
 
  private:
   struct Parser;
