@@ -28,7 +28,19 @@ int wmain(int argc, wchar_t** argv) {
   return codewiz::runCodewiz(arguments, std::cout, std::cerr);
 }
 #else
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // The threads that load a package allocate millions of small pieces, each
+  // thread in an arena of its own; an arena grows by the padding given here
+  // at a time, and every growth takes the process's lock on its memory map,
+  // for which the other threads, faulting in fresh pages, then wait. Growing
+  // by 16 MiB, not 128 KiB, costs no memory until it is used.
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return codewiz::runCodewiz(arguments, std::cout, std::cerr);
 }

@@ -29,27 +29,30 @@ const std::u16string kNextLevelArguments = u"Next-Level-Arguments";
 
 constexpr std::int32_t kMostEntriesReserved = 1024;
 
-template <typename Convert>
-auto readAs(MetadataObject& object, const std::u16string& attribute, Convert convert) {
+// Runs the read of one attribute; its failure names the attribute.
+template <typename Read>
+decltype(auto) readNamed(const std::u16string& attribute, Read read) {
   try {
-    return convert(readAttribute(object, attribute));
+    return read();
   } catch (const Failure& failure) {
     throw Failure(failure.status(), "\"" + utf16ToUtf8(attribute) + "\": " + failure.detail());
   }
 }
 
 std::u16string readText(MetadataObject& object, const std::u16string& attribute) {
-  return readAs(object, attribute, [](Variant&& value) { return toText(std::move(value)); });
+  return readNamed(attribute, [&] { return toText(readAttribute(object, attribute)); });
 }
 
 std::int16_t readInt16(MetadataObject& object, const std::u16string& attribute) {
-  return readAs(object, attribute, [](const Variant& value) { return toInt16(value); });
+  return readNamed(attribute, [&] { return toInt16(readAttribute(object, attribute)); });
 }
 
-std::shared_ptr<MetadataObject> readObject(MetadataObject& object,
-                                           const std::u16string& attribute) {
-  return readAs(object, attribute,
-                [](Variant&& value) { return toMetadataObject(std::move(value)); });
+// Lent, not shared: the entries' objects are read by the million, on several
+// threads at once.
+MetadataObject& readObject(MetadataObject& object, const std::u16string& attribute,
+                           std::shared_ptr<MetadataObject>& holder) {
+  return readNamed(attribute,
+                   [&]() -> MetadataObject& { return object.readObject(attribute, holder); });
 }
 
 // Pops the list off the chain whichever way its read ends.
@@ -146,27 +149,30 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position, 
   std::u16string name;
   const PathLink link(path_, PathStep{element, position, &name});
   try {
-    const std::shared_ptr<MetadataObject> entry = toMetadataObject(list.readEntry(position));
+    std::shared_ptr<MetadataObject> entryHolder;
+    MetadataObject& entry = list.readEntryObject(position, entryHolder);
 
-    name = readText(*entry, kName);
-    std::int16_t dataType = readInt16(*entry, kDataType);
+    name = readText(entry, kName);
+    std::int16_t dataType = readInt16(entry, kDataType);
     std::u16string typeName;
     if (dataType == TypeCode::kNamedType) {
       // A named collection type carries the code of its kind of collection; a
       // named object type keeps 108.
-      const std::shared_ptr<MetadataObject> namedType = readObject(*entry, kRefTdo);
-      dataType = readInt16(*namedType, kTypeCode);
+      std::shared_ptr<MetadataObject> typeHolder;
+      MetadataObject& namedType = readObject(entry, kRefTdo, typeHolder);
+      dataType = readInt16(namedType, kTypeCode);
       if (dataType != TypeCode::kNamedType) {
-        dataType = readInt16(*namedType, kCollectionTypeCode);
+        dataType = readInt16(namedType, kCollectionTypeCode);
       }
-      typeName = readText(*entry, kTypeName);
+      typeName = readText(entry, kTypeName);
     }
-    std::u16string iomode = readText(*entry, kIoMode);
-    const std::int16_t dataSize = readInt16(*entry, kDataSize);
-    const std::int16_t precision = readInt16(*entry, kPrecision);
-    const std::int16_t scale = readInt16(*entry, kScale);
+    std::u16string iomode = readText(entry, kIoMode);
+    const std::int16_t dataSize = readInt16(entry, kDataSize);
+    const std::int16_t precision = readInt16(entry, kPrecision);
+    const std::int16_t scale = readInt16(entry, kScale);
+    std::shared_ptr<MetadataObject> innerHolder;
     std::shared_ptr<ArgumentColl> inner =
-        readList(*readObject(*entry, kNextLevelArguments), holdsElements(dataType));
+        readList(readObject(entry, kNextLevelArguments, innerHolder), holdsElements(dataType));
 
     into.Add(std::move(name), dataType, std::move(typeName), dataSize, precision, scale,
              std::move(iomode), std::move(inner), u"");

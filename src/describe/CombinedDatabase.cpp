@@ -1,5 +1,7 @@
 #include "describe/CombinedDatabase.h"
 
+#include <algorithm>
+
 #include "common/Status.h"
 #include "common/Text.h"
 
@@ -30,6 +32,11 @@ std::shared_ptr<MetadataObject> CombinedDatabase::describe(std::u16string& name)
                   "no stored object is named \"" + utf16ToUtf8(name) + "\"");
   }
   return inputs_[owner->second].database->describe(name);
+}
+
+bool CombinedDatabase::readsMayRunConcurrently() const {
+  return std::all_of(inputs_.begin(), inputs_.end(),
+                     [](const Input& input) { return input.database->readsMayRunConcurrently(); });
 }
 
 }  // namespace codewiz

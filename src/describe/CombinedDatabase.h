@@ -34,6 +34,8 @@ class CombinedDatabase : public Database {
 
   // Safe to call from several threads at once when the inputs' describe is.
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
+  // When every input's may.
+  bool readsMayRunConcurrently() const override;
 
  private:
   std::vector<Input> inputs_;

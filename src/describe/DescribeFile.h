@@ -54,6 +54,8 @@ class DescribeFileDatabase : public Database {
 
   // Safe to call from several threads at once: reading changes nothing.
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
+  // Its descriptions are read without changing anything.
+  bool readsMayRunConcurrently() const override { return true; }
 
   // A file read, under the name that messages give it, with the names of the
   // stored objects that it describes under "objects", in its order.

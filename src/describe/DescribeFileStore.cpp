@@ -101,6 +101,15 @@ const FileAttribute& FileObject::atPosition(std::int32_t position) {
   return storedAttribute(static_cast<std::size_t>(position));
 }
 
+MetadataObject& FileObject::lent(const FileAttribute& attribute,
+                                 std::shared_ptr<MetadataObject>& holder) {
+  if (FileObject* object = attribute.object()) {
+    return *object;
+  }
+  holder = toMetadataObject(attribute.value());  // fails for every value but an object
+  return *holder;
+}
+
 std::string FileObject::describedAt() const {
   return "the description at " + part_->placeText(place_);
 }

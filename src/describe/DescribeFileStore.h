@@ -94,6 +94,8 @@ class FileAttribute {
   // A ref waiting for all files to be read: its index among its part's refs.
   void setRef(std::size_t ref) { set(Kind::kRef).ref = ref; }
   std::size_t ref() const { return payload_.ref; }
+  // The object it holds; null for every other kind of value.
+  FileObject* object() const { return kind_ == Kind::kObject ? payload_.object : nullptr; }
 
  private:
   union Payload {
@@ -145,6 +147,14 @@ class FileObject final : public MetadataObject {
   std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override;
   Variant read(const std::u16string& name) override { return named(name).value(); }
   Variant readEntry(std::int32_t position) override { return atPosition(position).value(); }
+  MetadataObject& readObject(const std::u16string& name,
+                             std::shared_ptr<MetadataObject>& holder) override {
+    return lent(named(name), holder);
+  }
+  MetadataObject& readEntryObject(std::int32_t position,
+                                  std::shared_ptr<MetadataObject>& holder) override {
+    return lent(atPosition(position), holder);
+  }
   const void* identity() const override { return this; }
 
   // This object, sharing the store it lives in.
@@ -164,6 +174,9 @@ class FileObject final : public MetadataObject {
  private:
   const FileAttribute& named(const std::u16string& name);
   const FileAttribute& atPosition(std::int32_t position);
+  // The attribute's object, which lives as long as the store does.
+  static MetadataObject& lent(const FileAttribute& attribute,
+                              std::shared_ptr<MetadataObject>& holder);
   std::string describedAt() const;
 
   StorePart* part_;

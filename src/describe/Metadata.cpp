@@ -21,4 +21,16 @@ Variant MetadataObject::readEntry(std::int32_t position) {
   return entry->defaultValue();
 }
 
+MetadataObject& MetadataObject::readObject(const std::u16string& name,
+                                           std::shared_ptr<MetadataObject>& holder) {
+  holder = toMetadataObject(read(name));
+  return *holder;
+}
+
+MetadataObject& MetadataObject::readEntryObject(std::int32_t position,
+                                                std::shared_ptr<MetadataObject>& holder) {
+  holder = toMetadataObject(readEntry(position));
+  return *holder;
+}
+
 }  // namespace codewiz

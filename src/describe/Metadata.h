@@ -33,6 +33,14 @@ class MetadataObject {
   // Reading an entry of a list: the default member with the position, then
   // the default member of what it gives; answered at once the same way.
   virtual Variant readEntry(std::int32_t position);
+  // The object that read(name) or readEntry(position) gives, failing as
+  // toMetadataObject on it fails, lent for as long as this object lives: a
+  // description held in memory lends its own without sharing it, which costs
+  // a count shared by every thread that reads it; others keep it in `holder`.
+  virtual MetadataObject& readObject(const std::u16string& name,
+                                     std::shared_ptr<MetadataObject>& holder);
+  virtual MetadataObject& readEntryObject(std::int32_t position,
+                                          std::shared_ptr<MetadataObject>& holder);
 
   // Two references to the same description give the same identity; used to
   // notice a description that refers back to itself.
@@ -61,6 +69,13 @@ class Database {
   // The description of the named stored object. The name is passed by
   // reference as the facility takes it; it is not changed here.
   virtual std::shared_ptr<MetadataObject> describe(std::u16string& name) = 0;
+
+  // Whether the descriptions it hands out, their attributes and values, may
+  // be read from several threads at once, so that a package's subprograms can
+  // be loaded side by side. Only a database whose reads change nothing says
+  // so; one that calls into a facility, counts its calls or fails on a given
+  // call keeps its reads on one thread, in their order.
+  virtual bool readsMayRunConcurrently() const { return false; }
 };
 
 // Reading a named attribute: the default member with the name, then "value".

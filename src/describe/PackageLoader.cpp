@@ -1,8 +1,10 @@
 #include "describe/PackageLoader.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
+#include "common/Parallel.h"
 #include "common/Status.h"
 #include "describe/ArgumentTreeReader.h"
 #include "describe/MessageBox.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr std::int32_t kPackageType = 16;
 constexpr std::int32_t kProcedureType = 12;
 const std::u16string kArguments = u"Arguments";
+constexpr std::size_t kPassesPerRound = 4096;
 
 // What a step needs besides its own call; always present.
 struct NoInput {
@@ -32,7 +35,8 @@ void PelgraPackage::describe() {
 }
 
 template <typename Input, typename Step>
-bool PackageLoader::trap(int step, std::string_view what, const Input& input, Step&& run) {
+bool PackageLoader::trap(IssueSink into, int step, std::string_view what, const Input& input,
+                         Step&& run) {
   if (!input)
     return false;
   LoadIssue issue;
@@ -53,15 +57,18 @@ bool PackageLoader::trap(int step, std::string_view what, const Input& input, St
   }
   issue.step = step;
   issue.what = what;
-  if (inPass_)
-    issue.entry = passPosition_;
+  issue.entry = into.entry;
   // Without its own arguments a subprogram is not recorded at all.
   issue.leavesOut = step >= 10 && step <= 13;
-  package_.loadIssues_.push_back(std::move(issue));
+  into.issues.push_back(std::move(issue));
   return false;
 }
 
-std::shared_ptr<MetadataObject> PackageLoader::describePackage() {
+PackageLoader::IssueSink PackageLoader::packageIssues() {
+  return IssueSink{package_.loadIssues_, std::nullopt};
+}
+
+std::shared_ptr<MetadataObject> PackageLoader::describePackage(bool& readsMayRunConcurrently) {
   // Held for the call: the facility may run code that gives the thread
   // another database meanwhile.
   const std::shared_ptr<Database> database = Context().currentDatabase;
@@ -72,6 +79,7 @@ std::shared_ptr<MetadataObject> PackageLoader::describePackage() {
   auto description = database->describe(name);
   if (!description)
     throw Failure(Status::kNoObject, "the describe operation gave no object");
+  readsMayRunConcurrently = database->readsMayRunConcurrently();
   return description;
 }
 
@@ -98,93 +106,117 @@ void PackageLoader::load() {
   const NoInput always;
 
   std::shared_ptr<MetadataObject> current;
-  trap(1, "could not be described", always, [&] { current = describePackage(); });
+  bool readsMayRunConcurrently = false;
+  trap(packageIssues(), 1, "could not be described", always,
+       [&] { current = describePackage(readsMayRunConcurrently); });
 
   bool isPackage = false;
-  trap(2, "could not read the type of its description", current,
+  trap(packageIssues(), 2, "could not read the type of its description", current,
        [&] { isPackage = current->type() == kPackageType; });
   if (!isPackage) {
-    trap(3, "could not show the message that it is not a package", always,
+    trap(packageIssues(), 3, "could not show the message that it is not a package", always,
          [&] { showNotAPackage(); });
     return;
   }
 
   // When "Subprograms" cannot be read, the package's own description stays
   // current and its attributes are walked as if they were the subprograms.
-  trap(5, "could not read its list of subprograms (\"Subprograms\")", always,
+  trap(packageIssues(), 5, "could not read its list of subprograms (\"Subprograms\")", always,
        [&] { current = toMetadataObject(readAttribute(*current, u"Subprograms")); });
   std::optional<std::int32_t> count;
-  trap(6, "could not count its subprograms", always, [&] { count = current->count(); });
+  trap(packageIssues(), 6, "could not count its subprograms", always,
+       [&] { count = current->count(); });
   package_.listedSubprograms_ = count.value_or(0);
   std::shared_ptr<PelgraMethodColl> methods;
-  trap(7, "could not create its method collection", always,
+  trap(packageIssues(), 7, "could not create its method collection", always,
        [&] { methods = std::make_shared<PelgraMethodColl>(); });
-  trap(8, "could not store its method collection", methods, [&] { package_.methods_ = methods; });
+  trap(packageIssues(), 8, "could not store its method collection", methods,
+       [&] { package_.methods_ = methods; });
 
-  for (std::int32_t position = 0; position < count.value_or(0); ++position) {
-    loadSubprogram(*current, position, methods.get());
+  // The passes run in rounds, side by side within each, and are recorded in
+  // the order of the list after each round: a few thousand at a time wait to
+  // be recorded. A round of one runs on this thread, every read in its order,
+  // as a database that is called through the facility wants.
+  const std::size_t round = readsMayRunConcurrently ? kPassesPerRound : 1;
+  const auto subprograms = static_cast<std::size_t>(std::max(count.value_or(0), 0));
+  MetadataObject& list = *current;
+  std::vector<SubprogramPass> passes;
+  for (std::size_t first = 0; first < subprograms; first += round) {
+    passes.clear();
+    passes.resize(std::min(round, subprograms - first));
+    forEachIndex(passes.size(), [&passes, &list, first](std::size_t index) {
+      passes[index] = readSubprogram(list, static_cast<std::int32_t>(first + index));
+    });
+    for (SubprogramPass& pass : passes) {
+      record(pass, methods.get());
+    }
   }
 }
 
-void PackageLoader::loadSubprogram(MetadataObject& list, std::int32_t position,
-                                   PelgraMethodColl* methods) {
+PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list,
+                                                            std::int32_t position) {
   // Every pass starts from nothing, so that no value of one subprogram is ever
   // recorded under another.
+  SubprogramPass pass;
+  pass.position = position;
+  const IssueSink into{pass.issues, position};
   std::shared_ptr<MetadataAttribute> entry;
   std::shared_ptr<MetadataObject> subprogram;
   std::shared_ptr<MetadataObject> argumentList;
   std::shared_ptr<ArgumentColl> arguments;
-  std::int16_t returnType = 0;
-  std::shared_ptr<Argument> returnArg;
-  std::u16string name;
 
-  inPass_ = true;
-  passPosition_ = position;
-  const std::size_t firstIssue = package_.loadIssues_.size();
-
-  trap(10, "could not take its entry from the list of subprograms", NoInput{},
+  trap(into, 10, "could not take its entry from the list of subprograms", NoInput{},
        [&] { entry = list.attribute(position); });
-  trap(11, "could not read its description", entry,
+  trap(into, 11, "could not read its description", entry,
        [&] { subprogram = toMetadataObject(entry->defaultValue()); });
-  trap(12, "could not read its argument list (\"Arguments\")", subprogram,
+  trap(into, 12, "could not read its argument list (\"Arguments\")", subprogram,
        [&] { argumentList = toMetadataObject(readAttribute(*subprogram, kArguments)); });
-  trap(13, "could not read its arguments", argumentList,
+  trap(into, 13, "could not read its arguments", argumentList,
        [&] { arguments = PelgraPackage::buildArgumentColl(*argumentList); });
 
   // Without its own argument collection a subprogram is left out rather than
   // recorded with a wrong or missing one.
-  if (arguments) {
-    bool isProcedure = true;
-    trap(14, "could not read its type, so it is taken for a procedure", NoInput{},
-         [&] { isProcedure = subprogram->type() == kProcedureType; });
-    if (isProcedure) {
-      returnType = TypeCode::kNone;
-      returnArg = nullptr;
-    } else {
-      // An empty argument list leaves return type 0 and no return argument.
-      const bool hasReturnValue =
-          trap(17, "could not take its return value from its arguments", NoInput{},
-               [&] { returnType = arguments->Item(1)->dataType(); });
-      if (hasReturnValue) {
-        trap(18, "could not take its return value", NoInput{},
-             [&] { returnArg = arguments->Item(1); });
-        trap(19, "could not remove its return value from its arguments", NoInput{},
-             [&] { arguments->Remove(1); });
-      }
+  if (!arguments) {
+    if (entry && !pass.issues.empty())
+      pass.name = nameForWarnings(*entry);
+    return pass;
+  }
+  bool isProcedure = true;
+  trap(into, 14, "could not read its type, so it is taken for a procedure", NoInput{},
+       [&] { isProcedure = subprogram->type() == kProcedureType; });
+  if (isProcedure) {
+    pass.returnType = TypeCode::kNone;
+  } else {
+    // An empty argument list leaves return type 0 and no return argument.
+    const bool hasReturnValue =
+        trap(into, 17, "could not take its return value from its arguments", NoInput{},
+             [&] { pass.returnType = arguments->Item(1)->dataType(); });
+    if (hasReturnValue) {
+      trap(into, 18, "could not take its return value", NoInput{},
+           [&] { pass.returnArg = arguments->Item(1); });
+      trap(into, 19, "could not remove its return value from its arguments", NoInput{},
+           [&] { arguments->Remove(1); });
     }
-    trap(20, "could not read its name", NoInput{}, [&] { name = entry->name(); });
-    const bool recorded = trap(21, "could not be recorded", methods,
-                               [&] { methods->Add(name, returnType, returnArg, arguments, u""); });
-    if (recorded)
-      package_.methodEntries_.push_back(position);
-  } else if (entry && package_.loadIssues_.size() > firstIssue) {
-    name = nameForWarnings(*entry);
   }
+  trap(into, 20, "could not read its name", NoInput{}, [&] { pass.name = entry->name(); });
+  pass.arguments = std::move(arguments);
+  return pass;
+}
 
-  for (std::size_t i = firstIssue; i < package_.loadIssues_.size(); ++i) {
-    package_.loadIssues_[i].subprogram = name;
+void PackageLoader::record(SubprogramPass& pass, PelgraMethodColl* methods) {
+  if (pass.arguments) {
+    const bool recorded =
+        trap(IssueSink{pass.issues, pass.position}, 21, "could not be recorded", methods, [&] {
+          methods->Add(pass.name, pass.returnType, std::move(pass.returnArg),
+                       std::move(pass.arguments), u"");
+        });
+    if (recorded)
+      package_.methodEntries_.push_back(pass.position);
   }
-  inPass_ = false;
+  for (LoadIssue& issue : pass.issues) {
+    issue.subprogram = pass.name;
+    package_.loadIssues_.push_back(std::move(issue));
+  }
 }
 
 }  // namespace codewiz

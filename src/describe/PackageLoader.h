@@ -2,10 +2,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "describe/LoadIssue.h"
 
 namespace codewiz {
 
+class Argument;
+class ArgumentColl;
 class MetadataAttribute;
 class MetadataObject;
 class PelgraMethodColl;
@@ -15,6 +22,10 @@ class PelgraPackage;
 // Every step runs under a trap: a failing step produces nothing, its failure is
 // kept on the package, and the load goes on with the next step. The load as a
 // whole never fails.
+//
+// When the database allows it, the subprograms are read on several threads,
+// each pass into a record of its own, and the records are then taken in the
+// order of the list: the package ends as a load on one thread leaves it.
 class PackageLoader {
  public:
   explicit PackageLoader(PelgraPackage& package) : package_(package) {}
@@ -22,23 +33,42 @@ class PackageLoader {
   void load();
 
  private:
-  // One pass per subprogram: its entry, its description, its arguments, and a
-  // method record when the argument collection could be read.
-  void loadSubprogram(MetadataObject& list, std::int32_t position, PelgraMethodColl* methods);
+  // What the pass over one subprogram found: the failures it trapped and,
+  // when its argument collection could be read, what its method is made of.
+  struct SubprogramPass {
+    std::int32_t position = 0;
+    std::vector<LoadIssue> issues;
+    std::shared_ptr<ArgumentColl> arguments;
+    std::int16_t returnType = 0;
+    std::shared_ptr<Argument> returnArg;
+    std::u16string name;
+  };
 
+  // One pass per subprogram: its entry, its description, its arguments. It
+  // reads only the list, never the thread's context, so it may run on any
+  // thread.
+  static SubprogramPass readSubprogram(MetadataObject& list, std::int32_t position);
+  // Adds the pass's method and failures to the package, in the order of the
+  // list.
+  void record(SubprogramPass& pass, PelgraMethodColl* methods);
+
+  // Where a failing step's issue goes, and the position of the pass it is in.
+  struct IssueSink {
+    std::vector<LoadIssue>& issues;
+    std::optional<std::int32_t> entry;
+  };
   // Runs one step; true when it succeeded. `input` is what the step works on:
   // when an earlier failure left it missing, the step fails without a report of
   // its own, the earlier one having said it all.
   template <typename Input, typename Step>
-  bool trap(int step, std::string_view what, const Input& input, Step&& run);
+  static bool trap(IssueSink into, int step, std::string_view what, const Input& input, Step&& run);
+  IssueSink packageIssues();
 
   static std::u16string nameForWarnings(MetadataAttribute& entry);
-  std::shared_ptr<MetadataObject> describePackage();
+  std::shared_ptr<MetadataObject> describePackage(bool& readsMayRunConcurrently);
   void showNotAPackage();
 
   PelgraPackage& package_;
-  bool inPass_ = false;
-  std::int32_t passPosition_ = 0;
 };
 
 }  // namespace codewiz

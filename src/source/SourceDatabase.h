@@ -38,6 +38,9 @@ class SourceDatabase : public Database {
   // Builds the description afresh on each call. Safe to call from several
   // threads at once: reading changes nothing.
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
+  // A description is built whole before it is handed out, and reading it
+  // changes nothing.
+  bool readsMayRunConcurrently() const override { return true; }
 
   // The packages, types and tables of the sources, in the order of their places.
   std::vector<DefinedName> definedNames() const;
