@@ -39,8 +39,8 @@ constexpr int kKinds = 7;
 
 std::string argument(const std::string& name, int dataType, const std::string& inner = "{}",
                      const std::string& dataSize = "0") {
-  return "{\"name\": \"" + name + "\", \"value\": {\"attributes\": {\"name\": \"" + name +
-         "\", \"DataType\": " + std::to_string(dataType) +
+  return std::string("{\"name\": \"") + name + "\", \"value\": {\"attributes\": {\"name\": \"" +
+         name + "\", \"DataType\": " + std::to_string(dataType) +
          ", \"IO mode\": \"in\", \"DataSize\": " + dataSize +
          ", \"Precision\": 0, \"Scale\": 0, \"Next-Level-Arguments\": " + inner + "}}}";
 }
@@ -52,8 +52,8 @@ std::string subprogramEntry(const std::string& name, Kind kind) {
   const std::string unsupported = argument("U", 999);
   const std::string plain = argument("A_" + name, 2);
   auto described = [&](const std::string& type, const std::string& arguments) {
-    return "{\"name\": \"" + name + "\", \"value\": {" + type + "\"attributes\": {" + arguments +
-           "}}}";
+    return std::string("{\"name\": \"") + name + "\", \"value\": {" + type + "\"attributes\": {" +
+           arguments + "}}}";
   };
   switch (kind) {
     case Kind::kProcedure:
@@ -73,7 +73,7 @@ std::string subprogramEntry(const std::string& name, Kind kind) {
                                              argument("A", 250, element) + "]}");
     }
     case Kind::kNotAnObject:
-      return "{\"name\": \"" + name + "\", \"value\": 5}";
+      return std::string("{\"name\": \"") + name + "\", \"value\": 5}";
     case Kind::kWithoutArguments:
       return described("\"type\": 12, ", "\"Owner\": \"SALES\"");
   }
@@ -111,7 +111,7 @@ Scattered scatteredPackage(int count) {
   std::string entries;
   for (int position = 0; position < count; ++position) {
     const auto kind = static_cast<Kind>(random() % kKinds);
-    const std::string name = "S" + std::to_string(position);
+    const std::string name = std::string("S") + std::to_string(position);
     const std::u16string name16 = u(name);
     if (position != 0)
       entries += ", ";

@@ -88,6 +88,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
     Converter converter;
     if (last) {
       converter.InitForOneLoad(std::move(database_));
+      converter.LeaveModelToExit();
     } else {
       converter.Init(database_);
     }

@@ -33,8 +33,9 @@ class PackageGenerator {
   PackageOutcome generate(const std::u16string& package);
   // As generate, for the generator's last package: it lets go of the
   // database as soon as the package is loaded, so that the descriptions are
-  // freed before the text is generated when nothing else holds them. The
-  // generator generates nothing after it.
+  // freed before the text is generated when nothing else holds them, and it
+  // leaves the package's model to the end of the process, which follows soon
+  // (Converter::LeaveModelToExit). The generator generates nothing after it.
   PackageOutcome generateLast(const std::u16string& package);
 
  private:

@@ -4,8 +4,10 @@
 #include <malloc.h>
 #endif
 
+#include <atomic>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "common/Text.h"
 #include "describe/DescribeFileWriter.h"
@@ -66,6 +68,22 @@ void releaseOneLoadDatabase() {
     returnFreedMemory();
 }
 
+// For LeaveModelToExit: the package left last, never destroyed with the
+// process's static objects.
+std::atomic<PelgraPackage*> packageLeftToExit{nullptr};
+
+// Whether this operation leaves its package; asked once, as it begins, so
+// that a failing operation asks for no later one.
+bool leavesModelToExit() {
+  return std::exchange(Context().leaveModelToExit, false);
+}
+
+// Without the memory for the holder the package is freed as ever.
+void leaveToExit(PelgraPackage& package) {
+  if (auto* left = new (std::nothrow) PelgraPackage(std::move(package)))
+    delete packageLeftToExit.exchange(left);
+}
+
 // The package name stands bare in the generated call and in a string literal:
 // a name that would end either, or add to it, is refused before anything is
 // described.
@@ -105,6 +123,10 @@ void Converter::InitForOneLoad(std::shared_ptr<Database> db) {
   Context().releaseDatabaseOnceLoaded = true;
 }
 
+void Converter::LeaveModelToExit() {
+  Context().leaveModelToExit = true;
+}
+
 GenerationResult Converter::GenProcCodeForVBClass(const std::u16string& pkgName,
                                                   std::u16string& procedureName) {
   return run({true, true, false, false, Operation::Body::kOneSubprogram}, pkgName, &procedureName);
@@ -142,6 +164,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
   const std::u16string what =
       u"The code for the package \"" + shownName(pkgName) + u"\" could not be generated";
   GenerationResult result;
+  const bool leavesModel = leavesModelToExit();
   try {
     // The caller keeps the upper-cased name whatever fails later.
     if (procedureName)
@@ -190,6 +213,8 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     // Handed over, not copied: the context keeps an empty text, and a large
     // package's text is never held twice.
     result.text.swap(context.outputText);
+    if (leavesModel)
+      leaveToExit(package);
     return result;
   } catch (const Failure& failure) {
     return failed(std::move(result), failure.status(), what, failure.detail());
@@ -202,6 +227,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
 GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
   const std::u16string what = u"The package \"" + shownName(pkgName) + u"\" could not be described";
   GenerationResult result;
+  const bool leavesModel = leavesModelToExit();
   try {
     PelgraPackage package;
     package.setName(pkgName);
@@ -211,6 +237,8 @@ GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
     result.text = *utf8ToUtf16(DescribeFileWriter::write(package));
     if (package.methods())
       result.subprogramsWritten = package.methods()->Count();
+    if (leavesModel)
+      leaveToExit(package);
     return result;
   } catch (const Failure& failure) {
     return failed(std::move(result), failure.status(), what, failure.detail());

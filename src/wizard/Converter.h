@@ -41,6 +41,13 @@ class Converter {
   // descriptions are freed there, before the text is generated, and are
   // never held alongside it.
   void InitForOneLoad(std::shared_ptr<Database> db);
+  // For a front end whose process ends once the next operation is over: the
+  // package that the operation loads is not freed piece by piece, which for a
+  // large package takes about as long as loading it, but left to the end of
+  // the process, which takes all its memory back at once, as compilers leave
+  // their syntax trees. It stays reachable, so leak checkers find no leak;
+  // the one left before is freed then. The server never asks for it.
+  void LeaveModelToExit();
 
   // The operations that take `procedureName` upper-case the caller's variable
   // first, whatever follows.

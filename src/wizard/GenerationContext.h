@@ -23,6 +23,8 @@ struct GenerationContext {
   std::shared_ptr<Database> currentDatabase;
   // Set by InitForOneLoad: the next package loaded lets go of the database.
   bool releaseDatabaseOnceLoaded = false;
+  // Set by LeaveModelToExit: the next operation does not free its package.
+  bool leaveModelToExit = false;
   bool isVB = false;        // typed declarations (either Visual Basic target)
   bool isVBClass = false;   // class module: the database object is a member
   bool isVBModule = false;  // standard module: the database object is a typed parameter
