@@ -110,8 +110,12 @@ MetadataObject& FileObject::lent(const FileAttribute& attribute,
   return *holder;
 }
 
+SourcePlace FileObject::place() const {
+  return SourcePlace{part_->source(), line_, column_};
+}
+
 std::string FileObject::describedAt() const {
-  return "the description at " + part_->placeText(place_);
+  return "the description at " + part_->placeText(place());
 }
 
 const char* TextBlocks::add(std::string_view utf8) {
@@ -185,7 +189,11 @@ NameId StorePart::attributeName(std::string_view utf8) {
 }
 
 void StorePart::finishObject(FileObject& object, std::vector<FileAttribute>& pending) {
-  object.setAttributes(attributes.size(), static_cast<std::uint32_t>(pending.size()));
+  if (pending.size() > FileObject::kMaxAttributes) {
+    throw DescribeFileError(placeText(object.place()) + ": a description holds at most " +
+                            std::to_string(FileObject::kMaxAttributes) + " attributes");
+  }
+  object.setAttributes(attributes.size(), pending.size());
   attributes.append(pending);
   pending.clear();
 }

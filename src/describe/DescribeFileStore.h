@@ -137,9 +137,15 @@ class FileAttributeHandle final : public MetadataAttribute {
 
 class StorePart;
 
+// An object as the store keeps it, in 40 bytes: its place's source is its
+// part's.
 class FileObject final : public MetadataObject {
  public:
-  FileObject(StorePart& part, SourcePlace place) : part_(&part), place_(place) {}
+  // The most attributes an object holds: count() gives an int32.
+  static constexpr std::size_t kMaxAttributes = std::numeric_limits<std::int32_t>::max();
+
+  FileObject(StorePart& part, SourcePlace place)
+      : part_(&part), line_(place.line), column_(place.column) {}
 
   std::int32_t type() override;
   std::int32_t count() override { return static_cast<std::int32_t>(count_); }
@@ -161,14 +167,15 @@ class FileObject final : public MetadataObject {
   std::shared_ptr<MetadataObject> share();
   // The attribute at a 0-based position below count().
   const FileAttribute& storedAttribute(std::size_t position) const;
-  const SourcePlace& place() const { return place_; }
+  SourcePlace place() const;
   void setType(std::int32_t type) {
     type_ = type;
     hasType_ = true;
   }
-  void setAttributes(std::size_t first, std::uint32_t count) {
+  // `count` at most kMaxAttributes.
+  void setAttributes(std::size_t first, std::size_t count) {
     first_ = first;
-    count_ = count;
+    count_ = static_cast<std::uint32_t>(count) & kMaxAttributes;
   }
 
  private:
@@ -181,11 +188,14 @@ class FileObject final : public MetadataObject {
 
   StorePart* part_;
   std::size_t first_ = 0;  // into the part's attributes
-  std::uint32_t count_ = 0;
+  std::uint32_t count_ : 31 = 0;
+  std::uint32_t hasType_ : 1 = 0;
   std::int32_t type_ = 0;
-  SourcePlace place_;
-  bool hasType_ = false;
+  std::uint32_t line_;
+  std::uint32_t column_;
 };
+
+static_assert(sizeof(FileObject) == 40);
 
 // A ref waiting for all files to be read.
 struct PendingRef {
@@ -334,9 +344,10 @@ class StorePart {
   std::unordered_map<std::string, AttributeName, NameHash, std::equal_to<>> attributeNames_;
   std::vector<const AttributeName*> namesById_;  // into attributeNames_
 
-  // The names met last, by their length, first and middle byte: the same
-  // dozen names make nearly all of a file's keys, and finding one here costs
-  // one compare where the map hashes the whole name.
+  // The names met last, by their length, first, middle and last byte: the
+  // same dozen names make nearly all of a file's keys, and finding one here
+  // costs one compare where the map hashes the whole name. The last byte
+  // tells apart the names of entries numbered in turn (P_1, P_2, ...).
   struct RecentName {
     std::string_view utf8;  // the key in attributeNames_
     NameId name = kNoName;
@@ -347,7 +358,8 @@ class StorePart {
       return 0;
     }
     return (utf8.size() * 31 + static_cast<unsigned char>(utf8.front()) * 3 +
-            static_cast<unsigned char>(utf8[utf8.size() / 2])) %
+            static_cast<unsigned char>(utf8[utf8.size() / 2]) +
+            static_cast<unsigned char>(utf8.back()) * 7) %
            kRecentNames;
   }
   static constexpr std::size_t kRecentNames = 64;
