@@ -227,6 +227,7 @@ class StoreBuilder {
       });
     }
     part.refs = {};
+    part.refNames = {};
   }
 
   std::shared_ptr<Store> store_;
@@ -316,6 +317,12 @@ std::uintmax_t knownSize(const std::filesystem::path& path) {
   return ignored ? 0 : size;
 }
 
+// A stored object's name as the database gives it: the readers let only
+// well-formed UTF-8 in.
+std::u16string textOf(std::string_view utf8) {
+  return utf8ToUtf16(utf8).value_or(std::u16string());
+}
+
 }  // namespace
 
 std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::load(
@@ -350,9 +357,13 @@ std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::parse(std::string_vi
 }
 
 std::shared_ptr<MetadataObject> DescribeFileDatabase::describe(std::u16string& name) {
-  FileObject* object = store_->find(name);
-  if (object == nullptr) {
-    object = store_->find(upperCase(name));
+  // Stored names are well-formed: one holding a lone surrogate names nothing.
+  FileObject* object = nullptr;
+  if (!holdsLoneSurrogate(name)) {
+    object = store_->find(utf16ToUtf8(name));
+    if (object == nullptr) {
+      object = store_->find(utf16ToUtf8(upperCase(name)));
+    }
   }
   if (object == nullptr) {
     throw Failure(Status::kInvalidArgument, "no stored object is named " + inQuotes(name));
@@ -366,7 +377,7 @@ std::vector<DescribeFileDatabase::DescribedFile> DescribeFileDatabase::files() c
     DescribedFile& file = files.emplace_back();
     file.name = store_->sourceNames[source];
     for (const StorePart::NamedObject& named : store_->parts[source]->namedObjects())
-      file.objectNames.emplace_back(named.name);
+      file.objectNames.push_back(textOf(named.name));
   }
   return files;
 }
@@ -375,8 +386,7 @@ std::vector<DefinedName> DescribeFileDatabase::definedNames() const {
   std::vector<DefinedName> names;
   for (const std::unique_ptr<StorePart>& part : store_->parts) {
     for (const StorePart::NamedObject& named : part->namedObjects()) {
-      names.push_back(
-          DefinedName{std::u16string(named.name), part->placeText(named.object->place())});
+      names.push_back(DefinedName{textOf(named.name), part->placeText(named.object->place())});
     }
   }
   return names;

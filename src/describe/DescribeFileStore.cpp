@@ -46,7 +46,7 @@ Variant FileAttribute::value() const {
   return Empty{};
 }
 
-std::string describedTwice(const std::string& place, std::u16string_view name,
+std::string describedTwice(const std::string& place, std::string_view name,
                            const std::string& earlier) {
   return place + ": " + inQuotes(name) + " is already described at " + earlier +
          "; a name may be described only once in the files read together";
@@ -141,19 +141,26 @@ std::string StorePart::placeText(const SourcePlace& place) const {
   return store_.placeText(place);
 }
 
-FileObject* StorePart::newStoredObject(std::u16string name, SourcePlace place) {
-  auto [entry, added] = byName_.try_emplace(std::move(name), nullptr);
+FileObject* StorePart::newStoredObject(std::string_view name, SourcePlace place) {
+  // Kept before it is known to be new: a name described twice is a fault.
+  const std::string_view kept = StoredText(texts.add(name)).utf8();
+  auto [entry, added] = byName_.try_emplace(kept, nullptr);
   if (!added) {
     return nullptr;
   }
   entry->second = &newObject(place);
-  named_.push_back(NamedObject{entry->first, entry->second});
+  named_.push_back(NamedObject{kept, entry->second});
   return entry->second;
 }
 
-FileObject* StorePart::storedObject(const std::u16string& name) const {
+FileObject* StorePart::storedObject(std::string_view name) const {
   auto found = byName_.find(name);
   return found == byName_.end() ? nullptr : found->second;
+}
+
+std::size_t StorePart::addRef(std::string_view name, SourcePlace place) {
+  refs.push_back(PendingRef{StoredText(refNames.add(name)).utf8(), place});
+  return refs.size() - 1;
 }
 
 NameId StorePart::knownAttributeName(std::string_view utf8) {

@@ -199,7 +199,7 @@ static_assert(sizeof(FileObject) == 40);
 
 // A ref waiting for all files to be read.
 struct PendingRef {
-  std::u16string name;
+  std::string_view name;  // UTF-8, in the part's ref names
   SourcePlace place;
 };
 
@@ -283,7 +283,7 @@ std::string inQuotes(std::u16string_view text);
 
 // The message for a stored object's name that the files read together
 // describe twice, at `place` and, before, at `earlier`.
-std::string describedTwice(const std::string& place, std::u16string_view name,
+std::string describedTwice(const std::string& place, std::string_view name,
                            const std::string& earlier);
 
 // What one describe file adds to the store: its objects with their
@@ -301,16 +301,20 @@ class StorePart {
   std::uint32_t source() const { return source_; }
   std::string placeText(const SourcePlace& place) const;
 
-  // A stored object of the file, in its order.
+  // A stored object of the file, in its order. Names are kept in UTF-8,
+  // as the files give them and refs name them.
   struct NamedObject {
-    std::u16string_view name;  // the key in byName_
+    std::string_view name;  // in the part's texts
     FileObject* object;
   };
   const std::vector<NamedObject>& namedObjects() const { return named_; }
   // Null when the file describes that name already.
-  FileObject* newStoredObject(std::u16string name, SourcePlace place);
+  FileObject* newStoredObject(std::string_view name, SourcePlace place);
   // Null when the file describes no object of that name.
-  FileObject* storedObject(const std::u16string& name) const;
+  FileObject* storedObject(std::string_view name) const;
+  // A ref to the object of that name, for once all files are read; the
+  // result is what FileAttribute::setRef takes.
+  std::size_t addRef(std::string_view name, SourcePlace place);
 
   FileObject& newObject(SourcePlace place) { return objects.emplace_back(*this, place); }
   // Gives the object its attributes, moved to the end of the part's.
@@ -328,11 +332,12 @@ class StorePart {
   BlockSequence<FileAttribute> attributes;  // each object's one after another
   TextBlocks texts;
   std::vector<PendingRef> refs;
+  TextBlocks refNames;  // dropped with the refs once they are resolved
 
  private:
   Store& store_;
   std::uint32_t source_;
-  std::unordered_map<std::u16string, FileObject*> byName_;
+  std::unordered_map<std::string_view, FileObject*> byName_;
   std::vector<NamedObject> named_;
 
   struct NameHash {
@@ -379,16 +384,16 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   std::vector<std::string> sourceNames;
   // One per source, in the order of the files.
   std::vector<std::unique_ptr<StorePart>> parts;
-  // The stored objects of all parts; the names are the parts' own.
-  std::unordered_map<std::u16string_view, FileObject*> byName;
+  // The stored objects of all parts, by their names in UTF-8, the parts' own.
+  std::unordered_map<std::string_view, FileObject*> byName;
 
   template <typename Member>
   std::shared_ptr<Member> share(Member* member) {
     return std::shared_ptr<Member>(shared_from_this(), member);
   }
 
-  FileObject* find(std::u16string_view name) const {
-    auto found = byName.find(name);
+  FileObject* find(std::string_view utf8) const {
+    auto found = byName.find(utf8);
     return found == byName.end() ? nullptr : found->second;
   }
 

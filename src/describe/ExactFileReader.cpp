@@ -436,14 +436,15 @@ bool EventReader::scalar(const Scalar& value, JsonKind kind) {
     case Expect::kAttributeValue:
       setValue(slot(frame), value);
       break;
-    case Expect::kRefName:
+    case Expect::kRefName: {
       if (kind != JsonKind::kString) {
         failKind(frame.next, kind);
       }
-      part_.refs.push_back(
-          PendingRef{decode(*std::get<const std::string*>(value)), placeAt(frame.openedAt)});
-      slot(frame).setRef(part_.refs.size() - 1);
+      const std::string& name = *std::get<const std::string*>(value);
+      decode(name);
+      slot(frame).setRef(part_.addRef(name, placeAt(frame.openedAt)));
       break;
+    }
     default:
       failKind(frame.next, kind);
   }
@@ -578,11 +579,11 @@ void EventReader::topKey(Frame& frame, const std::string& key) {
 
 void EventReader::objectName(Frame& frame, const std::string& key) {
   const SourcePlace place = placeAt(tokenStart());
-  frame.object = part_.newStoredObject(decode(key), place);
+  decode(key);
+  frame.object = part_.newStoredObject(key, place);
   if (frame.object == nullptr) {
-    const std::u16string name = decode(key);
-    throw DescribeFileError(describedTwice(part_.placeText(place), name,
-                                           part_.placeText(part_.storedObject(name)->place())));
+    throw DescribeFileError(describedTwice(part_.placeText(place), key,
+                                           part_.placeText(part_.storedObject(key)->place())));
   }
   frame.next = Expect::kNamedDescription;
 }

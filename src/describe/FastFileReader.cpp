@@ -141,6 +141,14 @@ class DocumentReader {
     return value.get_string().value();
   }
 
+  // Names of stored objects are looked up as they are.
+  static std::string_view wellFormed(std::string_view utf8) {
+    if (!simdjson::validate_utf8(utf8.data(), utf8.size())) {
+      doubt();
+    }
+    return utf8;
+  }
+
   SourcePlace placeAt(const char* at) {
     return lines_.placeAt(part_.source(), static_cast<std::size_t>(at - text_.data()));
   }
@@ -155,11 +163,8 @@ class DocumentReader {
   void readObjects(ondemand::value value) {
     for (ondemand::field field : objectOf(value)) {
       const char* keyAt = field.key().raw() - 1;
-      std::optional<std::u16string> name = utf8ToUtf16(keyOf(field));
-      if (!name) {
-        doubt();
-      }
-      FileObject* object = part_.newStoredObject(std::move(*name), placeAt(keyAt));
+      const std::string_view name = wellFormed(keyOf(field));
+      FileObject* object = part_.newStoredObject(name, placeAt(keyAt));
       if (object == nullptr) {
         doubt();
       }
@@ -337,12 +342,7 @@ class DocumentReader {
       if (name.type().value() != ondemand::json_type::string) {
         doubt();
       }
-      std::optional<std::u16string> target = utf8ToUtf16(stringOf(name));
-      if (!target) {
-        doubt();
-      }
-      part_.refs.push_back(PendingRef{std::move(*target), placeAt(openedAt)});
-      lists_[list][attribute].setRef(part_.refs.size() - 1);
+      lists_[list][attribute].setRef(part_.addRef(wellFormed(stringOf(name)), placeAt(openedAt)));
       if (++field != end) {
         doubt();
       }
