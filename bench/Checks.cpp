@@ -7,7 +7,9 @@
 // 2. The line-copy baseline: at 10,000 subprograms, generation is at least 100
 //    times faster than with the old rule that copies the whole text per line.
 // 3. Distance to the limit: generation time against one copy of its output
-//    (printed, not checked; left out with --checks-only).
+//    (printed, not checked; left out with --checks-only), on one thread and on
+//    as many as the command uses by default, one per processor core
+//    (--threads=N for another number).
 //
 // Each time is the best of several repetitions. Exit status 0 when every check
 // holds, 1 when one fails.
@@ -19,10 +21,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "LineCopyBaseline.h"
+#include "common/Parallel.h"
 #include "model/PelgraPackage.h"
 #include "wizard/GenerationContext.h"
 
@@ -184,7 +188,7 @@ void linearCost(int repetitions) {
   verdict(holds, "loading and generation cost the same per subprogram at both sizes");
 }
 
-void closeToTheLimit() {
+void closeToTheLimit(unsigned threads) {
   std::printf("Distance to the limit: generation against one copy of its output (memcpy)\n");
   // The larger first: the linear-cost check has just read that description.
   for (std::size_t subprograms : {std::size_t{100000}, std::size_t{10000}}) {
@@ -192,28 +196,32 @@ void closeToTheLimit() {
     const std::unique_ptr<PelgraPackage> package = loadPackage(fixture);
     const Timing timing = timingFor(subprograms);
     for (Operation operation : kWholePackage) {
-      const double generation = bestOf(timing.repetitions, timing.minSeconds, [&] {
-        return timeGeneration(*package, operation, fixture);
-      });
-      const std::u16string& text = Context().outputText;
-      const std::size_t bytes = text.size() * sizeof(char16_t);
-      std::vector<char> target(bytes, 1);  // touched, so no page faults are timed
-      const double copy = bestOf(timing.repetitions + 4, timing.minSeconds, [&] {
-        const Clock::time_point start = Clock::now();
-        std::memcpy(target.data(), text.data(), bytes);
-        const double elapsed = secondsSince(start);
-        // Keeps the copy from being left out.
-        if (target[bytes / 2] == 0x7F && target[0] == 0x7E)
-          std::puts("");
-        return elapsed;
-      });
-      std::printf(
-          "  N = %-7zu %-20s %9.2f MB of text: generation %10.3f ms, copy %8.3f ms, "
-          "ratio %6.1f\n",
-          subprograms, operationName(operation).data(), static_cast<double>(bytes) / 1e6,
-          generation * 1e3, copy * 1e3, generation / copy);
+      for (const unsigned used : {1u, threads}) {
+        setParallelThreads(used);
+        const double generation = bestOf(timing.repetitions, timing.minSeconds, [&] {
+          return timeGeneration(*package, operation, fixture);
+        });
+        setParallelThreads(1);
+        const std::u16string& text = Context().outputText;
+        const std::size_t bytes = text.size() * sizeof(char16_t);
+        std::vector<char> target(bytes, 1);  // touched, so no page faults are timed
+        const double copy = bestOf(timing.repetitions + 4, timing.minSeconds, [&] {
+          const Clock::time_point start = Clock::now();
+          std::memcpy(target.data(), text.data(), bytes);
+          const double elapsed = secondsSince(start);
+          // Keeps the copy from being left out.
+          if (target[bytes / 2] == 0x7F && target[0] == 0x7E)
+            std::puts("");
+          return elapsed;
+        });
+        std::printf(
+            "  N = %-7zu %-20s %2u %-7s %9.2f MB of text: generation %10.3f ms, copy %8.3f ms, "
+            "ratio %6.1f\n",
+            subprograms, operationName(operation).data(), used, used == 1 ? "thread" : "threads",
+            static_cast<double>(bytes) / 1e6, generation * 1e3, copy * 1e3, generation / copy);
+        ClearOutput();
+      }
     }
-    ClearOutput();
   }
 }
 
@@ -280,6 +288,7 @@ int main(int argc, char** argv) {
   std::size_t baselineSubprograms = 10000;
   int repetitions = 7;
   bool withDistance = true;
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument.rfind("--baseline-subprograms=", 0) == 0) {
@@ -288,16 +297,18 @@ int main(int argc, char** argv) {
       withDistance = false;
     } else if (argument.rfind("--repetitions=", 0) == 0) {
       repetitions = std::max(1, std::stoi(argument.substr(14)));
+    } else if (argument.rfind("--threads=", 0) == 0) {
+      threads = static_cast<unsigned>(std::max(1, std::stoi(argument.substr(10))));
     } else {
       std::fprintf(stderr,
                    "usage: codewiz_bench_checks [--checks-only] [--repetitions=R] "
-                   "[--baseline-subprograms=N]\n");
+                   "[--baseline-subprograms=N] [--threads=T]\n");
       return 2;
     }
   }
   codewiz::bench::linearCost(repetitions);
   if (withDistance)
-    codewiz::bench::closeToTheLimit();
+    codewiz::bench::closeToTheLimit(threads);
   codewiz::bench::lineCopyBaseline(baselineSubprograms);
   return codewiz::bench::failed ? 1 : 0;
 }

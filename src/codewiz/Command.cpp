@@ -7,9 +7,11 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "codewiz/OutputFile.h"
 #include "codewiz/PackageBatch.h"
@@ -93,23 +95,31 @@ std::vector<std::u16string> storedObjectsOf(const std::vector<InputFile>& files)
 }
 
 // Hands `write` the text in UTF-8 pieces of at most a megabyte or so, so that
-// a large text is never held whole in both forms at once.
-void writeUtf8Pieces(std::u16string_view text, const std::function<void(std::string_view)>& write) {
+// a large text is never held whole in both forms at once; each of the text's
+// own pieces is freed once it is written.
+void writeUtf8Pieces(std::vector<std::u16string>& text,
+                     const std::function<void(std::string_view)>& write) {
   constexpr std::size_t kPiece = std::size_t{1} << 19;  // UTF-16 code units
-  while (!text.empty()) {
-    std::size_t length = std::min(kPiece, text.size());
-    // A surrogate pair stays in one piece.
-    if (length > 1 && length < text.size() && text[length - 1] >= 0xD800 &&
-        text[length - 1] <= 0xDBFF)
-      --length;
-    write(utf16ToUtf8(text.substr(0, length)));
-    text.remove_prefix(length);
+  for (std::u16string& textPiece : text) {
+    // The text's pieces hold whole lines: only the cuts within one need care.
+    std::u16string_view rest = textPiece;
+    while (!rest.empty()) {
+      std::size_t length = std::min(kPiece, rest.size());
+      // A surrogate pair stays in one piece.
+      if (length > 1 && length < rest.size() && rest[length - 1] >= 0xD800 &&
+          rest[length - 1] <= 0xDBFF)
+        --length;
+      write(utf16ToUtf8(rest.substr(0, length)));
+      rest.remove_prefix(length);
+    }
+    std::u16string().swap(textPiece);
   }
 }
 
-int writeFile(const std::filesystem::path& file, std::u16string_view text, std::ostream& err) {
+int writeFile(const std::filesystem::path& file, std::vector<std::u16string>& text,
+              std::ostream& err) {
   try {
-    replaceFileAtomically(file, [text](const auto& write) { writeUtf8Pieces(text, write); });
+    replaceFileAtomically(file, [&text](const auto& write) { writeUtf8Pieces(text, write); });
   } catch (const OutputFileError& error) {
     err << "codewiz: error: " << error.what() << '\n';
     return kExitFailure;
@@ -117,7 +127,7 @@ int writeFile(const std::filesystem::path& file, std::u16string_view text, std::
   return kExitSuccess;
 }
 
-int writeStandardOutput(std::u16string_view text, std::ostream& out, std::ostream& err) {
+int writeStandardOutput(std::vector<std::u16string>& text, std::ostream& out, std::ostream& err) {
   writeUtf8Pieces(text, [&out](std::string_view piece) {
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   });
@@ -134,7 +144,7 @@ int writeStandardOutput(std::u16string_view text, std::ostream& out, std::ostrea
 int generateOnePackage(const CommandOptions& options, std::shared_ptr<Database> database,
                        const PackageCatalog& catalog, std::ostream& out, std::ostream& err) {
   PackageGenerator generator(options, std::move(database), catalog);
-  const PackageOutcome outcome = generator.generateLast(options.packages.front());
+  PackageOutcome outcome = generator.generateLast(options.packages.front());
   err << outcome.messages << std::flush;
   if (!outcome.succeeded)
     return kExitFailure;

@@ -193,8 +193,11 @@ PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator,
     result.messages = std::move(outcome.messages);
     if (!outcome.succeeded)
       return result;
-    const std::string text = utf16ToUtf8(outcome.text);
-    outcome.text = std::u16string();  // freed before the file is compared and written
+    std::string text;
+    for (std::u16string& piece : outcome.text) {
+      text += utf16ToUtf8(piece);
+      std::u16string().swap(piece);  // freed before the file is compared and written
+    }
     const FileUpdate update = updateFile(*options_.outputDirectory / *file, text);
     result.kind =
         update == FileUpdate::kWritten ? Result::Kind::kWritten : Result::Kind::kUnchanged;

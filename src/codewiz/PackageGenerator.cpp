@@ -92,7 +92,11 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
     } else {
       converter.Init(database_);
     }
+    // A text written on several threads is written out piece by piece, never
+    // joined into one string beside them.
+    converter.SetTextInPieces(true);
     result = runGeneration(converter, options_.operation, package, subprogram);
+    converter.SetTextInPieces(false);
     converter.Init(nullptr);
   }
   reportIssues(package, result, outcome);
@@ -101,7 +105,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
                                    [&subprogram](const LoadIssue& issue) {
                                      return issue.leavesOut && issue.subprogram == subprogram;
                                    });
-  if (takesProcedureName(options_.operation) && result.succeeded() && result.text.empty() &&
+  if (takesProcedureName(options_.operation) && result.succeeded() && result.textPieces.empty() &&
       !leftOut) {
     outcome.messages += warningLine(escapeControlCharacters(package) + ": no subprogram is named " +
                                     escapeControlCharacters(subprogram) + "; the text is empty");
@@ -123,7 +127,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
     return outcome;
   }
   outcome.succeeded = true;
-  outcome.text = std::move(result.text);
+  outcome.text = std::move(result.textPieces);
   return outcome;
 }
 

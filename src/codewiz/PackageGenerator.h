@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codewiz/CommandLine.h"
 #include "describe/MessageBox.h"
@@ -17,7 +18,9 @@ class PackageCatalog;
 // What generating one package gives.
 struct PackageOutcome {
   bool succeeded = false;
-  std::u16string text;   // the generated text, when it succeeded
+  // The generated text, when it succeeded: these pieces one after another,
+  // as the core wrote them, each of whole lines.
+  std::vector<std::u16string> text;
   std::string messages;  // warnings and errors for standard error, whole lines
   std::size_t warnings = 0;
 };

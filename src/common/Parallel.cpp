@@ -80,9 +80,13 @@ void setParallelThreads(unsigned threads) {
   configuredThreads.store(std::max(1u, threads), std::memory_order_relaxed);
 }
 
+unsigned availableThreads() {
+  return runsSequentially ? 1 : parallelThreads();
+}
+
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task) {
-  const auto threads = static_cast<unsigned>(std::min<std::size_t>(parallelThreads(), count));
-  if (threads <= 1 || runsSequentially) {
+  const auto threads = static_cast<unsigned>(std::min<std::size_t>(availableThreads(), count));
+  if (threads <= 1) {
     for (std::size_t index = 0; index < count; ++index)
       task(index);
     return;

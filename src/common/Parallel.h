@@ -27,6 +27,12 @@ void setParallelThreads(unsigned threads);
 // calling thread: work is split once, not again within its parts.
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task);
 
+// The threads that forEachIndex would use if called here with enough
+// indexes: 1 inside a task or a SequentialScope, else parallelThreads(). For
+// work that is laid out otherwise when it is shared, such as a text written in
+// pieces to be joined.
+unsigned availableThreads();
+
 // Within its scope forEachIndex runs sequentially on this thread, as on a
 // worker of its own: for threads that already share out work among
 // themselves, such as one per package.

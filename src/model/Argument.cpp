@@ -20,14 +20,15 @@ constexpr std::u16string_view kCounter = Argument::kArrayHelperSuffixes[1];
 // lower to its upper bound, with the table parameter counting from 0
 // alongside; the pieces make the line that copies one element.
 template <TextPiece... Pieces>
-void outputElementLoop(std::u16string_view identifier, const Pieces&... copyLine) {
-  OutputLine(u"  For ", identifier, kCounter, u" = 0 To UBound( ", identifier, u") - LBound(",
+void outputElementLoop(GenerationOutput& out, std::u16string_view identifier,
+                       const Pieces&... copyLine) {
+  OutputLine(out, u"  For ", identifier, kCounter, u" = 0 To UBound( ", identifier, u") - LBound(",
              identifier, u")");
-  OutputLine(u"    ", copyLine...);
-  if (Context().isVB) {
-    OutputLine(u"  Next ", identifier, kCounter);
+  OutputLine(out, u"    ", copyLine...);
+  if (out.target.isVB) {
+    OutputLine(out, u"  Next ", identifier, kCounter);
   } else {
-    OutputLine(u"  Next");
+    OutputLine(out, u"  Next");
   }
 }
 
@@ -89,25 +90,32 @@ const Argument& Argument::elementDescription() const {
 
 // Declaration
 
-std::u16string Argument::toString(std::u16string_view identifier) const {
+std::u16string Argument::toString() const {
   std::u16string declaration;
-  appendDeclaration(declaration, identifier);
+  appendDeclaration(declaration, ContextOutput().target, name_);
   return declaration;
 }
 
-void Argument::appendDeclaration(std::u16string& text, std::u16string_view identifier) const {
+void Argument::appendDeclaration(std::u16string& text, const GenerationTarget& target,
+                                 std::u16string_view identifier) const {
   const bool isArray = IsArrayType();
   // Looked up in every target, so an array without an element description
   // fails in the script target too.
   const std::u16string_view type = vbTypeNameOf(declaredTypeCode());
-  const bool typed = Context().isVB;
+  const bool typed = target.isVB;
   appendPieces(text, direction() == Direction::kInput ? u""sv : u"ByRef "sv, identifier,
                isArray ? u"()"sv : u""sv, typed ? u" As "sv : u""sv, typed ? type : u""sv);
 }
 
 // Binding lines
 
-void Argument::genParameterBindingCode(std::u16string_view identifier) const {
+void Argument::genParameterBindingCode() const {
+  GenerationOutput out = ContextOutput();
+  genParameterBindingCode(out, name_);
+}
+
+void Argument::genParameterBindingCode(GenerationOutput& out,
+                                       std::u16string_view identifier) const {
   const StringLiteral parameterName{name_};
   const Direction mode = direction();
   const std::u16string_view modeName = modeConstant(mode);
@@ -115,60 +123,66 @@ void Argument::genParameterBindingCode(std::u16string_view identifier) const {
     const bool nullInitialValue = mode == Direction::kOutput && IsObjectType();
     const std::u16string_view initialValue = nullInitialValue ? u"Null" : identifier;
     if (typeName_.empty()) {
-      OutputLine(u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
+      OutputLine(out, u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
                  modeName, u", ", dataType_);
     } else {
-      OutputLine(u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
+      OutputLine(out, u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
                  modeName, u", ", dataType_, u", ", StringLiteral{typeName_});
     }
     return;
   }
 
-  const bool isVB = Context().isVB;
+  const bool isVB = out.target.isVB;
   if (isVB)
-    OutputLine(u"  Dim ", identifier, kTable, u" As KivParamArray");
+    OutputLine(out, u"  Dim ", identifier, kTable, u" As KivParamArray");
 
   // The table parameter holds every element of the caller's array, lower and
   // upper bound included, and the loop below copies all of them.
   const Argument& element = elementDescription();
   if (element.dataSize() == 0) {
-    OutputLine(u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeName, u", ",
+    OutputLine(out, u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeName, u", ",
                element.dataType(), u", UBound(", identifier, u") - LBound(", identifier, u") + 1");
   } else {
-    OutputLine(u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeName, u", ",
+    OutputLine(out, u"  KivDatabase.Parameters.AddTable ", parameterName, u", ", modeName, u", ",
                element.dataType(), u", UBound(", identifier, u") - LBound(", identifier, u") + 1, ",
                element.dataSize());
   }
-  OutputLine(u"  Set ", identifier, kTable, u" = KivDatabase.Parameters(", parameterName, u")");
+  OutputLine(out, u"  Set ", identifier, kTable, u" = KivDatabase.Parameters(", parameterName,
+             u")");
   if (mode == Direction::kOutput)
     return;
 
   if (isVB)
-    OutputLine(u"  Dim ", identifier, kCounter, u" As Integer");
-  outputElementLoop(identifier, identifier, kTable, u"(", identifier, kCounter, u") = ", identifier,
-                    u"(", identifier, kCounter, u" + LBound(", identifier, u"))");
+    OutputLine(out, u"  Dim ", identifier, kCounter, u" As Integer");
+  outputElementLoop(out, identifier, identifier, kTable, u"(", identifier, kCounter, u") = ",
+                    identifier, u"(", identifier, kCounter, u" + LBound(", identifier, u"))");
 }
 
 // Out-value lines
 
-void Argument::genOutParamAssignment(std::u16string_view identifier) const {
+void Argument::genOutParamAssignment() const {
+  GenerationOutput out = ContextOutput();
+  genOutParamAssignment(out, name_);
+}
+
+void Argument::genOutParamAssignment(GenerationOutput& out, std::u16string_view identifier) const {
   const Direction mode = direction();
   if (mode == Direction::kInput)
     return;
 
   if (!IsArrayType()) {
-    OutputLine(IsObjectType() ? u"  Set "sv : u"  "sv, identifier, u" = KivDatabase.Parameters(",
-               StringLiteral{name_}, u").Value");
+    OutputLine(out, IsObjectType() ? u"  Set "sv : u"  "sv, identifier,
+               u" = KivDatabase.Parameters(", StringLiteral{name_}, u").Value");
     return;
   }
 
   // For both directions the binding block has declared the counter already,
   // and a procedure declares each counter once.
-  if (Context().isVB && mode == Direction::kOutput) {
-    OutputLine(u"  Dim ", identifier, kCounter, u" As Integer");
+  if (out.target.isVB && mode == Direction::kOutput) {
+    OutputLine(out, u"  Dim ", identifier, kCounter, u" As Integer");
   }
-  outputElementLoop(identifier, identifier, u"(", identifier, kCounter, u" + LBound(", identifier,
-                    u")) = ", identifier, kTable, u"(", identifier, kCounter, u")");
+  outputElementLoop(out, identifier, identifier, u"(", identifier, kCounter, u" + LBound(",
+                    identifier, u")) = ", identifier, kTable, u"(", identifier, kCounter, u")");
 }
 
 }  // namespace codewiz

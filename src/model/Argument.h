@@ -8,6 +8,8 @@
 namespace codewiz {
 
 class ArgumentColl;
+struct GenerationOutput;
+struct GenerationTarget;
 
 // One typed item of a subprogram's description: a parameter, a function's
 // return value, a field of a record, an attribute of an object type or the
@@ -46,21 +48,22 @@ class Argument {
   std::int16_t declaredTypeCode() const;
 
   // The emitters write `identifier` where the generated code names the
-  // argument's variable, and the name itself where the database sees it. The
-  // forms without an identifier take the name for both, as a wrapper does
-  // whose names Visual Basic takes as they are.
+  // argument's variable, and the name itself where the database sees it, for
+  // the target and into the output given. The forms without them take the
+  // name for both, as a wrapper does whose names Visual Basic takes as they
+  // are, and the thread's context.
 
   // The declaration in a wrapper's parameter list: "ByRef P1 As Date".
-  std::u16string toString(std::u16string_view identifier) const;
-  std::u16string toString() const { return toString(name_); }
+  std::u16string toString() const;
   // The same declaration appended to `text`.
-  void appendDeclaration(std::u16string& text, std::u16string_view identifier) const;
+  void appendDeclaration(std::u16string& text, const GenerationTarget& target,
+                         std::u16string_view identifier) const;
   // The lines that bind the argument as a parameter of the database object.
-  void genParameterBindingCode(std::u16string_view identifier) const;
-  void genParameterBindingCode() const { genParameterBindingCode(name_); }
+  void genParameterBindingCode(GenerationOutput& out, std::u16string_view identifier) const;
+  void genParameterBindingCode() const;
   // The lines that copy the argument's value back after the call.
-  void genOutParamAssignment(std::u16string_view identifier) const;
-  void genOutParamAssignment() const { genOutParamAssignment(name_); }
+  void genOutParamAssignment(GenerationOutput& out, std::u16string_view identifier) const;
+  void genOutParamAssignment() const;
 
   // What the helper variables of an array add to its identifier: the table
   // parameter's name and its loop counter's.

@@ -16,19 +16,20 @@ std::vector<std::u16string> ArgumentColl::memberNames() const {
   return names;
 }
 
-void ArgumentColl::appendDeclarations(std::u16string& text,
+void ArgumentColl::appendDeclarations(std::u16string& text, const GenerationTarget& target,
                                       std::span<const std::u16string> identifiers) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
     if (position != 1)
       text += u", ";
-    Item(position)->appendDeclaration(text, identifiers[static_cast<std::size_t>(position - 1)]);
+    Item(position)->appendDeclaration(text, target,
+                                      identifiers[static_cast<std::size_t>(position - 1)]);
   }
 }
 
 std::u16string ArgumentColl::toString() const {
   std::u16string list;
-  appendDeclarations(list, memberNames());
+  appendDeclarations(list, ContextOutput().target, memberNames());
   return list;
 }
 
@@ -48,25 +49,43 @@ std::u16string ArgumentColl::toSQLParams() const {
   return list;
 }
 
-void ArgumentColl::genParameterBindingCode(std::span<const std::u16string> identifiers) const {
+void ArgumentColl::genParameterBindingCode(GenerationOutput& out,
+                                           std::span<const std::u16string> identifiers) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    Item(position)->genParameterBindingCode(identifiers[static_cast<std::size_t>(position - 1)]);
+    Item(position)->genParameterBindingCode(out,
+                                            identifiers[static_cast<std::size_t>(position - 1)]);
+  }
+}
+
+void ArgumentColl::genParameterBindingCode() const {
+  GenerationOutput out = ContextOutput();
+  genParameterBindingCode(out, memberNames());
+}
+
+void ArgumentColl::genParameterRemovingCode(GenerationOutput& out) const {
+  const std::int32_t count = Count();
+  for (std::int32_t position = 1; position <= count; ++position) {
+    OutputLine(out, u"  KivDatabase.Parameters.Remove ", StringLiteral{Item(position)->name()});
   }
 }
 
 void ArgumentColl::genParameterRemovingCode() const {
+  GenerationOutput out = ContextOutput();
+  genParameterRemovingCode(out);
+}
+
+void ArgumentColl::genOutParamAssignment(GenerationOutput& out,
+                                         std::span<const std::u16string> identifiers) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    OutputLine(u"  KivDatabase.Parameters.Remove ", StringLiteral{Item(position)->name()});
+    Item(position)->genOutParamAssignment(out, identifiers[static_cast<std::size_t>(position - 1)]);
   }
 }
 
-void ArgumentColl::genOutParamAssignment(std::span<const std::u16string> identifiers) const {
-  const std::int32_t count = Count();
-  for (std::int32_t position = 1; position <= count; ++position) {
-    Item(position)->genOutParamAssignment(identifiers[static_cast<std::size_t>(position - 1)]);
-  }
+void ArgumentColl::genOutParamAssignment() const {
+  GenerationOutput out = ContextOutput();
+  genOutParamAssignment(out, memberNames());
 }
 
 std::shared_ptr<Argument> ArgumentColl::Add(std::u16string name, std::int16_t dataType,

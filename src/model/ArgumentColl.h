@@ -17,19 +17,24 @@ namespace codewiz {
 class ArgumentColl {
  public:
   // The emitters that name the members' variables take one identifier per
-  // position (Argument); the forms without take each member's name.
+  // position (Argument), the target and the output; the forms without take
+  // each member's name and the thread's context.
 
   // The parameter list of a wrapper's first line: declarations joined by ", ".
-  void appendDeclarations(std::u16string& text, std::span<const std::u16string> identifiers) const;
+  void appendDeclarations(std::u16string& text, const GenerationTarget& target,
+                          std::span<const std::u16string> identifiers) const;
   std::u16string toString() const;
   // The bind list of the anonymous block: "(:A, :B)", "()" when empty.
   void appendBindList(std::u16string& text) const;
   std::u16string toSQLParams() const;
-  void genParameterBindingCode(std::span<const std::u16string> identifiers) const;
-  void genParameterBindingCode() const { genParameterBindingCode(memberNames()); }
+  void genParameterBindingCode(GenerationOutput& out,
+                               std::span<const std::u16string> identifiers) const;
+  void genParameterBindingCode() const;
+  void genParameterRemovingCode(GenerationOutput& out) const;
   void genParameterRemovingCode() const;
-  void genOutParamAssignment(std::span<const std::u16string> identifiers) const;
-  void genOutParamAssignment() const { genOutParamAssignment(memberNames()); }
+  void genOutParamAssignment(GenerationOutput& out,
+                             std::span<const std::u16string> identifiers) const;
+  void genOutParamAssignment() const;
 
   // Creates the member from the values, stores it and returns it. A non-empty
   // `sKey` must be new to the collection.

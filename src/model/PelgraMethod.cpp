@@ -70,16 +70,20 @@ std::optional<std::string> PelgraMethod::whyNotWritable() const {
 }
 
 void PelgraMethod::output() const {
-  const WrapperNames names = nameWrapper();
-  std::u16string& text = Context().outputText;
-  const std::size_t start = text.size();
+  GenerationOutput out = ContextOutput();
+  output(out);
+}
+
+void PelgraMethod::output(GenerationOutput& out) const {
+  const WrapperNames names = nameWrapper(out);
+  const std::size_t start = out.text.size();
   try {
-    OutputLine(genHeader(names));
-    genBody(names);
-    OutputLine(genFooter());
+    OutputLine(out, genHeader(out.target, names));
+    genBody(out, names);
+    OutputLine(out, genFooter());
   } catch (...) {
     // A wrapper is written whole or not at all.
-    text.resize(start);
+    out.text.resize(start);
     throw;
   }
 }
@@ -87,14 +91,14 @@ void PelgraMethod::output() const {
 // The wrapper's own name first, then its arguments', each with the helper
 // variables of an array, all distinct from each other and from the database
 // object; in a class also from its property `database`.
-PelgraMethod::WrapperNames PelgraMethod::nameWrapper() const {
+PelgraMethod::WrapperNames PelgraMethod::nameWrapper(GenerationOutput& out) const {
   const ArgumentColl& parameters = parametersOf(argments_, name_);
-  VisualBasicNames scope = Context().isVBClass ? VisualBasicNames{u"KivDatabase", u"database"}
-                                               : VisualBasicNames{u"KivDatabase"};
+  VisualBasicNames scope = out.target.isVBClass ? VisualBasicNames{u"KivDatabase", u"database"}
+                                                : VisualBasicNames{u"KivDatabase"};
   WrapperNames names;
   names.arguments.reserve(static_cast<std::size_t>(parameters.Count()));
   names.procedure = scope.take(name_);
-  noteRenamed("subprogram", name_, names.procedure);
+  noteRenamed(out, "subprogram", name_, names.procedure);
   for (const auto& entry : parameters.NewEnum()) {
     const Argument& argument = *entry.member;
     const std::span<const std::u16string_view> helpers =
@@ -102,23 +106,23 @@ PelgraMethod::WrapperNames PelgraMethod::nameWrapper() const {
             ? std::span<const std::u16string_view>(Argument::kArrayHelperSuffixes)
             : std::span<const std::u16string_view>();
     names.arguments.push_back(scope.take(argument.name(), helpers));
-    noteRenamed("argument", argument.name(), names.arguments.back());
+    noteRenamed(out, "argument", argument.name(), names.arguments.back());
   }
   return names;
 }
 
-void PelgraMethod::noteRenamed(std::string_view what, const std::u16string& name,
-                               const std::u16string& identifier) const {
+void PelgraMethod::noteRenamed(GenerationOutput& out, std::string_view what,
+                               const std::u16string& name, const std::u16string& identifier) const {
   if (identifier == name)
     return;
-  LoadIssue& finding = Context().generationIssues.emplace_back();
+  LoadIssue& finding = out.findings.emplace_back();
   finding.subprogram = name_;
   finding.what = "the " + std::string(what) + " name " + shown(name) + " is written " +
                  shown(identifier) + " in Visual Basic";
 }
 
-std::u16string PelgraMethod::genHeader(const WrapperNames& names) const {
-  const GenerationContext& context = Context();
+std::u16string PelgraMethod::genHeader(const GenerationTarget& target,
+                                       const WrapperNames& names) const {
   const ArgumentColl& parameters = parametersOf(argments_, name_);
   const bool isProcedure = returnType_ == TypeCode::kNone;
   std::u16string header;
@@ -131,9 +135,9 @@ std::u16string PelgraMethod::genHeader(const WrapperNames& names) const {
   appendPieces(header, isProcedure ? u"Public Sub "sv : u"Public Function "sv, names.procedure,
                u"(");
   const std::size_t parametersStart = header.size();
-  parameters.appendDeclarations(header, names.arguments);
+  parameters.appendDeclarations(header, target, names.arguments);
 
-  if (context.isVBClass) {
+  if (target.isVBClass) {
     if (isProcedure) {
       header += u")";
       return header;
@@ -147,7 +151,7 @@ std::u16string PelgraMethod::genHeader(const WrapperNames& names) const {
   }
   const std::u16string_view separator = header.size() == parametersStart ? u"" : u", ";
   const std::u16string_view database =
-      context.isVBModule ? u"ByRef KivDatabase as KivDatabase)" : u"ByRef KivDatabase)";
+      target.isVBModule ? u"ByRef KivDatabase as KivDatabase)" : u"ByRef KivDatabase)";
   appendPieces(header, separator, database);
   return header;
 }
@@ -156,35 +160,34 @@ std::u16string_view PelgraMethod::genFooter() const {
   return returnType_ == TypeCode::kNone ? u"End Sub" : u"End Function";
 }
 
-void PelgraMethod::genBody(const WrapperNames& names) const {
+void PelgraMethod::genBody(GenerationOutput& out, const WrapperNames& names) const {
   const ArgumentColl& parameters = parametersOf(argments_, name_);
   const bool function = isFunction();
 
-  parameters.genParameterBindingCode(names.arguments);
+  parameters.genParameterBindingCode(out, names.arguments);
   if (function) {
-    OutputLine(u"  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT");
-    OutputLine(u"  KivDatabase.Parameters(\"result\").serverType = ", returnType_);
+    OutputLine(out, u"  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT");
+    OutputLine(out, u"  KivDatabase.Parameters(\"result\").serverType = ", returnType_);
   }
-  OutputLine(u"");
-  genCallLine();
-  OutputLine(u"");
-  parameters.genOutParamAssignment(names.arguments);
-  OutputLine(u"");
-  parameters.genParameterRemovingCode();
+  OutputLine(out, u"");
+  genCallLine(out);
+  OutputLine(out, u"");
+  parameters.genOutParamAssignment(out, names.arguments);
+  OutputLine(out, u"");
+  parameters.genParameterRemovingCode(out);
   if (function) {
-    OutputLine(IsObjectReturnType() ? u"  Set "sv : u"  "sv, names.procedure,
+    OutputLine(out, IsObjectReturnType() ? u"  Set "sv : u"  "sv, names.procedure,
                u" = KivDatabase.Parameters(\"result\").Value");
-    OutputLine(u"  KivDatabase.Parameters.Remove \"result\"");
+    OutputLine(out, u"  KivDatabase.Parameters.Remove \"result\"");
   }
 }
 
 // Follows genHeader: the declarations in the parameter list (typed targets
 // only) and a class's function type. The anonymous block declares no variable
 // of a type that the server has not got (genCallLine).
-std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
+std::vector<TypePlaceholder> PelgraMethod::typePlaceholders(const GenerationTarget& target) const {
   std::vector<TypePlaceholder> found;
-  const GenerationContext& context = Context();
-  if (context.isVB && argments_) {
+  if (target.isVB && argments_) {
     const std::int32_t count = argments_->Count();
     for (std::int32_t position = 1; position <= count; ++position) {
       const Argument& argument = *argments_->Item(position);
@@ -193,7 +196,7 @@ std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
         found.push_back({argument.name(), code, kUnsupportedVbType});
     }
   }
-  if (isFunction() && context.isVBClass && returnArg_ &&
+  if (isFunction() && target.isVBClass && returnArg_ &&
       returnArg_->vbTypeString() == kUnsupportedVbType)
     found.push_back({u"", returnArg_->dataType(), kUnsupportedVbType});
   return found;
@@ -203,7 +206,7 @@ std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
 // the bind parameter ":result". The block declares a variable `result` (which
 // it does not use) only where the return type names a type that the server
 // can declare.
-void PelgraMethod::genCallLine() const {
+void PelgraMethod::genCallLine(GenerationOutput& out) const {
   std::u16string block;
   if (!isFunction()) {
     block = u"Begin ";
@@ -212,11 +215,11 @@ void PelgraMethod::genCallLine() const {
   } else {
     block = Concat(u"declare result ", type, u"; Begin :result := ");
   }
-  appendPieces(block, Context().packageName, u".");
+  appendPieces(block, out.target.packageName, u".");
   appendPelgraIdentifier(block, name_);
   parametersOf(argments_, name_).appendBindList(block);
   block += u"; end;";
-  OutputLine(u"  KivDatabase.ExecuteSQL (", StringLiteral{block}, u")");
+  OutputLine(out, u"  KivDatabase.ExecuteSQL (", StringLiteral{block}, u")");
 }
 
 }  // namespace codewiz

@@ -11,6 +11,8 @@ namespace codewiz {
 
 class Argument;
 class ArgumentColl;
+struct GenerationOutput;
+struct GenerationTarget;
 
 // A placeholder in a wrapper's text for a type that a data type code lacks.
 struct TypePlaceholder {
@@ -41,13 +43,15 @@ class PelgraMethod {
   // argument's name cannot be a bind name.
   std::optional<std::string> whyNotWritable() const;
 
-  // Writes the whole wrapper procedure into the output text. Each name that
-  // the wrapper writes otherwise in Visual Basic gets a finding among the
-  // context's generation issues, naming the subprogram.
+  // Writes the whole wrapper procedure for the output's target into its
+  // text. Each name that the wrapper writes otherwise in Visual Basic gets a
+  // finding among the output's findings, naming the subprogram.
+  void output(GenerationOutput& out) const;
+  // The same into the thread's context.
   void output() const;
-  // Where the wrapper that output() writes for the current target holds a
+  // Where the wrapper that output() writes for the target holds a
   // placeholder, in the order of the text.
-  std::vector<TypePlaceholder> typePlaceholders() const;
+  std::vector<TypePlaceholder> typePlaceholders(const GenerationTarget& target) const;
 
  private:
   // The Visual Basic names of one wrapper: its own and its arguments'.
@@ -55,13 +59,13 @@ class PelgraMethod {
     std::u16string procedure;
     std::vector<std::u16string> arguments;  // by position
   };
-  WrapperNames nameWrapper() const;
-  void noteRenamed(std::string_view what, const std::u16string& name,
+  WrapperNames nameWrapper(GenerationOutput& out) const;
+  void noteRenamed(GenerationOutput& out, std::string_view what, const std::u16string& name,
                    const std::u16string& identifier) const;
-  std::u16string genHeader(const WrapperNames& names) const;
+  std::u16string genHeader(const GenerationTarget& target, const WrapperNames& names) const;
   std::u16string_view genFooter() const;
-  void genBody(const WrapperNames& names) const;
-  void genCallLine() const;
+  void genBody(GenerationOutput& out, const WrapperNames& names) const;
+  void genCallLine(GenerationOutput& out) const;
 
   std::u16string name_;
   std::int16_t returnType_ = 0;

@@ -1,7 +1,11 @@
 #include "model/PelgraPackage.h"
 
+#include <algorithm>
+#include <iterator>
+#include <new>
 #include <optional>
 
+#include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "model/ArgumentColl.h"
@@ -28,21 +32,54 @@ const PelgraMethodColl& PelgraPackage::requireMethods() const {
 
 namespace {
 
-// A generous estimate of the length of every wrapper, from the number of
-// subprograms and arguments (more than most wrappers take). Reserving it at
-// once spares copying a long text each time it outgrows its buffer; what is
-// reserved and never written is never touched either. Only the subprograms and
-// their argument lists are read, not every argument.
-std::size_t estimatedLength(const PelgraMethodColl& methods, std::size_t packageNameLength) {
+// A generous estimate of the length of the wrappers of the methods at
+// positions [first, end), from their numbers of arguments (more than most
+// wrappers take). Reserving it at once spares copying a long text each time it
+// outgrows its buffer; what is reserved and never written is never touched
+// either. Only the subprograms and their argument lists are read, not every
+// argument.
+std::size_t estimatedLength(const PelgraMethodColl& methods, std::int32_t first, std::int32_t end,
+                            std::size_t packageNameLength) {
   std::size_t length = 0;
-  for (const auto& entry : methods.NewEnum()) {
-    const PelgraMethod& method = *entry.member;
+  for (std::int32_t position = first; position < end; ++position) {
+    const PelgraMethod& method = *methods.Item(position);
     length += 500 + 3 * method.name().size() + packageNameLength;
     if (method.argments())
       length += 400 * static_cast<std::size_t>(method.argments()->Count());
   }
   return length;
 }
+
+// Makes room for `length` more characters when the memory is there;
+// otherwise the text grows as it is written.
+void reserveMore(std::u16string& text, std::size_t length) {
+  try {
+    text.reserve(text.size() + length);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// A piece of the wrappers is worth a thread of its own from this many
+// subprograms on; a smaller package is written on the calling thread.
+constexpr std::int32_t kSubprogramsPerPieceAtLeast = 64;
+// Pieces for each thread, so that the threads finish at about the same time
+// although wrappers differ in length.
+constexpr std::size_t kPiecesPerThread = 8;
+
+std::size_t piecesFor(std::int32_t subprograms) {
+  const unsigned threads = availableThreads();
+  if (threads <= 1)
+    return 1;
+  const auto most = static_cast<std::size_t>(subprograms / kSubprogramsPerPieceAtLeast);
+  return std::max<std::size_t>(1, std::min(most, threads * kPiecesPerThread));
+}
+
+// The wrappers of one piece, and what writing them found.
+struct WrittenPiece {
+  std::u16string text;
+  std::vector<LoadIssue> findings;
+  std::int32_t written = 0;
+};
 
 }  // namespace
 
@@ -53,9 +90,9 @@ std::optional<std::int32_t> PelgraPackage::entryOf(std::int32_t position) const 
   return std::nullopt;
 }
 
-bool PelgraPackage::outputIfWritable(std::int32_t position) const {
+bool PelgraPackage::outputIfWritable(GenerationOutput& out, std::int32_t position) const {
   const PelgraMethod& method = *requireMethods().Item(position);
-  std::vector<LoadIssue>& findings = Context().generationIssues;
+  std::vector<LoadIssue>& findings = out.findings;
   const std::size_t firstFinding = findings.size();
   const std::optional<std::string> why = method.whyNotWritable();
   if (why) {
@@ -65,24 +102,76 @@ bool PelgraPackage::outputIfWritable(std::int32_t position) const {
     leftOut.what = *why;
     leftOut.leavesOut = true;
   } else {
-    OutputLine(u"");
-    method.output();
+    OutputLine(out, u"");
+    method.output(out);
   }
   for (std::size_t i = firstFinding; i < findings.size(); ++i)
     findings[i].entry = entryOf(position);
   return !why;
 }
 
-std::int32_t PelgraPackage::output() const {
-  const PelgraMethodColl& methods = requireMethods();
-  const std::int32_t count = methods.Count();
-  ReserveOutput(estimatedLength(methods, Context().packageName.size()));
+std::int32_t PelgraPackage::outputRange(GenerationOutput& out, std::int32_t first,
+                                        std::int32_t end) const {
+  reserveMore(out.text,
+              estimatedLength(requireMethods(), first, end, out.target.packageName.size()));
   std::int32_t written = 0;
-  for (std::int32_t position = 1; position <= count; ++position) {
-    if (outputIfWritable(position))
+  for (std::int32_t position = first; position < end; ++position) {
+    if (outputIfWritable(out, position))
       ++written;
   }
   return written;
+}
+
+std::int32_t PelgraPackage::output() const {
+  GenerationOutput out = ContextOutput();
+  return output(out);
+}
+
+std::int32_t PelgraPackage::output(GenerationOutput& out) const {
+  const std::int32_t count = requireMethods().Count();
+  const std::size_t pieces = piecesFor(count);
+  if (pieces <= 1)
+    return outputRange(out, 1, count + 1);
+  return outputInPieces(out, pieces);
+}
+
+// Each piece is written by a task with an output of its own; then the pieces'
+// texts and findings are joined in their order, which is the order of the
+// methods. A failure in a piece is the one of the lowest piece, as writing
+// them in order would have met it first.
+std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pieces) const {
+  const std::int32_t count = requireMethods().Count();
+  // The tasks read a copy of the target of their own, not the caller's.
+  const std::u16string packageName(out.target.packageName);
+  GenerationTarget target = out.target;
+  target.packageName = packageName;
+
+  std::vector<WrittenPiece> written(pieces);
+  forEachIndex(pieces, [&](std::size_t index) {
+    const auto firstOf = [&](std::size_t piece) {
+      return static_cast<std::int32_t>(1 + piece * static_cast<std::size_t>(count) / pieces);
+    };
+    WrittenPiece& piece = written[index];
+    GenerationOutput pieceOut{target, piece.text, piece.findings};
+    piece.written = outputRange(pieceOut, firstOf(index), firstOf(index + 1));
+  });
+
+  std::vector<std::u16string> texts;
+  texts.reserve(pieces);
+  std::int32_t wrappers = 0;
+  for (WrittenPiece& piece : written) {
+    texts.push_back(std::move(piece.text));
+    out.findings.insert(out.findings.end(), std::make_move_iterator(piece.findings.begin()),
+                        std::make_move_iterator(piece.findings.end()));
+    wrappers += piece.written;
+  }
+  if (out.laterPieces) {
+    out.laterPieces->insert(out.laterPieces->end(), std::make_move_iterator(texts.begin()),
+                            std::make_move_iterator(texts.end()));
+  } else {
+    appendJoined(out.text, texts);
+  }
+  return wrappers;
 }
 
 namespace {
@@ -96,7 +185,8 @@ std::string placeholderFinding(const TypePlaceholder& placeholder) {
 
 }  // namespace
 
-std::vector<LoadIssue> PelgraPackage::typePlaceholders(const std::u16string* onlyName) const {
+std::vector<LoadIssue> PelgraPackage::typePlaceholders(const GenerationTarget& target,
+                                                       const std::u16string* onlyName) const {
   std::vector<LoadIssue> findings;
   if (!methods_)
     return findings;
@@ -107,7 +197,7 @@ std::vector<LoadIssue> PelgraPackage::typePlaceholders(const std::u16string* onl
       continue;
     // A subprogram left out has no text to hold one.
     const std::vector<TypePlaceholder> placeholders =
-        method.whyNotWritable() ? std::vector<TypePlaceholder>() : method.typePlaceholders();
+        method.whyNotWritable() ? std::vector<TypePlaceholder>() : method.typePlaceholders(target);
     for (const TypePlaceholder& placeholder : placeholders) {
       LoadIssue& finding = findings.emplace_back();
       finding.entry = entryOf(position);
@@ -122,12 +212,17 @@ std::vector<LoadIssue> PelgraPackage::typePlaceholders(const std::u16string* onl
 }
 
 void PelgraPackage::outputMethod(const std::u16string& requestedName) const {
+  GenerationOutput out = ContextOutput();
+  outputMethod(out, requestedName);
+}
+
+void PelgraPackage::outputMethod(GenerationOutput& out, const std::u16string& requestedName) const {
   const PelgraMethodColl& methods = requireMethods();
   const std::int32_t count = methods.Count();
   for (std::int32_t position = 1; position <= count; ++position) {
     const PelgraMethod& method = *methods.Item(position);
     if (method.name() == requestedName) {
-      outputIfWritable(position);
+      outputIfWritable(out, position);
       return;
     }
   }

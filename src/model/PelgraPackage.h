@@ -13,6 +13,8 @@ namespace codewiz {
 class ArgumentColl;
 class MetadataObject;
 class PackageLoader;
+struct GenerationOutput;
+struct GenerationTarget;
 
 // One stored Pelgra package. Assigning a new name loads it through the
 // describe facility of the thread's database.
@@ -27,13 +29,18 @@ class PelgraPackage {
   const std::shared_ptr<PelgraMethodColl>& methods() const { return methods_; }
   void setMethods(std::shared_ptr<PelgraMethodColl> methods) { methods_ = std::move(methods); }
 
-  // Writes the wrapper of every subprogram, each after one empty line. A
-  // subprogram that cannot be written is left out with a warning among the
-  // context's generation issues.
+  // Writes the wrapper of every subprogram, each after one empty line, for
+  // the output's target into its text. A subprogram that cannot be written is
+  // left out with a warning among the output's findings. Where more threads
+  // are available (availableThreads), a large package's wrappers are written
+  // on several, in pieces joined in order: the same text and findings.
   // Returns the number of wrappers written.
+  std::int32_t output(GenerationOutput& out) const;
+  // The same into the thread's context.
   std::int32_t output() const;
   // Writes the wrapper of the first subprogram named exactly `requestedName`,
   // nothing when none is (or, with a warning, when it cannot be written).
+  void outputMethod(GenerationOutput& out, const std::u16string& requestedName) const;
   void outputMethod(const std::u16string& requestedName) const;
 
   // What the last load trapped and passed over.
@@ -43,9 +50,10 @@ class PelgraPackage {
   std::int32_t listedSubprograms() const { return listedSubprograms_; }
 
   // The placeholders for missing types in what output() writes, or with
-  // `onlyName` outputMethod(*onlyName), for the current target: one finding
-  // each, naming the subprogram and the argument.
-  std::vector<LoadIssue> typePlaceholders(const std::u16string* onlyName) const;
+  // `onlyName` outputMethod(*onlyName), for the target: one finding each,
+  // naming the subprogram and the argument.
+  std::vector<LoadIssue> typePlaceholders(const GenerationTarget& target,
+                                          const std::u16string* onlyName) const;
 
  private:
   friend class PackageLoader;
@@ -55,7 +63,10 @@ class PelgraPackage {
   const PelgraMethodColl& requireMethods() const;
   // Writes the wrapper of the method at `position`, or leaves it out with a
   // finding when it cannot be written; true when written.
-  bool outputIfWritable(std::int32_t position) const;
+  bool outputIfWritable(GenerationOutput& out, std::int32_t position) const;
+  // output() of the methods at positions [first, end), on this thread.
+  std::int32_t outputRange(GenerationOutput& out, std::int32_t first, std::int32_t end) const;
+  std::int32_t outputInPieces(GenerationOutput& out, std::size_t pieces) const;
   std::optional<std::int32_t> entryOf(std::int32_t position) const;
 
   std::u16string name_;

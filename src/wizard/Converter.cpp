@@ -36,6 +36,7 @@ GenerationResult failed(GenerationResult result, Status status, const std::u16st
                         const std::string& why) {
   result.status = status;
   result.text.clear();
+  result.textPieces.clear();
   result.description = what + u": " + utf8ToUtf16(why).value_or(u"");
   return result;
 }
@@ -110,6 +111,25 @@ void append(std::vector<LoadIssue>& issues, Items&& more) {
                 std::make_move_iterator(more.end()));
 }
 
+// Hands the text over as the thread's converters hand it: whole, or in
+// pieces, `text` and then those written behind it (only ever written when
+// asked for). Moved, not copied, so that a large package's text is never held
+// twice; `text` is left empty.
+void handOver(std::u16string& text, std::vector<std::u16string>& laterPieces,
+              GenerationResult& result) {
+  if (!Context().textInPieces) {
+    result.text.swap(text);
+    return;
+  }
+  if (!text.empty()) {
+    result.textPieces.emplace_back().swap(text);
+  }
+  for (std::u16string& piece : laterPieces) {
+    if (!piece.empty())
+      result.textPieces.push_back(std::move(piece));
+  }
+}
+
 }  // namespace
 
 void Converter::Init(std::shared_ptr<Database> db) {
@@ -125,6 +145,10 @@ void Converter::InitForOneLoad(std::shared_ptr<Database> db) {
 
 void Converter::LeaveModelToExit() {
   Context().leaveModelToExit = true;
+}
+
+void Converter::SetTextInPieces(bool inPieces) {
+  Context().textInPieces = inPieces;
 }
 
 GenerationResult Converter::GenProcCodeForVBClass(const std::u16string& pkgName,
@@ -192,13 +216,17 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       OutputLine(u"' local variable(s) to hold property value(s)");
       OutputDatabaseProperty();
     }
+    std::vector<std::u16string> laterPieces;
+    GenerationOutput out = ContextOutput();
+    if (context.textInPieces)
+      out.laterPieces = &laterPieces;
     const std::u16string* onlyName = nullptr;
     switch (operation.body) {
       case Operation::Body::kAllSubprograms:
-        result.subprogramsWritten = package.output();
+        result.subprogramsWritten = package.output(out);
         break;
       case Operation::Body::kOneSubprogram:
-        package.outputMethod(*procedureName);
+        package.outputMethod(out, *procedureName);
         onlyName = procedureName;
         result.subprogramsWritten = context.outputText.empty() ? 0 : 1;
         break;
@@ -209,10 +237,8 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     append(result.issues, context.generationIssues);
     context.generationIssues.clear();
     if (operation.body != Operation::Body::kNone)
-      append(result.issues, package.typePlaceholders(onlyName));
-    // Handed over, not copied: the context keeps an empty text, and a large
-    // package's text is never held twice.
-    result.text.swap(context.outputText);
+      append(result.issues, package.typePlaceholders(out.target, onlyName));
+    handOver(context.outputText, laterPieces, result);
     if (leavesModel)
       leaveToExit(package);
     return result;
@@ -234,7 +260,9 @@ GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
     releaseOneLoadDatabase();
     takeLoadFindings(package, result);
     // The writer's UTF-8 is well formed throughout.
-    result.text = *utf8ToUtf16(DescribeFileWriter::write(package));
+    std::u16string text = *utf8ToUtf16(DescribeFileWriter::write(package));
+    std::vector<std::u16string> noPieces;
+    handOver(text, noPieces, result);
     if (package.methods())
       result.subprogramsWritten = package.methods()->Count();
     if (leavesModel)

@@ -18,6 +18,10 @@ class Database;
 struct GenerationResult {
   Status status = Status::kSuccess;
   std::u16string text;
+  // With Converter::SetTextInPieces, the text in pieces instead, `text` left
+  // empty: what was written on several threads, not joined. The text is the
+  // pieces one after another; each holds whole lines, none is empty.
+  std::vector<std::u16string> textPieces;
   std::u16string description;
   // The faults that loading passed over; after a success, then the
   // placeholders for missing types in the text.
@@ -48,6 +52,10 @@ class Converter {
   // their syntax trees. It stays reachable, so leak checkers find no leak;
   // the one left before is freed then. The server never asks for it.
   void LeaveModelToExit();
+  // For a front end that writes the text out piece by piece: the results of
+  // the thread's converters carry it in `textPieces`, so that a text written
+  // on several threads is never joined into one string.
+  void SetTextInPieces(bool inPieces);
 
   // The operations that take `procedureName` upper-case the caller's variable
   // first, whatever follows.

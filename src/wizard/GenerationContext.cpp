@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/Memory.h"
+
 namespace codewiz {
 
 namespace {
@@ -89,6 +91,13 @@ void DiscardAllContexts() {
   slot.set(nullptr);
 }
 
+GenerationOutput ContextOutput() {
+  GenerationContext& context = Context();
+  return {{context.isVB, context.isVBClass, context.isVBModule, context.packageName},
+          context.outputText,
+          context.generationIssues};
+}
+
 void ClearOutput() {
   // Gives the memory back too: one large package must not keep the thread's
   // text at its size for good.
@@ -117,6 +126,18 @@ char16_t* writePiece(char16_t* out, StringLiteral literal) {
   }
   *out++ = u'"';
   return out;
+}
+
+void appendJoined(std::u16string& text, std::vector<std::u16string>& pieces) {
+  std::size_t length = text.size();
+  for (const std::u16string& piece : pieces)
+    length += piece.size();
+  text.reserve(length);
+  populateForWriting(text.data() + text.size(), (length - text.size()) * sizeof(char16_t));
+  for (std::u16string& piece : pieces) {
+    text += piece;
+    std::u16string().swap(piece);
+  }
 }
 
 char16_t* extendText(std::u16string& text, std::size_t length) {

@@ -25,6 +25,8 @@ struct GenerationContext {
   bool releaseDatabaseOnceLoaded = false;
   // Set by LeaveModelToExit: the next operation does not free its package.
   bool leaveModelToExit = false;
+  // Set by Converter::SetTextInPieces: results carry the text in pieces.
+  bool textInPieces = false;
   bool isVB = false;        // typed declarations (either Visual Basic target)
   bool isVBClass = false;   // class module: the database object is a member
   bool isVBModule = false;  // standard module: the database object is a typed parameter
@@ -36,6 +38,33 @@ struct GenerationContext {
 // The calling thread's context, made with its initial values on first use and
 // discarded, releasing its database reference, when the thread ends.
 GenerationContext& Context();
+
+// What the emitters write for: the target and the package. It stays as it is
+// while the wrappers are written, so that threads writing them share it.
+struct GenerationTarget {
+  bool isVB = false;
+  bool isVBClass = false;
+  bool isVBModule = false;
+  std::u16string_view packageName;
+};
+
+// Where the emitters write: for a target, into a text and a list of findings
+// (subprograms left out, names written otherwise). The thread's context is
+// one; each task of a generation shared among threads has one of its own, and
+// their texts and findings are joined in order afterwards. A task never writes
+// into a context, not even its own thread's.
+struct GenerationOutput {
+  GenerationTarget target;
+  std::u16string& text;
+  std::vector<LoadIssue>& findings;
+  // For one who writes the text out piece by piece: a text written in pieces
+  // goes here, behind `text`, in order, instead of being joined into it.
+  std::vector<std::u16string>* laterPieces = nullptr;
+};
+
+// The calling thread's context as an output: its settings, its output text and
+// its generation issues.
+GenerationOutput ContextOutput();
 
 void ClearOutput();
 
@@ -132,6 +161,12 @@ decltype(auto) asWritten(const Piece& piece) {
     return (piece);
 }
 
+// Appends the pieces in order, each freed once it is copied. The text grows
+// once, to the exact length, and the system backs its new part with memory
+// first, on several threads (populateForWriting): the copy then runs at the
+// speed of memory, not of the page faults of one thread.
+void appendJoined(std::u16string& text, std::vector<std::u16string>& pieces);
+
 // Lengthens the text by `length` characters, growing it geometrically, and
 // returns where they begin.
 char16_t* extendText(std::u16string& text, std::size_t length);
@@ -165,13 +200,25 @@ std::u16string Concat(const Pieces&... pieces) {
   return text;
 }
 
-// Appends one line made of the pieces, exactly as given, straight into the
-// output text, then carriage return and line feed: the emitters' line writer.
-// The line is not trimmed or searched for line ends, and may be empty. No
-// allocation but the text's own growth, at most once.
+// Appends one line made of the pieces, exactly as given, then carriage return
+// and line feed: the emitters' line writer. The line is not trimmed or
+// searched for line ends, and may be empty. No allocation but the text's own
+// growth, at most once.
+template <TextPiece... Pieces>
+void appendLine(std::u16string& text, const Pieces&... pieces) {
+  appendWrittenLine(text, asWritten(pieces)...);
+}
+
+// One line into the output's text.
+template <TextPiece... Pieces>
+void OutputLine(GenerationOutput& out, const Pieces&... pieces) {
+  appendLine(out.text, pieces...);
+}
+
+// One line into the thread's output text.
 template <TextPiece... Pieces>
 void OutputLine(const Pieces&... pieces) {
-  appendWrittenLine(Context().outputText, asWritten(pieces)...);
+  appendLine(Context().outputText, pieces...);
 }
 
 }  // namespace codewiz
