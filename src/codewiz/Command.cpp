@@ -94,29 +94,47 @@ std::vector<std::u16string> storedObjectsOf(const std::vector<InputFile>& files)
   return names;
 }
 
-// Hands `write` the text in UTF-8 pieces of at most a megabyte or so, so that
-// a large text is never held whole in both forms at once; each of the text's
-// own pieces is freed once it is written.
-void writeUtf8Pieces(std::vector<std::u16string>& text,
-                     const std::function<void(std::string_view)>& write) {
-  constexpr std::size_t kPiece = std::size_t{1} << 19;  // UTF-16 code units
-  for (std::u16string& textPiece : text) {
-    // The text's pieces hold whole lines: only the cuts within one need care.
-    std::u16string_view rest = textPiece;
+// The text cut into runs of at most kRunLength UTF-16 code units, a
+// surrogate pair never cut; the text's own pieces hold whole lines, so only
+// the cuts within one need care.
+constexpr std::size_t kRunLength = std::size_t{1} << 19;
+
+std::vector<std::u16string_view> runsOf(const std::vector<std::u16string>& text) {
+  std::vector<std::u16string_view> runs;
+  for (std::u16string_view rest : text) {
     while (!rest.empty()) {
-      std::size_t length = std::min(kPiece, rest.size());
-      // A surrogate pair stays in one piece.
+      std::size_t length = std::min(kRunLength, rest.size());
       if (length > 1 && length < rest.size() && rest[length - 1] >= 0xD800 &&
           rest[length - 1] <= 0xDBFF)
         --length;
-      write(utf16ToUtf8(rest.substr(0, length)));
+      runs.push_back(rest.substr(0, length));
       rest.remove_prefix(length);
     }
-    std::u16string().swap(textPiece);
+  }
+  return runs;
+}
+
+// Hands `write` the text in UTF-8 pieces of at most a megabyte or so, so that
+// a large text is never held whole in both forms at once. The pieces are
+// converted a few at a time on the threads there are, then written in order,
+// into buffers made here and used again: the memory that the model has just
+// given back serves them, not more of the helper threads' own.
+void writeUtf8Pieces(const std::vector<std::u16string>& text,
+                     const std::function<void(std::string_view)>& write) {
+  const std::vector<std::u16string_view> runs = runsOf(text);
+  std::vector<std::string> converted(std::min(runs.size(), 2 * std::size_t{availableThreads()}));
+  for (std::string& buffer : converted)
+    buffer.reserve(kRunLength);
+  for (std::size_t first = 0; first < runs.size(); first += converted.size()) {
+    const std::size_t count = std::min(converted.size(), runs.size() - first);
+    forEachIndex(count,
+                 [&](std::size_t index) { utf16ToUtf8(runs[first + index], converted[index]); });
+    for (std::size_t index = 0; index < count; ++index)
+      write(converted[index]);
   }
 }
 
-int writeFile(const std::filesystem::path& file, std::vector<std::u16string>& text,
+int writeFile(const std::filesystem::path& file, const std::vector<std::u16string>& text,
               std::ostream& err) {
   try {
     replaceFileAtomically(file, [&text](const auto& write) { writeUtf8Pieces(text, write); });
@@ -127,7 +145,8 @@ int writeFile(const std::filesystem::path& file, std::vector<std::u16string>& te
   return kExitSuccess;
 }
 
-int writeStandardOutput(std::vector<std::u16string>& text, std::ostream& out, std::ostream& err) {
+int writeStandardOutput(const std::vector<std::u16string>& text, std::ostream& out,
+                        std::ostream& err) {
   writeUtf8Pieces(text, [&out](std::string_view piece) {
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   });
@@ -144,7 +163,7 @@ int writeStandardOutput(std::vector<std::u16string>& text, std::ostream& out, st
 int generateOnePackage(const CommandOptions& options, std::shared_ptr<Database> database,
                        const PackageCatalog& catalog, std::ostream& out, std::ostream& err) {
   PackageGenerator generator(options, std::move(database), catalog);
-  PackageOutcome outcome = generator.generateLast(options.packages.front());
+  const PackageOutcome outcome = generator.generateLast(options.packages.front());
   err << outcome.messages << std::flush;
   if (!outcome.succeeded)
     return kExitFailure;

@@ -164,6 +164,12 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view utf8) {
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
   std::string result;
+  utf16ToUtf8(utf16, result);
+  return result;
+}
+
+void utf16ToUtf8(std::u16string_view utf16, std::string& result) {
+  result.clear();
   result.reserve(utf16.size());
   for (std::size_t position = 0; position < utf16.size();) {
     // Generated text is nearly all ASCII: its runs are narrowed in one loop,
@@ -179,7 +185,6 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
     const char32_t codePoint = decodeUtf16(utf16, position);
     appendUtf8(result, isSurrogate(codePoint) ? kReplacementCharacter : codePoint);
   }
-  return result;
 }
 
 std::u16string upperCase(std::u16string_view text) {

@@ -15,6 +15,8 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view utf8);
 
 // A lone surrogate, which UTF-8 cannot carry, becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);
+// The same into `utf8`, in place of what it held: its memory is used again.
+void utf16ToUtf8(std::u16string_view utf16, std::string& utf8);
 
 // Whether the text holds a surrogate that is not part of a pair, and so has no
 // UTF-8 form.

@@ -78,8 +78,22 @@ std::size_t piecesFor(std::int32_t subprograms) {
 struct WrittenPiece {
   std::u16string text;
   std::vector<LoadIssue> findings;
+  std::vector<LoadIssue> placeholders;
   std::int32_t written = 0;
 };
+
+std::string placeholderFinding(const TypePlaceholder& placeholder) {
+  std::string text = placeholder.argument.empty() ? "the function's value: " : "";
+  text += "data type " + std::to_string(placeholder.code);
+  return text + " has no Visual Basic type: the text declares it \"As " +
+         utf16ToUtf8(placeholder.text) + "\"";
+}
+
+template <typename Items>
+void appendMoved(std::vector<Items>& items, std::vector<Items>& more) {
+  items.insert(items.end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
+}
 
 }  // namespace
 
@@ -104,10 +118,24 @@ bool PelgraPackage::outputIfWritable(GenerationOutput& out, std::int32_t positio
   } else {
     OutputLine(out, u"");
     method.output(out);
+    notePlaceholders(out, position);
   }
   for (std::size_t i = firstFinding; i < findings.size(); ++i)
     findings[i].entry = entryOf(position);
   return !why;
+}
+
+void PelgraPackage::notePlaceholders(const GenerationOutput& out, std::int32_t position) const {
+  if (!out.placeholders)
+    return;
+  const PelgraMethod& method = *requireMethods().Item(position);
+  for (const TypePlaceholder& placeholder : method.typePlaceholders(out.target)) {
+    LoadIssue& finding = out.placeholders->emplace_back();
+    finding.entry = entryOf(position);
+    finding.subprogram = method.name();
+    finding.argument = placeholder.argument;
+    finding.what = placeholderFinding(placeholder);
+  }
 }
 
 std::int32_t PelgraPackage::outputRange(GenerationOutput& out, std::int32_t first,
@@ -152,7 +180,8 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
       return static_cast<std::int32_t>(1 + piece * static_cast<std::size_t>(count) / pieces);
     };
     WrittenPiece& piece = written[index];
-    GenerationOutput pieceOut{target, piece.text, piece.findings};
+    GenerationOutput pieceOut{target, piece.text, piece.findings, nullptr,
+                              out.placeholders ? &piece.placeholders : nullptr};
     piece.written = outputRange(pieceOut, firstOf(index), firstOf(index + 1));
   });
 
@@ -161,54 +190,17 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
   std::int32_t wrappers = 0;
   for (WrittenPiece& piece : written) {
     texts.push_back(std::move(piece.text));
-    out.findings.insert(out.findings.end(), std::make_move_iterator(piece.findings.begin()),
-                        std::make_move_iterator(piece.findings.end()));
+    appendMoved(out.findings, piece.findings);
+    if (out.placeholders)
+      appendMoved(*out.placeholders, piece.placeholders);
     wrappers += piece.written;
   }
   if (out.laterPieces) {
-    out.laterPieces->insert(out.laterPieces->end(), std::make_move_iterator(texts.begin()),
-                            std::make_move_iterator(texts.end()));
+    appendMoved(*out.laterPieces, texts);
   } else {
     appendJoined(out.text, texts);
   }
   return wrappers;
-}
-
-namespace {
-
-std::string placeholderFinding(const TypePlaceholder& placeholder) {
-  std::string text = placeholder.argument.empty() ? "the function's value: " : "";
-  text += "data type " + std::to_string(placeholder.code);
-  return text + " has no Visual Basic type: the text declares it \"As " +
-         utf16ToUtf8(placeholder.text) + "\"";
-}
-
-}  // namespace
-
-std::vector<LoadIssue> PelgraPackage::typePlaceholders(const GenerationTarget& target,
-                                                       const std::u16string* onlyName) const {
-  std::vector<LoadIssue> findings;
-  if (!methods_)
-    return findings;
-  const std::int32_t count = methods_->Count();
-  for (std::int32_t position = 1; position <= count; ++position) {
-    const PelgraMethod& method = *methods_->Item(position);
-    if (onlyName && method.name() != *onlyName)
-      continue;
-    // A subprogram left out has no text to hold one.
-    const std::vector<TypePlaceholder> placeholders =
-        method.whyNotWritable() ? std::vector<TypePlaceholder>() : method.typePlaceholders(target);
-    for (const TypePlaceholder& placeholder : placeholders) {
-      LoadIssue& finding = findings.emplace_back();
-      finding.entry = entryOf(position);
-      finding.subprogram = method.name();
-      finding.argument = placeholder.argument;
-      finding.what = placeholderFinding(placeholder);
-    }
-    if (onlyName)
-      break;  // outputMethod writes the first of that name only
-  }
-  return findings;
 }
 
 void PelgraPackage::outputMethod(const std::u16string& requestedName) const {

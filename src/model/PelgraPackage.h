@@ -31,7 +31,9 @@ class PelgraPackage {
 
   // Writes the wrapper of every subprogram, each after one empty line, for
   // the output's target into its text. A subprogram that cannot be written is
-  // left out with a warning among the output's findings. Where more threads
+  // left out with a warning among the output's findings; the placeholders for
+  // missing types, when the output asks for them, name the subprogram and the
+  // argument. Where more threads
   // are available (availableThreads), a large package's wrappers are written
   // on several, in pieces joined in order: the same text and findings.
   // Returns the number of wrappers written.
@@ -49,12 +51,6 @@ class PelgraPackage {
   // load counted them; 0 when it could not.
   std::int32_t listedSubprograms() const { return listedSubprograms_; }
 
-  // The placeholders for missing types in what output() writes, or with
-  // `onlyName` outputMethod(*onlyName), for the target: one finding each,
-  // naming the subprogram and the argument.
-  std::vector<LoadIssue> typePlaceholders(const GenerationTarget& target,
-                                          const std::u16string* onlyName) const;
-
  private:
   friend class PackageLoader;
 
@@ -68,6 +64,7 @@ class PelgraPackage {
   std::int32_t outputRange(GenerationOutput& out, std::int32_t first, std::int32_t end) const;
   std::int32_t outputInPieces(GenerationOutput& out, std::size_t pieces) const;
   std::optional<std::int32_t> entryOf(std::int32_t position) const;
+  void notePlaceholders(const GenerationOutput& out, std::int32_t position) const;
 
   std::u16string name_;
   std::shared_ptr<PelgraMethodColl> methods_;

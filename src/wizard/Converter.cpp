@@ -217,27 +217,27 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       OutputDatabaseProperty();
     }
     std::vector<std::u16string> laterPieces;
+    std::vector<LoadIssue> placeholders;
     GenerationOutput out = ContextOutput();
     if (context.textInPieces)
       out.laterPieces = &laterPieces;
-    const std::u16string* onlyName = nullptr;
+    out.placeholders = &placeholders;
     switch (operation.body) {
       case Operation::Body::kAllSubprograms:
         result.subprogramsWritten = package.output(out);
         break;
       case Operation::Body::kOneSubprogram:
         package.outputMethod(out, *procedureName);
-        onlyName = procedureName;
         result.subprogramsWritten = context.outputText.empty() ? 0 : 1;
         break;
       case Operation::Body::kNone:
         break;
     }
-    // What the writing left out or named otherwise, in the order of the text.
+    // What the writing left out or named otherwise, in the order of the text;
+    // then the placeholders for missing types, in that order too.
     append(result.issues, context.generationIssues);
     context.generationIssues.clear();
-    if (operation.body != Operation::Body::kNone)
-      append(result.issues, package.typePlaceholders(out.target, onlyName));
+    append(result.issues, placeholders);
     handOver(context.outputText, laterPieces, result);
     if (leavesModel)
       leaveToExit(package);

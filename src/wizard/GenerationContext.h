@@ -60,6 +60,9 @@ struct GenerationOutput {
   // For one who writes the text out piece by piece: a text written in pieces
   // goes here, behind `text`, in order, instead of being joined into it.
   std::vector<std::u16string>* laterPieces = nullptr;
+  // For one who asks: the placeholders for missing types in the wrappers
+  // written, a finding each, in the order of the text.
+  std::vector<LoadIssue>* placeholders = nullptr;
 };
 
 // The calling thread's context as an output: its settings, its output text and
