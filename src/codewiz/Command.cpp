@@ -94,9 +94,9 @@ std::vector<std::u16string> storedObjectsOf(const std::vector<InputFile>& files)
   return names;
 }
 
-// The text cut into runs of at most kRunLength UTF-16 code units, a
-// surrogate pair never cut; the text's own pieces hold whole lines, so only
-// the cuts within one need care.
+// The text cut into runs of at most kRunLength UTF-16 code units, a surrogate
+// pair never cut; the text's own pieces are cut where lines end, so only the
+// cuts within one need care.
 constexpr std::size_t kRunLength = std::size_t{1} << 19;
 
 std::vector<std::u16string_view> runsOf(const std::vector<std::u16string>& text) {

@@ -19,7 +19,7 @@ class PackageCatalog;
 struct PackageOutcome {
   bool succeeded = false;
   // The generated text, when it succeeded: these pieces one after another,
-  // as the core wrote them, each of whole lines.
+  // as the core wrote them, cut where lines end.
   std::vector<std::u16string> text;
   std::string messages;  // warnings and errors for standard error, whole lines
   std::size_t warnings = 0;

@@ -118,19 +118,19 @@ bool PelgraPackage::outputIfWritable(GenerationOutput& out, std::int32_t positio
   } else {
     OutputLine(out, u"");
     method.output(out);
-    notePlaceholders(out, position);
+    if (out.placeholders)
+      notePlaceholders(out.target, position, *out.placeholders);
   }
   for (std::size_t i = firstFinding; i < findings.size(); ++i)
     findings[i].entry = entryOf(position);
   return !why;
 }
 
-void PelgraPackage::notePlaceholders(const GenerationOutput& out, std::int32_t position) const {
-  if (!out.placeholders)
-    return;
+void PelgraPackage::notePlaceholders(const GenerationTarget& target, std::int32_t position,
+                                     std::vector<LoadIssue>& placeholders) const {
   const PelgraMethod& method = *requireMethods().Item(position);
-  for (const TypePlaceholder& placeholder : method.typePlaceholders(out.target)) {
-    LoadIssue& finding = out.placeholders->emplace_back();
+  for (const TypePlaceholder& placeholder : method.typePlaceholders(target)) {
+    LoadIssue& finding = placeholders.emplace_back();
     finding.entry = entryOf(position);
     finding.subprogram = method.name();
     finding.argument = placeholder.argument;
@@ -201,6 +201,25 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
     appendJoined(out.text, texts);
   }
   return wrappers;
+}
+
+std::vector<LoadIssue> PelgraPackage::typePlaceholders(const std::u16string* onlyName) const {
+  std::vector<LoadIssue> placeholders;
+  if (!methods_)
+    return placeholders;
+  const GenerationTarget target = ContextOutput().target;
+  const std::int32_t count = methods_->Count();
+  for (std::int32_t position = 1; position <= count; ++position) {
+    const PelgraMethod& method = *methods_->Item(position);
+    if (onlyName && method.name() != *onlyName)
+      continue;
+    // A subprogram left out has no text to hold one.
+    if (!method.whyNotWritable())
+      notePlaceholders(target, position, placeholders);
+    if (onlyName)
+      break;  // outputMethod writes the first of that name only
+  }
+  return placeholders;
 }
 
 void PelgraPackage::outputMethod(const std::u16string& requestedName) const {

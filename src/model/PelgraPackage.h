@@ -45,6 +45,12 @@ class PelgraPackage {
   void outputMethod(GenerationOutput& out, const std::u16string& requestedName) const;
   void outputMethod(const std::u16string& requestedName) const;
 
+  // The placeholders for missing types in what output() writes, or with
+  // `onlyName` outputMethod(*onlyName), for the thread's target: one finding
+  // each, naming the subprogram and the argument, as the writing notes them
+  // when its output asks for them.
+  std::vector<LoadIssue> typePlaceholders(const std::u16string* onlyName) const;
+
   // What the last load trapped and passed over.
   const std::vector<LoadIssue>& loadIssues() const { return loadIssues_; }
   // The number of entries in the package's list of subprograms, as the last
@@ -64,7 +70,8 @@ class PelgraPackage {
   std::int32_t outputRange(GenerationOutput& out, std::int32_t first, std::int32_t end) const;
   std::int32_t outputInPieces(GenerationOutput& out, std::size_t pieces) const;
   std::optional<std::int32_t> entryOf(std::int32_t position) const;
-  void notePlaceholders(const GenerationOutput& out, std::int32_t position) const;
+  void notePlaceholders(const GenerationTarget& target, std::int32_t position,
+                        std::vector<LoadIssue>& placeholders) const;
 
   std::u16string name_;
   std::shared_ptr<PelgraMethodColl> methods_;

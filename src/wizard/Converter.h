@@ -20,7 +20,7 @@ struct GenerationResult {
   std::u16string text;
   // With Converter::SetTextInPieces, the text in pieces instead, `text` left
   // empty: what was written on several threads, not joined. The text is the
-  // pieces one after another; each holds whole lines, none is empty.
+  // pieces one after another, none empty, cut only where a line ends.
   std::vector<std::u16string> textPieces;
   std::u16string description;
   // The faults that loading passed over; after a success, then the
