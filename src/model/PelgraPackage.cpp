@@ -187,6 +187,15 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
 
   std::vector<std::u16string> texts;
   texts.reserve(pieces);
+  std::size_t findings = out.findings.size();
+  std::size_t placeholders = out.placeholders ? out.placeholders->size() : 0;
+  for (const WrittenPiece& piece : written) {
+    findings += piece.findings.size();
+    placeholders += piece.placeholders.size();
+  }
+  out.findings.reserve(findings);
+  if (out.placeholders)
+    out.placeholders->reserve(placeholders);
   std::int32_t wrappers = 0;
   for (WrittenPiece& piece : written) {
     texts.push_back(std::move(piece.text));
