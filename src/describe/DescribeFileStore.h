@@ -137,8 +137,8 @@ class FileAttributeHandle final : public MetadataAttribute {
 
 class StorePart;
 
-// An object as the store keeps it, in 40 bytes: its place's source is its
-// part's.
+// An object as the store keeps it, in 40 bytes on 64-bit machines: its
+// place's source is its part's.
 class FileObject final : public MetadataObject {
  public:
   // The most attributes an object holds: count() gives an int32.
@@ -195,7 +195,7 @@ class FileObject final : public MetadataObject {
   std::uint32_t column_;
 };
 
-static_assert(sizeof(FileObject) == 40);
+static_assert(sizeof(void*) != 8 || sizeof(FileObject) == 40);
 
 // A ref waiting for all files to be read.
 struct PendingRef {

@@ -13,8 +13,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/Text.h"
-
 namespace codewiz::describe_file {
 
 static_assert(FastFileReader::kPadding >= simdjson::SIMDJSON_PADDING);
