@@ -116,13 +116,16 @@ std::vector<std::u16string_view> runsOf(const std::vector<std::u16string>& text)
 
 // Hands `write` the text in UTF-8 pieces of at most a megabyte or so, so that
 // a large text is never held whole in both forms at once. The pieces are
-// converted a few at a time on the threads there are, then written in order,
-// into buffers made here and used again: the memory that the model has just
-// given back serves them, not more of the helper threads' own.
+// converted a few at a time on the threads there are, then written in order.
+// They go into buffers made here and used again, so that the helper threads
+// allocate nothing of their own; however many threads there are, the buffers
+// hold a few megabytes in all.
 void writeUtf8Pieces(const std::vector<std::u16string>& text,
                      const std::function<void(std::string_view)>& write) {
+  constexpr std::size_t kMostRunsAtOnce = 32;
   const std::vector<std::u16string_view> runs = runsOf(text);
-  std::vector<std::string> converted(std::min(runs.size(), 2 * std::size_t{availableThreads()}));
+  std::vector<std::string> converted(
+      std::min({runs.size(), 2 * std::size_t{availableThreads()}, kMostRunsAtOnce}));
   for (std::string& buffer : converted)
     buffer.reserve(kRunLength);
   for (std::size_t first = 0; first < runs.size(); first += converted.size()) {
