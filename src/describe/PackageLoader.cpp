@@ -140,12 +140,13 @@ void PackageLoader::load() {
   const std::size_t round = readsMayRunConcurrently ? kPassesPerRound : 1;
   const auto subprograms = static_cast<std::size_t>(std::max(count.value_or(0), 0));
   MetadataObject& list = *current;
+  const bool recording = methods != nullptr;
   std::vector<SubprogramPass> passes;
   for (std::size_t first = 0; first < subprograms; first += round) {
     passes.clear();
     passes.resize(std::min(round, subprograms - first));
-    forEachIndex(passes.size(), [&passes, &list, first](std::size_t index) {
-      passes[index] = readSubprogram(list, static_cast<std::int32_t>(first + index));
+    forEachIndex(passes.size(), [&passes, &list, first, recording](std::size_t index) {
+      passes[index] = readSubprogram(list, static_cast<std::int32_t>(first + index), recording);
     });
     for (SubprogramPass& pass : passes) {
       record(pass, methods.get());
@@ -154,7 +155,7 @@ void PackageLoader::load() {
 }
 
 PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list,
-                                                            std::int32_t position) {
+                                                            std::int32_t position, bool recording) {
   // Every pass starts from nothing, so that no value of one subprogram is ever
   // recorded under another.
   SubprogramPass pass;
@@ -181,35 +182,37 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
       pass.name = nameForWarnings(*entry);
     return pass;
   }
+  std::int16_t returnType = 0;
+  std::shared_ptr<Argument> returnArg;
   bool isProcedure = true;
   trap(into, 14, "could not read its type, so it is taken for a procedure", NoInput{},
        [&] { isProcedure = subprogram->type() == kProcedureType; });
   if (isProcedure) {
-    pass.returnType = TypeCode::kNone;
+    returnType = TypeCode::kNone;
   } else {
     // An empty argument list leaves return type 0 and no return argument.
     const bool hasReturnValue =
         trap(into, 17, "could not take its return value from its arguments", NoInput{},
-             [&] { pass.returnType = arguments->Item(1)->dataType(); });
+             [&] { returnType = arguments->Item(1)->dataType(); });
     if (hasReturnValue) {
       trap(into, 18, "could not take its return value", NoInput{},
-           [&] { pass.returnArg = arguments->Item(1); });
+           [&] { returnArg = arguments->Item(1); });
       trap(into, 19, "could not remove its return value from its arguments", NoInput{},
            [&] { arguments->Remove(1); });
     }
   }
   trap(into, 20, "could not read its name", NoInput{}, [&] { pass.name = entry->name(); });
-  pass.arguments = std::move(arguments);
+  trap(into, 21, "could not be recorded", recording, [&] {
+    pass.method =
+        PelgraMethodColl::Make(pass.name, returnType, std::move(returnArg), std::move(arguments));
+  });
   return pass;
 }
 
 void PackageLoader::record(SubprogramPass& pass, PelgraMethodColl* methods) {
-  if (pass.arguments) {
-    const bool recorded =
-        trap(IssueSink{pass.issues, pass.position}, 21, "could not be recorded", methods, [&] {
-          methods->Add(pass.name, pass.returnType, std::move(pass.returnArg),
-                       std::move(pass.arguments), u"");
-        });
+  if (pass.method) {
+    const bool recorded = trap(IssueSink{pass.issues, pass.position}, 21, "could not be recorded",
+                               methods, [&] { methods->Add(std::move(pass.method), u""); });
     if (recorded)
       package_.methodEntries_.push_back(pass.position);
   }

@@ -11,10 +11,9 @@
 
 namespace codewiz {
 
-class Argument;
-class ArgumentColl;
 class MetadataAttribute;
 class MetadataObject;
+class PelgraMethod;
 class PelgraMethodColl;
 class PelgraPackage;
 
@@ -34,20 +33,18 @@ class PackageLoader {
 
  private:
   // What the pass over one subprogram found: the failures it trapped and,
-  // when its argument collection could be read, what its method is made of.
+  // when its argument collection could be read, its method.
   struct SubprogramPass {
     std::int32_t position = 0;
     std::vector<LoadIssue> issues;
-    std::shared_ptr<ArgumentColl> arguments;
-    std::int16_t returnType = 0;
-    std::shared_ptr<Argument> returnArg;
     std::u16string name;
+    std::shared_ptr<PelgraMethod> method;
   };
 
-  // One pass per subprogram: its entry, its description, its arguments. It
-  // reads only the list, never the thread's context, so it may run on any
-  // thread.
-  static SubprogramPass readSubprogram(MetadataObject& list, std::int32_t position);
+  // One pass per subprogram: its entry, its description, its arguments, and
+  // its method when the package has a collection to record it in. It reads
+  // only the list, never the thread's context, so it may run on any thread.
+  static SubprogramPass readSubprogram(MetadataObject& list, std::int32_t position, bool recording);
   // Adds the pass's method and failures to the package, in the order of the
   // list.
   void record(SubprogramPass& pass, PelgraMethodColl* methods);

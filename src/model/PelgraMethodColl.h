@@ -17,6 +17,12 @@ class PelgraMethodColl {
                                     std::shared_ptr<Argument> returnArg,
                                     std::shared_ptr<ArgumentColl> argments,
                                     std::u16string_view sKey);
+  // Add in two steps, for a loader that makes its methods on several threads
+  // and stores them in order: the method made from the values, and storing it.
+  static std::shared_ptr<PelgraMethod> Make(std::u16string name, std::int16_t returnType,
+                                            std::shared_ptr<Argument> returnArg,
+                                            std::shared_ptr<ArgumentColl> argments);
+  void Add(std::shared_ptr<PelgraMethod> method, std::u16string_view sKey);
   const std::shared_ptr<PelgraMethod>& Item(std::int32_t vntIndexKey) const {
     return memberList_.item(vntIndexKey);
   }
