@@ -1145,11 +1145,11 @@ std::string manyFaultySubprograms() {
     const std::string name =
         names[index % names.size()] + (index % 17 == 0 ? "" : std::to_string(index));
     const std::string& value = index % 11 == 3 ? faulty[index / 11 % faulty.size()] : fine;
-    entries += (index == 0 ? "" : ",") + std::string(R"({"name": ")") + name + R"(", "value": )" +
-               value + "}";
+    entries.append(index == 0 ? "" : ",").append(R"({"name": ")").append(name);
+    entries.append(R"(", "value": )").append(value).append("}");
   }
-  return R"({"objects": {"MANY": {"type": 16, "attributes": {"Subprograms": {"attributes": [)" +
-         entries + "]}}}}}";
+  std::string file = R"({"objects": {"MANY": {"type": 16, "attributes": {"Subprograms": {)";
+  return file.append(R"("attributes": [)").append(entries).append("]}}}}}");
 }
 
 TEST_F(CommandTest, OnePackageIsTheSameWhateverTheNumberOfJobs) {
