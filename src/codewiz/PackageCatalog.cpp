@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "codewiz/NearestNames.h"
+#include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "describe/Metadata.h"
@@ -32,10 +33,22 @@ bool describesPackage(Database& database, const std::u16string& name) {
 
 PackageCatalog::PackageCatalog(Database& database,
                                const std::vector<std::u16string>& storedObjects) {
-  for (const std::u16string& name : storedObjects) {
-    if (describesPackage(database, name)) {
-      packages_.push_back(name);
-      packageSet_.insert(name);
+  // A schema's description holds tens of thousands of stored objects, each
+  // described to learn its type: on several threads where the database allows.
+  std::vector<char> isPackage(storedObjects.size(), 0);
+  const auto find = [&](std::size_t index) {
+    isPackage[index] = describesPackage(database, storedObjects[index]) ? 1 : 0;
+  };
+  if (database.readsMayRunConcurrently()) {
+    forEachIndex(storedObjects.size(), find);
+  } else {
+    for (std::size_t index = 0; index < storedObjects.size(); ++index)
+      find(index);
+  }
+  for (std::size_t index = 0; index < storedObjects.size(); ++index) {
+    if (isPackage[index] != 0) {
+      packages_.push_back(storedObjects[index]);
+      packageSet_.insert(storedObjects[index]);
     }
   }
 }
