@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <new>
 #include <optional>
 
 #include "common/Parallel.h"
@@ -48,15 +47,6 @@ std::size_t estimatedLength(const PelgraMethodColl& methods, std::int32_t first,
       length += 400 * static_cast<std::size_t>(method.argments()->Count());
   }
   return length;
-}
-
-// Makes room for `length` more characters when the memory is there;
-// otherwise the text grows as it is written.
-void reserveMore(std::u16string& text, std::size_t length) {
-  try {
-    text.reserve(text.size() + length);
-  } catch (const std::bad_alloc&) {
-  }
 }
 
 // A piece of the wrappers is worth a thread of its own from this many
@@ -140,8 +130,8 @@ void PelgraPackage::notePlaceholders(const GenerationTarget& target, std::int32_
 
 std::int32_t PelgraPackage::outputRange(GenerationOutput& out, std::int32_t first,
                                         std::int32_t end) const {
-  reserveMore(out.text,
-              estimatedLength(requireMethods(), first, end, out.target.packageName.size()));
+  ReserveOutput(out.text,
+                estimatedLength(requireMethods(), first, end, out.target.packageName.size()));
   std::int32_t written = 0;
   for (std::int32_t position = first; position < end; ++position) {
     if (outputIfWritable(out, position))
@@ -174,11 +164,11 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
   GenerationTarget target = out.target;
   target.packageName = packageName;
 
+  const auto firstOf = [count, pieces](std::size_t piece) {
+    return static_cast<std::int32_t>(1 + piece * static_cast<std::size_t>(count) / pieces);
+  };
   std::vector<WrittenPiece> written(pieces);
   forEachIndex(pieces, [&](std::size_t index) {
-    const auto firstOf = [&](std::size_t piece) {
-      return static_cast<std::int32_t>(1 + piece * static_cast<std::size_t>(count) / pieces);
-    };
     WrittenPiece& piece = written[index];
     GenerationOutput pieceOut{target, piece.text, piece.findings, nullptr,
                               out.placeholders ? &piece.placeholders : nullptr};

@@ -104,8 +104,7 @@ void ClearOutput() {
   std::u16string().swap(Context().outputText);
 }
 
-void ReserveOutput(std::size_t length) {
-  std::u16string& text = Context().outputText;
+void ReserveOutput(std::u16string& text, std::size_t length) {
   try {
     text.reserve(text.size() + length);
   } catch (const std::bad_alloc&) {

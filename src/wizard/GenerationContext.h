@@ -71,9 +71,9 @@ GenerationOutput ContextOutput();
 
 void ClearOutput();
 
-// Makes room for `length` more characters of output at once, when the memory
-// is there; otherwise the text grows as it is written.
-void ReserveOutput(std::size_t length);
+// Makes room for `length` more characters in the text at once, when the
+// memory is there; otherwise the text grows as it is written.
+void ReserveOutput(std::u16string& text, std::size_t length);
 
 // Where each thread keeps its context. By default a thread_local, and the
 // context is discarded, releasing its database reference, when the thread
