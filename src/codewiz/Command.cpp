@@ -43,22 +43,23 @@ struct Inputs {
 
 Inputs loadInputs(const CommandOptions& options) {
   Inputs loaded;
-  std::vector<CombinedDatabase::Input> parts;
+  std::shared_ptr<DescribeFileDatabase> describeFiles;
   if (!options.describeFiles.empty()) {
-    auto files = DescribeFileDatabase::load(
+    describeFiles = DescribeFileDatabase::load(
         options.describeFiles, options.maxInputBytes.value_or(DescribeFileDatabase::kMaxFileBytes));
-    for (DescribeFileDatabase::DescribedFile& file : files->files())
+    for (DescribeFileDatabase::DescribedFile& file : describeFiles->files())
       loaded.files.push_back({std::move(file.name), std::move(file.objectNames)});
-    parts.push_back({files, files->definedNames()});
   }
+  std::shared_ptr<SourceDatabase> sources;
+  std::vector<DefinedName> definedInSources;
   if (!options.sourceFiles.empty()) {
-    auto sources = SourceDatabase::load(options.sourceFiles);
+    sources = SourceDatabase::load(options.sourceFiles);
     const SourceTree& tree = sources->tree();
     std::vector<InputFile> files(tree.fileNames.size());
     for (std::size_t i = 0; i < files.size(); ++i)
       files[i].name = tree.fileNames[i];
-    std::vector<DefinedName> defined = sources->definedNames();
-    for (const DefinedName& name : defined) {
+    definedInSources = sources->definedNames();
+    for (const DefinedName& name : definedInSources) {
       for (InputFile& file : files) {
         if (name.place.starts_with(file.name + ":")) {
           file.objectNames.push_back(name.name);
@@ -67,10 +68,20 @@ Inputs loadInputs(const CommandOptions& options) {
       }
     }
     loaded.files.insert(loaded.files.end(), files.begin(), files.end());
-    parts.push_back({sources, std::move(defined)});
   }
-  loaded.database = parts.size() == 1 ? parts.front().database
-                                      : std::make_shared<CombinedDatabase>(std::move(parts));
+  if (describeFiles && sources) {
+    // Only a combination needs each name's place, to name both places of a
+    // name defined twice: for a whole schema that is tens of thousands of
+    // places written out.
+    std::vector<CombinedDatabase::Input> parts;
+    parts.push_back({describeFiles, describeFiles->definedNames()});
+    parts.push_back({sources, std::move(definedInSources)});
+    loaded.database = std::make_shared<CombinedDatabase>(std::move(parts));
+  } else if (describeFiles) {
+    loaded.database = std::move(describeFiles);
+  } else {
+    loaded.database = std::move(sources);
+  }
   return loaded;
 }
 
