@@ -1174,6 +1174,41 @@ TEST_F(CommandTest, OnePackageIsTheSameWhateverTheNumberOfJobs) {
   }
 }
 
+TEST_F(CommandTest, PackagesAmongManyObjectsAreTheSameWhateverTheNumberOfJobs) {
+  // Packages among subprograms and objects without a type, in two files: the
+  // packages told, and those offered for a name not described, in their order.
+  std::vector<std::string> from;
+  for (int file = 0; file < 2; ++file) {
+    std::string objects;
+    for (int number = 0; number < 3'000; ++number) {
+      const char* object = number % 5 == 0   ? R"({"type": 16})"
+                           : number % 5 == 1 ? "{}"
+                                             : R"({"type": 12})";
+      objects += (objects.empty() ? "\"" : ", \"") + std::string("OBJ_") + std::to_string(file) +
+                 "_" + std::to_string(number) + "\": " + object;
+    }
+    const fs::path path = work() / ("objects" + std::to_string(file) + ".json");
+    writeFile(path, "{\"objects\": {" + objects + "}}");
+    from.insert(from.end(), {"--from", path.string()});
+  }
+  std::vector<Outcome> runs;
+  for (const std::string jobs : {"1", "8"}) {
+    std::vector<std::string> arguments = from;
+    arguments.insert(arguments.end(),
+                     {"--target", "module", "--verbose", "--jobs", jobs, "OBJ_1_5X"});
+    runs.push_back(codewiz(arguments));
+  }
+  EXPECT_EQ(runs[0].exitCode, 1);
+  EXPECT_THAT(runs[0].err, HasSubstr("objects1.json: 3000 stored objects, 600 packages\n"));
+  EXPECT_THAT(runs[0].err,
+              HasSubstr("codewiz: error: the inputs describe no package OBJ_1_5X; they describe "
+                        "OBJ_1_5, OBJ_1_50, OBJ_1_55, OBJ_0_5, OBJ_0_50, OBJ_0_55, OBJ_1_0, "
+                        "OBJ_1_10, OBJ_1_15, OBJ_1_20 and 1190 more\n"));
+  EXPECT_EQ(runs[1].exitCode, runs[0].exitCode);
+  EXPECT_EQ(runs[1].out, runs[0].out);
+  EXPECT_EQ(runs[1].err, runs[0].err);
+}
+
 TEST_F(CommandTest, SchemaIsTheSameWhateverTheNumberOfJobs) {
   const fs::path file = work() / "forty.json";
   writeFile(file, schemaOfForty());

@@ -145,6 +145,15 @@ std::vector<FaultCase> faultCases() {
         objects("B", 5, R"("B_END": {"attributes": {"r": {"ref": "NOWHERE_B"}}})")},
        0,
        R"(: the ref names "NOWHERE_A", which none of the files read describes)"},
+      {"the first of several refs to nothing, in a file after one of many refs",
+       {objects("A", 3000), kFirst,
+        objects("B", 2000,
+                R"("B_END": {"attributes": {"r": {"ref": "NOWHERE_B1"}, "s": {"ref": "A_9"}, )"
+                R"("t": {"ref": "NOWHERE_B2"}}})"),
+        objects("C", 5, R"("C_END": {"attributes": {"r": {"ref": "NOWHERE_C"}}})"),
+        objects("D", 5, R"("D_END": {"attributes": {"r": {"ref": "NOWHERE_D"}}})")},
+       2,
+       R"(: the ref names "NOWHERE_B1", which none of the files read describes)"},
   };
 }
 

@@ -75,6 +75,14 @@ struct FileReading {
 class ReadingPool {
  public:
   explicit ReadingPool(std::uintmax_t totalBytes) : budget_(totalBytes / 2) {}
+  ReadingPool(const ReadingPool&) = delete;
+  ReadingPool& operator=(const ReadingPool&) = delete;
+  // A reading holds its file's text and the parser's index of it, each in
+  // large blocks that go back to the system one at a time: given back side
+  // by side.
+  ~ReadingPool() {
+    forEachIndex(idle_.size(), [&](std::size_t reading) { idle_[reading].reset(); });
+  }
 
   // A reading for a file of `bytes`, given back when the lease ends; waits
   // while others take the budget.

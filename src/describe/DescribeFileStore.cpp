@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
 
@@ -208,6 +209,11 @@ void StorePart::finishObject(FileObject& object, std::vector<FileAttribute>& pen
 }  // namespace codewiz::describe_file
 
 namespace codewiz {
+
+DescribeFileDatabase::Store::~Store() {
+  byName = {};
+  forEachIndex(parts.size(), [&](std::size_t source) { parts[source].reset(); });
+}
 
 std::string DescribeFileDatabase::Store::placeText(const describe_file::SourcePlace& place) const {
   return sourceNames[place.source] + ":" + std::to_string(place.line) + ":" +

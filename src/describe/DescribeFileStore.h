@@ -387,6 +387,13 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   // The stored objects of all parts, by their names in UTF-8, the parts' own.
   std::unordered_map<std::string_view, FileObject*> byName;
 
+  Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  // Frees the parts side by side, on the threads allowed: a large store is
+  // millions of blocks, which one thread takes long to give back.
+  ~Store();
+
   template <typename Member>
   std::shared_ptr<Member> share(Member* member) {
     return std::shared_ptr<Member>(shared_from_this(), member);
