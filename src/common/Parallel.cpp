@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -93,12 +94,15 @@ void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& tas
   }
   SharedRun run(count, threads, task);
   std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
   try {
+    helpers.reserve(threads - 1);
     for (unsigned helper = 1; helper < threads; ++helper)
       helpers.emplace_back([&run] { run.work(); });
   } catch (const std::system_error&) {
     // No more threads to be had: the ones started and this one do it all.
+  } catch (const std::bad_alloc&) {
+    // The same when memory runs short for a thread: the work itself may be
+    // giving memory back (a store freed in a destructor).
   }
   run.work();
   for (std::thread& helper : helpers)
