@@ -70,11 +70,12 @@ struct FileReading {
 // side only while those being read add up to at most half of all the files:
 // the readings then take at most about the input's size, where the objects
 // that the store builds from it take about twice that, so reading side by
-// side adds little to the peak of a run. A file larger than that is read
-// alone.
+// side adds little to the peak of a run. A file larger than that, or one whose
+// size is not known before it is read (a pipe), is read alone.
 class ReadingPool {
  public:
-  explicit ReadingPool(std::uintmax_t totalBytes) : budget_(totalBytes / 2) {}
+  explicit ReadingPool(std::uintmax_t totalBytes)
+      : budget_(std::max<std::uintmax_t>(totalBytes / 2, 1)) {}
   ReadingPool(const ReadingPool&) = delete;
   ReadingPool& operator=(const ReadingPool&) = delete;
   // A reading holds its file's text and the parser's index of it, each in
@@ -84,8 +85,8 @@ class ReadingPool {
     forEachIndex(idle_.size(), [&](std::size_t reading) { idle_[reading].reset(); });
   }
 
-  // A reading for a file of `bytes`, given back when the lease ends; waits
-  // while others take the budget.
+  // A reading for a file of `bytes` (0: not known), given back when the
+  // lease ends; waits while others take the budget.
   class Lease {
    public:
     Lease(ReadingPool& pool, std::uintmax_t bytes)
@@ -102,16 +103,26 @@ class ReadingPool {
   };
 
  private:
+  std::uintmax_t shareOf(std::uintmax_t bytes) const {
+    return bytes == 0 ? budget_ : std::min(bytes, budget_);
+  }
+
+  // A new reading is made, and room kept for its return, before the budget
+  // is taken: running out of memory here leaves the pool as it was, and
+  // giving a reading back, in a destructor, cannot fail.
   std::unique_ptr<FileReading> take(std::uintmax_t bytes) {
     std::unique_lock lock(mutex_);
-    budgetFreed_.wait(lock, [&] { return reading_ == 0 || bytes <= budget_ - reading_; });
-    reading_ += std::min(bytes, budget_);
+    budgetFreed_.wait(lock, [&] { return reading_ == 0 || shareOf(bytes) <= budget_ - reading_; });
+    std::unique_ptr<FileReading> reading;
     if (idle_.empty()) {
-      lock.unlock();
-      return std::make_unique<FileReading>();
+      idle_.reserve(readingsMade_ + 1);
+      reading = std::make_unique<FileReading>();
+      ++readingsMade_;
+    } else {
+      reading = std::move(idle_.back());
+      idle_.pop_back();
     }
-    std::unique_ptr<FileReading> reading = std::move(idle_.back());
-    idle_.pop_back();
+    reading_ += shareOf(bytes);
     return reading;
   }
 
@@ -119,7 +130,7 @@ class ReadingPool {
     {
       const std::lock_guard lock(mutex_);
       idle_.push_back(std::move(reading));
-      reading_ -= std::min(bytes, budget_);
+      reading_ -= shareOf(bytes);
     }
     budgetFreed_.notify_all();
   }
@@ -128,7 +139,8 @@ class ReadingPool {
   std::mutex mutex_;  // guards what follows
   std::condition_variable budgetFreed_;
   std::uintmax_t reading_ = 0;  // bytes of the files being read, each at most the budget
-  std::vector<std::unique_ptr<FileReading>> idle_;
+  std::vector<std::unique_ptr<FileReading>> idle_;  // with room for every reading made
+  std::size_t readingsMade_ = 0;
 };
 
 // Reads the files of one database, each into its own part of the store and
