@@ -81,8 +81,13 @@ void setParallelThreads(unsigned threads) {
   configuredThreads.store(std::max(1u, threads), std::memory_order_relaxed);
 }
 
+// The thread-local flag is read only when more than one thread is allowed:
+// in the server, where one is, no thread of the host ever gets thread-local
+// storage of this module (a DLL's thread-local variables live on in the
+// threads of the process that loaded it).
 unsigned availableThreads() {
-  return runsSequentially ? 1 : parallelThreads();
+  const unsigned configured = parallelThreads();
+  return configured <= 1 || runsSequentially ? 1 : configured;
 }
 
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task) {
