@@ -149,6 +149,26 @@ TEST_F(ReentryTest, TheDatabaseLetGoInTheMiddleOfACall) {
   EXPECT_EQ(db->Release(), 0u) << "the server kept a reference to the database";
 }
 
+// Pumps this apartment's messages until `event` is set (true) or the time is
+// up (false). A loaded machine may take seconds to start wine's RPC service
+// for the first call between apartments.
+bool pumpMessagesUntil(HANDLE event, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD waited = GetTickCount() - start;
+    if (milliseconds != INFINITE && waited >= milliseconds)
+      return false;
+    const DWORD woken = MsgWaitForMultipleObjects(1, &event, FALSE, 100, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0)
+      return true;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
 // A facility that waits for its server pumps messages meanwhile: a call
 // from another apartment, which reaches this apartment as a message, runs
 // in the middle of the call that waits.
@@ -169,7 +189,7 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
     ComPtr<IDispatch> proxy;
     CoGetInterfaceAndReleaseStream(stream, IID_PPV_ARGS(&proxy));
     otherThread = GetCurrentThreadId();
-    WaitForSingleObject(go, 10000);
+    WaitForSingleObject(go, 60000);
     if (proxy)
       fromOtherApartment.emplace(invoke(*proxy.Get(), script.id, {Value::text(L"PKG")}));
     // Let go while the converter's apartment still pumps.
@@ -183,21 +203,12 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
   callBackOnDescribe([&] {
     servedOn = GetCurrentThreadId();
     SetEvent(go);
-    const DWORD until = GetTickCount() + 10000;
-    while (GetTickCount() < until) {
-      const DWORD woken = MsgWaitForMultipleObjects(1, &done, FALSE, 100, QS_ALLINPUT);
-      if (woken == WAIT_OBJECT_0) {
-        doneWhilePumping = true;
-        break;
-      }
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
-    }
+    doneWhilePumping = pumpMessagesUntil(done, 60000);
   });
   const Generated generated = generate(module, L"PKG");
+  // A call that came too late for the facility must still be served, or the
+  // other thread would wait for it, and the join below for ever.
+  pumpMessagesUntil(done, INFINITE);
   other.join();
   CloseHandle(go);
   CloseHandle(done);

@@ -1,10 +1,19 @@
-// Each GoogleTest program under wine ends only when every thread of its
-// process has started. On Windows, GoogleTest starts a thread that watches
-// each thread that uses its per-thread state (a SCOPED_TRACE is enough), and a
-// short test can end while that watcher is still starting. 32-bit wine then
-// crashes the process at its exit: the new thread, stopped before its thread
-// environment block is set up, faults in wine's signal handler, and the
-// program that passed ends with SIGSEGV.
+// The main of each GoogleTest program under wine. It ends the process in two
+// steps of its own, once the results are printed.
+//
+// First it waits until every thread of the process has started. On Windows,
+// GoogleTest starts a thread that watches each thread that uses its
+// per-thread state (a SCOPED_TRACE is enough), and a short test can end while
+// that watcher is still starting. 32-bit wine then crashes the process at its
+// exit: the new thread, stopped before its thread environment block is set
+// up, faults in wine's signal handler, and the program that passed ends with
+// SIGSEGV.
+//
+// Then it terminates the process instead of exiting. On a loaded machine,
+// 32-bit wine has now and then hung in the exit of a program whose results
+// were printed (each time a test that calls into the server from inside its
+// describe facility), until CTest's timeout. Nothing a test checks runs in
+// that exit; the script host's tests exit as a host does.
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -12,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -62,19 +72,13 @@ bool othersStarted() {
   return started;
 }
 
-class ThreadsStartedAtExit : public ::testing::Environment {
- public:
-  void TearDown() override {
-    // Bounded: a thread that never starts is wine's to report, not a reason
-    // for the program to hang.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!othersStarted() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-};
-
-const ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new ThreadsStartedAtExit);
+// Bounded: a thread that never starts is wine's to report, not a reason for
+// the program to hang.
+void waitForOthersToStart() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!othersStarted() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 }  // namespace
 
@@ -82,3 +86,13 @@ const ::testing::Environment* const environment =
 // once it is set up, and as each thread ends.
 extern "C" __attribute__((section(".CRT$XLY"), used))
 const PIMAGE_TLS_CALLBACK codewizRecordThread = recordThread;
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int status = RUN_ALL_TESTS();
+  waitForOthersToStart();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  return status;
+}
