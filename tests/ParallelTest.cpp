@@ -1,5 +1,6 @@
 #include "common/Parallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,12 @@ TEST_F(ParallelTest, OneThreadAndNestedRunsStayOnTheCallingThread) {
                  [&](std::size_t index) { ranOn[index] = std::this_thread::get_id(); });
     EXPECT_EQ(ranOn, std::vector<std::thread::id>(5, caller));
   }
+
+  std::fill(ranOn.begin(), ranOn.end(), std::thread::id());
+  forEachIndex(
+      ranOn.size(), [&](std::size_t index) { ranOn[index] = std::this_thread::get_id(); },
+      /*mayShare=*/false);
+  EXPECT_EQ(ranOn, std::vector<std::thread::id>(5, caller));
 }
 
 TEST_F(ParallelTest, TheLowestFailingIndexIsTheOneRethrown) {

@@ -39,12 +39,7 @@ PackageCatalog::PackageCatalog(Database& database,
   const auto find = [&](std::size_t index) {
     isPackage[index] = describesPackage(database, storedObjects[index]) ? 1 : 0;
   };
-  if (database.readsMayRunConcurrently()) {
-    forEachIndex(storedObjects.size(), find);
-  } else {
-    for (std::size_t index = 0; index < storedObjects.size(); ++index)
-      find(index);
-  }
+  forEachIndex(storedObjects.size(), find, database.readsMayRunConcurrently());
   for (std::size_t index = 0; index < storedObjects.size(); ++index) {
     if (isPackage[index] != 0) {
       packages_.push_back(storedObjects[index]);

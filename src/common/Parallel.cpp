@@ -90,8 +90,9 @@ unsigned availableThreads() {
   return configured <= 1 || runsSequentially ? 1 : configured;
 }
 
-void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task) {
-  const auto threads = static_cast<unsigned>(std::min<std::size_t>(availableThreads(), count));
+void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task, bool mayShare) {
+  const unsigned allowed = mayShare ? availableThreads() : 1;
+  const auto threads = static_cast<unsigned>(std::min<std::size_t>(allowed, count));
   if (threads <= 1) {
     for (std::size_t index = 0; index < count; ++index)
       task(index);

@@ -24,8 +24,11 @@ void setParallelThreads(unsigned threads);
 // run would have thrown.
 //
 // Called from inside a task, or with one thread, it runs sequentially on the
-// calling thread: work is split once, not again within its parts.
-void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task);
+// calling thread: work is split once, not again within its parts. So it does
+// when the tasks may not run side by side (`mayShare` false), such as those
+// that call a database whose reads must come one after another.
+void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task,
+                  bool mayShare = true);
 
 // The threads that forEachIndex would use if called here with enough
 // indexes: 1 inside a task or a SequentialScope, else parallelThreads(). For

@@ -145,9 +145,12 @@ void PackageLoader::load() {
   for (std::size_t first = 0; first < subprograms; first += round) {
     passes.clear();
     passes.resize(std::min(round, subprograms - first));
-    forEachIndex(passes.size(), [&passes, &list, first, recording](std::size_t index) {
-      passes[index] = readSubprogram(list, static_cast<std::int32_t>(first + index), recording);
-    });
+    forEachIndex(
+        passes.size(),
+        [&passes, &list, first, recording](std::size_t index) {
+          passes[index] = readSubprogram(list, static_cast<std::int32_t>(first + index), recording);
+        },
+        readsMayRunConcurrently);
     for (SubprogramPass& pass : passes) {
       record(pass, methods.get());
     }
