@@ -89,10 +89,18 @@ std::shared_ptr<ArgumentColl> ArgumentTreeReader::readList(MetadataObject& list,
   if (std::find(chain_.begin(), chain_.end(), list.identity()) != chain_.end()) {
     throw Failure(Status::kOutOfStackSpace, "the description refers back to itself");
   }
+  // The subprogram's own list is its own: the loader takes a function's value
+  // out of it.
+  const bool innerList = !chain_.empty();
   const ChainLink link(chain_, list.identity());
 
-  auto arguments = std::make_shared<ArgumentColl>();
   const std::int32_t count = list.count();
+  if (count <= 0 && innerList) {
+    if (!noInnerArguments_)
+      noInnerArguments_ = std::make_shared<ArgumentColl>();
+    return noInnerArguments_;
+  }
+  auto arguments = std::make_shared<ArgumentColl>();
   // Room for all entries at once, but no more than a list of plausible length
   // takes: the count is the facility's word, not yet proved by the entries.
   arguments->reserve(std::clamp(count, 0, kMostEntriesReserved));

@@ -54,6 +54,11 @@ class ArgumentTreeReader {
   // The lists being read, outermost first: how deep the read is, and whether a
   // description refers back to a list that encloses it.
   std::vector<const void*> chain_;
+
+  // The one empty collection that all arguments of the tree without inner
+  // arguments share, made at the first: most arguments have none, and the
+  // model is only read once it is loaded.
+  std::shared_ptr<ArgumentColl> noInnerArguments_;
 };
 
 }  // namespace codewiz
