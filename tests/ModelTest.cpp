@@ -92,6 +92,27 @@ TEST(Argument, SharesItsInnerCollection) {
   EXPECT_EQ(argument.nextLevelArgumnets()->Count(), 1);
 }
 
+// The usual IO modes are kept as a code, any other text as it is: each comes
+// back exactly, also after another one was set.
+TEST(Argument, KeepsEveryIoModeAndTypeNameExactly) {
+  const std::u16string texts[] = {u"in", u"out", u"in/out", u"", u"IN", u"in out", u" in", u"1"};
+  Argument argument;
+  EXPECT_EQ(argument.iomode(), u"");
+  EXPECT_EQ(argument.typeName(), u"");
+  for (const std::u16string& first : texts) {
+    for (const std::u16string& second : texts) {
+      argument.setIomode(first);
+      argument.setTypeName(first);
+      EXPECT_EQ(argument.iomode(), first);
+      EXPECT_EQ(argument.typeName(), first);
+      argument.setIomode(second);
+      argument.setTypeName(second);
+      EXPECT_EQ(argument.iomode(), second);
+      EXPECT_EQ(argument.typeName(), second);
+    }
+  }
+}
+
 TEST(ArgumentColl, AddStoresEveryValueAndReturnsTheStoredMember) {
   ArgumentColl arguments;
   auto inner = std::make_shared<ArgumentColl>();

@@ -12,6 +12,11 @@ using namespace std::string_view_literals;
 
 namespace {
 
+const std::u16string kNoText;
+const std::u16string kIn = u"in";
+const std::u16string kOut = u"out";
+const std::u16string kInOut = u"in/out";
+
 // The helper variables of an array: its identifier with these behind.
 constexpr std::u16string_view kTable = Argument::kArrayHelperSuffixes[0];
 constexpr std::u16string_view kCounter = Argument::kArrayHelperSuffixes[1];
@@ -33,6 +38,54 @@ void outputElementLoop(GenerationOutput& out, std::u16string_view identifier,
 }
 
 }  // namespace
+
+Argument::Details& Argument::details() {
+  if (!details_)
+    details_ = std::make_unique<Details>();
+  return *details_;
+}
+
+const std::u16string& Argument::typeName() const {
+  return details_ ? details_->typeName : kNoText;
+}
+
+void Argument::setTypeName(std::u16string typeName) {
+  if (!typeName.empty() || details_)
+    details().typeName = std::move(typeName);
+}
+
+const std::u16string& Argument::iomode() const {
+  switch (iomode_) {
+    case Iomode::kEmpty:
+      break;
+    case Iomode::kIn:
+      return kIn;
+    case Iomode::kOut:
+      return kOut;
+    case Iomode::kInOut:
+      return kInOut;
+    case Iomode::kOther:
+      return details_->otherIomode;
+  }
+  return kNoText;
+}
+
+void Argument::setIomode(std::u16string iomode) {
+  if (details_)
+    details_->otherIomode.clear();
+  if (iomode.empty()) {
+    iomode_ = Iomode::kEmpty;
+  } else if (iomode == kIn) {
+    iomode_ = Iomode::kIn;
+  } else if (iomode == kOut) {
+    iomode_ = Iomode::kOut;
+  } else if (iomode == kInOut) {
+    iomode_ = Iomode::kInOut;
+  } else {
+    details().otherIomode = std::move(iomode);
+    iomode_ = Iomode::kOther;
+  }
+}
 
 bool Argument::IsObjectType() const {
   return isObjectTypeCode(dataType_);
@@ -56,11 +109,16 @@ std::int16_t Argument::declaredTypeCode() const {
 
 // Exact comparison: "IN" or "in out" is neither input nor output, so both.
 Argument::Direction Argument::direction() const {
-  const std::u16string_view mode = iomode_;
-  if (mode == u"in")
-    return Direction::kInput;
-  if (mode == u"out")
-    return Direction::kOutput;
+  switch (iomode_) {
+    case Iomode::kIn:
+      return Direction::kInput;
+    case Iomode::kOut:
+      return Direction::kOutput;
+    case Iomode::kEmpty:
+    case Iomode::kInOut:
+    case Iomode::kOther:
+      break;
+  }
   return Direction::kBoth;
 }
 
@@ -122,12 +180,13 @@ void Argument::genParameterBindingCode(GenerationOutput& out,
   if (!IsArrayType()) {
     const bool nullInitialValue = mode == Direction::kOutput && IsObjectType();
     const std::u16string_view initialValue = nullInitialValue ? u"Null" : identifier;
-    if (typeName_.empty()) {
+    const std::u16string& type = typeName();
+    if (type.empty()) {
       OutputLine(out, u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
                  modeName, u", ", dataType_);
     } else {
       OutputLine(out, u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
-                 modeName, u", ", dataType_, u", ", StringLiteral{typeName_});
+                 modeName, u", ", dataType_, u", ", StringLiteral{type});
     }
     return;
   }

@@ -21,8 +21,8 @@ class Argument {
   void setName(std::u16string name) { name_ = std::move(name); }
   std::int16_t dataType() const { return dataType_; }
   void setDataType(std::int16_t code) { dataType_ = code; }
-  const std::u16string& typeName() const { return typeName_; }
-  void setTypeName(std::u16string typeName) { typeName_ = std::move(typeName); }
+  const std::u16string& typeName() const;
+  void setTypeName(std::u16string typeName);
   std::int16_t dataSize() const { return dataSize_; }
   void setDataSize(std::int16_t size) { dataSize_ = size; }
   std::int16_t dataPrecision() const { return dataPrecision_; }
@@ -30,8 +30,8 @@ class Argument {
   std::int16_t dataScale() const { return dataScale_; }
   void setDataScale(std::int16_t scale) { dataScale_ = scale; }
   // The "IO mode" text exactly as described: "in", "out", anything else is both.
-  const std::u16string& iomode() const { return iomode_; }
-  void setIomode(std::u16string iomode) { iomode_ = std::move(iomode); }
+  const std::u16string& iomode() const;
+  void setIomode(std::u16string iomode);
   // Spelled so: the model's own name for the inner items.
   const std::shared_ptr<ArgumentColl>& nextLevelArgumnets() const { return nextLevelArgumnets_; }
   void setNextLevelArgumnets(std::shared_ptr<ArgumentColl> inner) {
@@ -77,14 +77,25 @@ class Argument {
   // Position 1 of `nextLevelArgumnets`: the element of an array.
   const Argument& elementDescription() const;
 
+  // A package holds arguments by the hundred thousand, nearly all with one of
+  // the IO mode texts that descriptions use and most without a type name: the
+  // usual IO modes are kept as a code, the rest in `details_`, made only for
+  // an argument that has a type name or another IO mode.
+  enum class Iomode : std::uint8_t { kEmpty, kIn, kOut, kInOut, kOther };
+  struct Details {
+    std::u16string typeName;
+    std::u16string otherIomode;  // the text of kOther
+  };
+  Details& details();
+
   std::u16string name_;
+  std::shared_ptr<ArgumentColl> nextLevelArgumnets_;
+  std::unique_ptr<Details> details_;
   std::int16_t dataType_ = 0;
-  std::u16string typeName_;
   std::int16_t dataSize_ = 0;
   std::int16_t dataPrecision_ = 0;
   std::int16_t dataScale_ = 0;
-  std::u16string iomode_;
-  std::shared_ptr<ArgumentColl> nextLevelArgumnets_;
+  Iomode iomode_ = Iomode::kEmpty;
 };
 
 }  // namespace codewiz
