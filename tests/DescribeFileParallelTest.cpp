@@ -113,6 +113,12 @@ std::vector<FaultCase> faultCases() {
        {kFirst, objects("B", 5, R"("FIRST_7": {}, )" + kTypo)},
        1,
        R"("FIRST_7" is already described at )"},
+      {"of names described again, the first in the file's order",
+       {kFirst, objects("B", 5,
+                        R"("FIRST_30": {}, "FIRST_3": {}, "FIRST_17": {}, "FIRST_41": {}, )"
+                        R"("FIRST_8": {}, "FIRST_25": {}, "FIRST_12": {}, "FIRST_0": {})")},
+       1,
+       R"("FIRST_30" is already described at )"},
       {"the file's own fault before a name described again",
        {kFirst, objects("B", 5, kTypo + R"(, "FIRST_7": {})")},
        1,

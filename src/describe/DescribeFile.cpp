@@ -11,11 +11,14 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "common/Parallel.h"
 #include "common/Status.h"
+#include "common/SystemBlock.h"
 #include "common/Text.h"
 #include "describe/DescribeFileStore.h"
 #include "describe/ExactFileReader.h"
@@ -35,26 +38,34 @@ using describe_file::FileObject;
 using describe_file::inQuotes;
 using describe_file::StorePart;
 
-// The text of a file followed by the padding that the fast reader needs.
+// The text of a file followed by the padding that the fast reader needs, in
+// memory of the system's: a reading's text goes back to it as soon as the
+// reading is freed.
 class PaddedText {
  public:
   PaddedText() = default;
   explicit PaddedText(std::string_view text) {
     resize(text.size());
-    std::copy(text.begin(), text.end(), bytes_.begin());
+    std::copy(text.begin(), text.end(), data());
   }
 
   std::string_view text() const { return {bytes_.data(), size_}; }
   char* data() { return bytes_.data(); }
   std::size_t size() const { return size_; }
+  // Keeps the bytes below `size`; those above it are not set.
   void resize(std::size_t size) {
-    bytes_.resize(size);
-    bytes_.append(FastFileReader::kPadding, ' ');
+    const std::size_t needed = size + FastFileReader::kPadding;
+    if (needed > bytes_.size()) {
+      SystemBlock larger(needed);
+      std::copy_n(bytes_.data(), std::min(size_, size), larger.data());
+      bytes_ = std::move(larger);
+    }
+    std::fill_n(bytes_.data() + size, FastFileReader::kPadding, ' ');
     size_ = size;
   }
 
  private:
-  std::string bytes_;
+  SystemBlock bytes_;
   std::size_t size_ = 0;
 };
 
@@ -198,31 +209,65 @@ class StoreBuilder {
   }
 
  private:
+  // A stored object's name that an earlier one in the files' order describes
+  // already: the later at its place among its part's named objects.
+  struct Repeat {
+    std::size_t source;
+    std::size_t named;
+    const FileObject* earlier;
+  };
+
   // Every read below the first fault is done (forEachIndex begins them in
   // order), so going through the files in order finds what reading one after
   // another would have: a name that an earlier file describes, met before
-  // the file's own fault, or that fault.
+  // the file's own fault, or that fault. A name is in one shard only, so the
+  // first repeat of the files is the first among the shards' first repeats.
   void joinNames() {
-    Store& store = *store_;
-    std::size_t names = 0;
-    for (const std::unique_ptr<StorePart>& part : store.parts)
-      names += part ? part->namedObjects().size() : 0;
-    store.byName.reserve(names);
-    for (std::size_t source = 0; source < store.parts.size(); ++source) {
-      if (const std::unique_ptr<StorePart>& part = store.parts[source]) {
-        for (const StorePart::NamedObject& named : part->namedObjects()) {
-          auto [entry, added] = store.byName.try_emplace(named.name, named.object);
-          if (!added) {
-            throw DescribeFileError(describedTwice(store.placeText(named.object->place()),
-                                                   named.name,
-                                                   store.placeText(entry->second->place())));
-          }
-        }
+    std::vector<std::optional<Repeat>> firstRepeats(describe_file::kNameShards);
+    forEachIndex(firstRepeats.size(),
+                 [&](std::size_t shard) { firstRepeats[shard] = joinShard(shard); });
+    std::optional<Repeat> first;
+    for (const std::optional<Repeat>& repeat : firstRepeats) {
+      if (repeat && (!first || std::tie(repeat->source, repeat->named) <
+                                   std::tie(first->source, first->named))) {
+        first = repeat;
+      }
+    }
+    for (std::size_t source = 0; source < store_->parts.size(); ++source) {
+      if (first && first->source == source) {
+        const StorePart::NamedObject& named = store_->parts[source]->namedObjects()[first->named];
+        throw DescribeFileError(describedTwice(store_->placeText(named.object->place()), named.name,
+                                               store_->placeText(first->earlier->place())));
       }
       if (failures_[source]) {
         std::rethrow_exception(failures_[source]);
       }
     }
+  }
+
+  // Joins the names of one shard, part after part in the order of the files,
+  // up to the first fault; returns the first repeat met.
+  std::optional<Repeat> joinShard(std::size_t shard) {
+    auto& byName = store_->byName[shard];
+    std::size_t names = 0;
+    for (const std::unique_ptr<StorePart>& part : store_->parts)
+      names += part ? part->namedInShard(shard).size() : 0;
+    byName.reserve(names);
+    for (std::size_t source = 0; source < store_->parts.size(); ++source) {
+      if (const std::unique_ptr<StorePart>& part = store_->parts[source]) {
+        for (const std::size_t named : part->namedInShard(shard)) {
+          const StorePart::NamedObject& object = part->namedObjects()[named];
+          auto [entry, added] = byName.try_emplace(object.name, object.object);
+          if (!added) {
+            return Repeat{source, named, entry->second};
+          }
+        }
+      }
+      if (failures_[source]) {
+        break;
+      }
+    }
+    return std::nullopt;
   }
 
   // The first ref that names nothing, in the order of the files, is the one

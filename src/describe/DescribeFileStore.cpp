@@ -124,13 +124,13 @@ const char* TextBlocks::add(std::string_view utf8) {
   const std::size_t needed = sizeof length + length;
   char* at = nullptr;
   if (needed > kBlockBytes / 4) {
-    at = longTexts_.emplace_back(std::make_unique_for_overwrite<char[]>(needed)).get();
+    at = longTexts_.emplace_back(needed).data();
   } else {
     if (needed > kBlockBytes - used_) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+      blocks_.emplace_back(kBlockBytes);
       used_ = 0;
     }
-    at = blocks_.back().get() + used_;
+    at = blocks_.back().data() + used_;
     used_ += needed;
   }
   std::memcpy(at, &length, sizeof length);
@@ -150,6 +150,7 @@ FileObject* StorePart::newStoredObject(std::string_view name, SourcePlace place)
     return nullptr;
   }
   entry->second = &newObject(place);
+  namedByShard_[nameShard(kept)].push_back(named_.size());
   named_.push_back(NamedObject{kept, entry->second});
   return entry->second;
 }

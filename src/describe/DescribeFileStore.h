@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/SystemBlock.h"
 #include "describe/DescribeFile.h"
 
 // The objects that describe files describe, as both readers of describe files
@@ -211,69 +213,76 @@ class TextBlocks {
 
  private:
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = kBlockBytes;                  // of the last block
-  std::vector<std::unique_ptr<char[]>> longTexts_;  // one block each
+  std::vector<SystemBlock> blocks_;
+  std::size_t used_ = kBlockBytes;      // of the last block
+  std::vector<SystemBlock> longTexts_;  // one block each
 };
 
-// A sequence whose elements never move, kept in large blocks: the store
-// holds millions of objects and attributes, and a block of thousands at a time
-// costs one allocation where a deque's small blocks cost hundreds.
+// A sequence whose elements never move, kept in large blocks taken from the
+// system: the store holds millions of objects and attributes, and a block of
+// thousands at a time costs one allocation where a deque's small blocks cost
+// hundreds; freeing the store gives the blocks straight back.
 template <typename Element>
 class BlockSequence {
  public:
+  BlockSequence() = default;
+  ~BlockSequence() { truncate(0); }
+  BlockSequence(const BlockSequence&) = delete;
+  BlockSequence& operator=(const BlockSequence&) = delete;
+
   std::size_t size() const { return size_; }
-  Element& operator[](std::size_t index) { return blocks_[index / kBlock][index % kBlock]; }
-  const Element& operator[](std::size_t index) const {
-    return blocks_[index / kBlock][index % kBlock];
-  }
+  Element& operator[](std::size_t index) { return *slot(index); }
+  const Element& operator[](std::size_t index) const { return *slot(index); }
 
   template <typename... Arguments>
   Element& emplace_back(Arguments&&... arguments) {
-    if (size_ % kBlock == 0) {
-      blocks_.emplace_back().reserve(kBlock);
-    }
+    makeRoom();
+    Element* added = new (storage(size_)) Element(std::forward<Arguments>(arguments)...);
     ++size_;
-    return blocks_.back().emplace_back(std::forward<Arguments>(arguments)...);
+    return *added;
   }
   void append(const std::vector<Element>& elements) {
     auto next = elements.begin();
     while (next != elements.end()) {
-      if (size_ % kBlock == 0) {
-        blocks_.emplace_back().reserve(kBlock);
-      }
-      std::vector<Element>& last = blocks_.back();
+      makeRoom();
       const auto taken =
-          std::min(static_cast<std::ptrdiff_t>(kBlock - last.size()), elements.end() - next);
-      last.insert(last.end(), next, next + taken);
+          std::min(static_cast<std::ptrdiff_t>(kBlock - size_ % kBlock), elements.end() - next);
+      std::uninitialized_copy(next, next + taken, storage(size_));
       next += taken;
       size_ += static_cast<std::size_t>(taken);
     }
   }
   // Drops the elements from `size` on.
   void truncate(std::size_t size) {
-    while (size_ > size) {
-      std::vector<Element>& last = blocks_.back();
-      const std::size_t dropped = std::min(last.size(), size_ - size);
-      last.erase(last.end() - static_cast<std::ptrdiff_t>(dropped), last.end());
-      size_ -= dropped;
-      if (last.empty()) {
-        blocks_.pop_back();
-      }
+    for (; size_ > size; --size_) {
+      std::destroy_at(slot(size_ - 1));
     }
+    blocks_.resize((size_ + kBlock - 1) / kBlock);
   }
   template <typename Visit>
   void forEach(Visit&& visit) {
-    for (std::vector<Element>& block : blocks_) {
-      for (Element& element : block) {
-        visit(element);
-      }
+    for (std::size_t index = 0; index < size_; ++index) {
+      visit(*slot(index));
     }
   }
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 14;
-  std::vector<std::vector<Element>> blocks_;  // each reserved once, so never moved
+  static_assert(alignof(Element) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+  // Where the element at `index` is, or goes.
+  Element* storage(std::size_t index) const {
+    return reinterpret_cast<Element*>(blocks_[index / kBlock].data()) + index % kBlock;
+  }
+  Element* slot(std::size_t index) const { return std::launder(storage(index)); }
+  // A block for the next element when the last is full.
+  void makeRoom() {
+    if (size_ == blocks_.size() * kBlock) {
+      blocks_.emplace_back(kBlock * sizeof(Element));
+    }
+  }
+
+  std::vector<SystemBlock> blocks_;
   std::size_t size_ = 0;
 };
 
@@ -285,6 +294,13 @@ std::string inQuotes(std::u16string_view text);
 // describe twice, at `place` and, before, at `earlier`.
 std::string describedTwice(const std::string& place, std::string_view name,
                            const std::string& earlier);
+
+// The store keeps its stored objects' names in shards, by their hash, so that
+// the parts' names are joined side by side, each shard on one thread.
+constexpr std::size_t kNameShards = 64;
+inline std::size_t nameShard(std::string_view utf8) {
+  return std::hash<std::string_view>()(utf8) % kNameShards;
+}
 
 // What one describe file adds to the store: its objects with their
 // attributes and texts, the attribute names it uses, its refs and the names of
@@ -308,6 +324,10 @@ class StorePart {
     FileObject* object;
   };
   const std::vector<NamedObject>& namedObjects() const { return named_; }
+  // The places in namedObjects() of those whose names fall in `shard`.
+  const std::vector<std::size_t>& namedInShard(std::size_t shard) const {
+    return namedByShard_[shard];
+  }
   // Null when the file describes that name already.
   FileObject* newStoredObject(std::string_view name, SourcePlace place);
   // Null when the file describes no object of that name.
@@ -339,6 +359,7 @@ class StorePart {
   std::uint32_t source_;
   std::unordered_map<std::string_view, FileObject*> byName_;
   std::vector<NamedObject> named_;
+  std::array<std::vector<std::size_t>, kNameShards> namedByShard_;
 
   struct NameHash {
     using is_transparent = void;
@@ -384,8 +405,9 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   std::vector<std::string> sourceNames;
   // One per source, in the order of the files.
   std::vector<std::unique_ptr<StorePart>> parts;
-  // The stored objects of all parts, by their names in UTF-8, the parts' own.
-  std::unordered_map<std::string_view, FileObject*> byName;
+  // The stored objects of all parts, by their names in UTF-8, the parts' own,
+  // in the shard of each name.
+  std::array<std::unordered_map<std::string_view, FileObject*>, describe_file::kNameShards> byName;
 
   Store() = default;
   Store(const Store&) = delete;
@@ -400,8 +422,9 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   }
 
   FileObject* find(std::string_view utf8) const {
-    auto found = byName.find(utf8);
-    return found == byName.end() ? nullptr : found->second;
+    const auto& shard = byName[describe_file::nameShard(utf8)];
+    auto found = shard.find(utf8);
+    return found == shard.end() ? nullptr : found->second;
   }
 
   std::string placeText(const describe_file::SourcePlace& place) const;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace codewiz {
+
+// A block of memory taken from the system itself and given back to it when
+// the block is freed, on the thread that frees it. The allocator, which would
+// otherwise hold it, keeps freed memory for later requests: a store of
+// hundreds of megabytes freed block by block would stay with the process
+// until trimmed or ended. The system hands out fresh pages, zero-filled and
+// backed with memory at their first write only. Where the system has no such
+// calls, and under AddressSanitizer, which then checks every access to it, the
+// block comes from the allocator.
+class SystemBlock {
+ public:
+  SystemBlock() = default;
+  // Throws std::bad_alloc when the system has no memory for it.
+  explicit SystemBlock(std::size_t bytes);
+  ~SystemBlock();
+  SystemBlock(SystemBlock&& other) noexcept
+      : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  SystemBlock& operator=(SystemBlock&& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  SystemBlock(const SystemBlock&) = delete;
+  SystemBlock& operator=(const SystemBlock&) = delete;
+
+  char* data() const { return static_cast<char*>(bytes_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  void* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace codewiz
