@@ -85,8 +85,8 @@ struct FileReading {
 // size is not known before it is read (a pipe), is read alone.
 class ReadingPool {
  public:
-  explicit ReadingPool(std::uintmax_t totalBytes)
-      : budget_(std::max<std::uintmax_t>(totalBytes / 2, 1)) {}
+  ReadingPool(std::uintmax_t totalBytes, std::size_t files)
+      : budget_(std::max<std::uintmax_t>(totalBytes / 2, 1)), filesToBegin_(files) {}
   ReadingPool(const ReadingPool&) = delete;
   ReadingPool& operator=(const ReadingPool&) = delete;
   // A reading holds its file's text and the parser's index of it, each in
@@ -134,13 +134,23 @@ class ReadingPool {
       idle_.pop_back();
     }
     reading_ += shareOf(bytes);
+    if (filesToBegin_ > 0) {
+      --filesToBegin_;
+    }
     return reading;
   }
 
+  // A reading that no file left to begin will need is freed at once: while
+  // the last files are read, the store has grown nearly whole.
   void giveBack(std::unique_ptr<FileReading> reading, std::uintmax_t bytes) {
+    std::unique_ptr<FileReading> unneeded;
     {
       const std::lock_guard lock(mutex_);
-      idle_.push_back(std::move(reading));
+      if (idle_.size() < filesToBegin_) {
+        idle_.push_back(std::move(reading));
+      } else {
+        unneeded = std::move(reading);
+      }
       reading_ -= shareOf(bytes);
     }
     budgetFreed_.notify_all();
@@ -152,6 +162,7 @@ class ReadingPool {
   std::uintmax_t reading_ = 0;  // bytes of the files being read, each at most the budget
   std::vector<std::unique_ptr<FileReading>> idle_;  // with room for every reading made
   std::size_t readingsMade_ = 0;
+  std::size_t filesToBegin_;  // that have taken no reading yet
 };
 
 // Reads the files of one database, each into its own part of the store and
@@ -401,7 +412,8 @@ std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::load(
   for (const std::filesystem::path& file : files)
     sizes.push_back(knownSize(file));
   StoreBuilder builder(std::move(sourceNames));
-  ReadingPool readings(std::accumulate(sizes.begin(), sizes.end(), std::uintmax_t{0}));
+  ReadingPool readings(std::accumulate(sizes.begin(), sizes.end(), std::uintmax_t{0}),
+                       files.size());
   builder.readEach([&](std::size_t source) {
     const ReadingPool::Lease reading(readings, sizes[source]);
     readFile(files[source], builder.sourceName(source), maxFileBytes, reading->text);
