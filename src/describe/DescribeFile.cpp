@@ -134,9 +134,7 @@ class ReadingPool {
       idle_.pop_back();
     }
     reading_ += shareOf(bytes);
-    if (filesToBegin_ > 0) {
-      --filesToBegin_;
-    }
+    --filesToBegin_;  // a file takes one reading
     return reading;
   }
 
