@@ -212,8 +212,7 @@ class StoreBuilder {
 
   std::shared_ptr<Store> finish() {
     joinNames();
-    forEachIndex(store_->parts.size(),
-                 [&](std::size_t source) { resolveRefs(*store_->parts[source]); });
+    resolveRefs();
     return std::move(store_);
   }
 
@@ -279,20 +278,50 @@ class StoreBuilder {
     return std::nullopt;
   }
 
-  // The first ref that names nothing, in the order of the files, is the one
-  // reported: the first of its part, and forEachIndex rethrows the fault of
-  // the first part.
-  void resolveRefs(StorePart& part) const {
-    std::vector<FileObject*> targets;
-    targets.reserve(part.refs.size());
-    for (const describe_file::PendingRef& ref : part.refs) {
-      FileObject* target = store_->find(ref.name);
-      if (target == nullptr) {
+  // Some refs of the parts, looked up together on one thread.
+  struct RefRound {
+    std::size_t source;
+    std::size_t first;  // among the part's refs
+    std::size_t end;
+  };
+  // A file may hold most of the refs (a package's list of its subprograms,
+  // each a different name and a miss or two in memory), so they are looked up
+  // in rounds of a few thousand, shared among the threads, and each part's
+  // attributes then take their targets. The rounds go in the order of the
+  // files and their refs, so the fault reported, of the first round that
+  // fails (forEachIndex), is the first ref that names nothing.
+  void resolveRefs() {
+    constexpr std::size_t kRefsPerRound = 4096;
+    const std::vector<std::unique_ptr<StorePart>>& parts = store_->parts;
+    std::vector<std::vector<FileObject*>> targets(parts.size());
+    std::vector<RefRound> rounds;
+    for (std::size_t source = 0; source < parts.size(); ++source) {
+      const std::size_t refs = parts[source]->refs.size();
+      targets[source].resize(refs);
+      for (std::size_t first = 0; first < refs; first += kRefsPerRound)
+        rounds.push_back(RefRound{source, first, std::min(refs, first + kRefsPerRound)});
+    }
+    forEachIndex(rounds.size(), [&](std::size_t round) {
+      const RefRound& refs = rounds[round];
+      lookUpRefs(*parts[refs.source], refs, targets[refs.source]);
+    });
+    forEachIndex(parts.size(),
+                 [&](std::size_t source) { setRefTargets(*parts[source], targets[source]); });
+  }
+
+  void lookUpRefs(const StorePart& part, const RefRound& round,
+                  std::vector<FileObject*>& targets) const {
+    for (std::size_t index = round.first; index < round.end; ++index) {
+      const describe_file::PendingRef& ref = part.refs[index];
+      targets[index] = store_->find(ref.name);
+      if (targets[index] == nullptr) {
         throw DescribeFileError(part.placeText(ref.place) + ": the ref names " +
                                 inQuotes(ref.name) + ", which none of the files read describes");
       }
-      targets.push_back(target);
     }
+  }
+
+  static void setRefTargets(StorePart& part, const std::vector<FileObject*>& targets) {
     if (!targets.empty()) {
       part.attributes.forEach([&](FileAttribute& attribute) {
         if (attribute.kind() == FileAttribute::Kind::kRef) {
