@@ -412,8 +412,9 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   Store() = default;
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
-  // Frees the parts side by side, on the threads allowed: a large store is
-  // millions of blocks, which one thread takes long to give back.
+  // Frees the parts side by side, on the threads allowed: the system takes
+  // long to take back the hundreds of megabytes of a large store, page by
+  // page, from one thread.
   ~Store();
 
   template <typename Member>
