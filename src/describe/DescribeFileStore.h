@@ -226,7 +226,11 @@ template <typename Element>
 class BlockSequence {
  public:
   BlockSequence() = default;
-  ~BlockSequence() { truncate(0); }
+  ~BlockSequence() {
+    for (std::size_t index = 0; index < size_; ++index) {
+      std::destroy_at(slot(index));
+    }
+  }
   BlockSequence(const BlockSequence&) = delete;
   BlockSequence& operator=(const BlockSequence&) = delete;
 
@@ -251,13 +255,6 @@ class BlockSequence {
       next += taken;
       size_ += static_cast<std::size_t>(taken);
     }
-  }
-  // Drops the elements from `size` on.
-  void truncate(std::size_t size) {
-    for (; size_ > size; --size_) {
-      std::destroy_at(slot(size_ - 1));
-    }
-    blocks_.resize((size_ + kBlock - 1) / kBlock);
   }
   template <typename Visit>
   void forEach(Visit&& visit) {
