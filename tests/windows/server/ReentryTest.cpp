@@ -182,6 +182,7 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
   const Operation& script = operation(L"GenCodeForVBScript");
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::optional<InvokeResult> fromOtherApartment;
   DWORD otherThread = 0;
   std::thread other([&] {
@@ -196,6 +197,7 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
     proxy.Reset();
     SetEvent(done);
     CoUninitialize();
+    SetEvent(ended);
   });
 
   DWORD servedOn = 0;
@@ -206,12 +208,15 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
     doneWhilePumping = pumpMessagesUntil(done, 60000);
   });
   const Generated generated = generate(module, L"PKG");
-  // A call that came too late for the facility must still be served, or the
-  // other thread would wait for it, and the join below for ever.
-  pumpMessagesUntil(done, INFINITE);
+  // Until the other thread has ended, this apartment keeps pumping: a call
+  // that came too late for the facility must still be served, and so must
+  // whatever the other apartment's release and CoUninitialize send here, or
+  // the other thread would wait for it, and the join below for ever.
+  pumpMessagesUntil(ended, INFINITE);
   other.join();
   CloseHandle(go);
   CloseHandle(done);
+  CloseHandle(ended);
 
   EXPECT_TRUE(doneWhilePumping) << "the other apartment's call did not run while pumping";
   EXPECT_EQ(servedOn, GetCurrentThreadId());
