@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -185,17 +186,24 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
   HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::optional<InvokeResult> fromOtherApartment;
   DWORD otherThread = 0;
+  // How far the other thread got, for a test that would otherwise hang.
+  std::atomic<const char*> otherStep{"CoInitializeEx"};
   std::thread other([&] {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    otherStep = "CoGetInterfaceAndReleaseStream";
     ComPtr<IDispatch> proxy;
     CoGetInterfaceAndReleaseStream(stream, IID_PPV_ARGS(&proxy));
     otherThread = GetCurrentThreadId();
+    otherStep = "waiting for the facility";
     WaitForSingleObject(go, 60000);
+    otherStep = "the call through the proxy";
     if (proxy)
       fromOtherApartment.emplace(invoke(*proxy.Get(), script.id, {Value::text(L"PKG")}));
     // Let go while the converter's apartment still pumps.
+    otherStep = "releasing the proxy";
     proxy.Reset();
     SetEvent(done);
+    otherStep = "CoUninitialize";
     CoUninitialize();
     SetEvent(ended);
   });
@@ -212,7 +220,13 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
   // that came too late for the facility must still be served, and so must
   // whatever the other apartment's release and CoUninitialize send here, or
   // the other thread would wait for it, and the join below for ever.
-  pumpMessagesUntil(ended, INFINITE);
+  if (!pumpMessagesUntil(ended, 120000)) {
+    // The thread uses this frame: the process ends here rather than return.
+    ADD_FAILURE() << "the other apartment's thread did not end within 2 minutes, in "
+                  << otherStep.load();
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+  }
   other.join();
   CloseHandle(go);
   CloseHandle(done);
