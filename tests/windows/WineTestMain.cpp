@@ -9,11 +9,10 @@
 // up, faults in wine's signal handler, and the program that passed ends with
 // SIGSEGV.
 //
-// Then it terminates the process instead of exiting. On a loaded machine,
-// 32-bit wine has now and then hung in the exit of a program whose results
-// were printed (each time a test that calls into the server from inside its
-// describe facility), until CTest's timeout. Nothing a test checks runs in
-// that exit; the script host's tests exit as a host does.
+// Then it terminates the process instead of exiting, so that once the results
+// are known, nothing of wine's process exit, where 32-bit wine has crashed
+// before, can change the program's status. Nothing that a test checks runs in
+// that exit, and the script host's tests exit as a host does.
 #include <windows.h>
 
 #include <tlhelp32.h>
