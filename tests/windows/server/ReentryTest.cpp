@@ -157,7 +157,7 @@ bool pumpMessagesUntil(HANDLE event, DWORD milliseconds) {
   const DWORD start = GetTickCount();
   for (;;) {
     const DWORD waited = GetTickCount() - start;
-    if (milliseconds != INFINITE && waited >= milliseconds)
+    if (waited >= milliseconds)
       return false;
     const DWORD woken = MsgWaitForMultipleObjects(1, &event, FALSE, 100, QS_ALLINPUT);
     if (woken == WAIT_OBJECT_0)
