@@ -4,9 +4,13 @@
 // apart: where the fast reader reads a file, it must build what the exact
 // reader builds.
 #include <cstring>
+#include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "describe/DescribeFileStore.h"
 #include "describe/ExactFileReader.h"
@@ -129,5 +133,73 @@ inline std::string firstDifference(const Store& fastStore, const Store& exactSto
   }
   return {};
 }
+
+// Everything a database's stored objects give through the metadata
+// interface, walked from each in the files' order: types, counts, names,
+// values, and the messages that name places. An object met again, by its
+// identity, is named by the number of its first meeting; what lies more
+// than kDeepest levels down is left out.
+class DatabaseDump {
+ public:
+  static std::string of(DescribeFileDatabase& database) {
+    DatabaseDump dump;
+    for (const DescribeFileDatabase::DescribedFile& file : database.files()) {
+      for (const std::u16string& name : file.objectNames) {
+        std::u16string asked = name;
+        dump.text_ += inQuotes(name) + ": ";
+        dump.object(database.describe(asked), 1);
+      }
+    }
+    return dump.text_;
+  }
+
+ private:
+  template <typename Call>
+  void orFailure(Call call) {
+    try {
+      call();
+    } catch (const std::exception& failure) {
+      text_ += std::string("fails: ") + failure.what();
+    }
+  }
+
+  void object(std::shared_ptr<MetadataObject> held, int depth) {
+    MetadataObject& object = *held;
+    auto [seen, first] = seen_.try_emplace(object.identity(), seen_.size());
+    if (!first) {
+      text_ += "again #" + std::to_string(seen->second) + "\n";
+      return;
+    }
+    // Identities are those of objects alive: all are held to the end.
+    held_.push_back(std::move(held));
+    if (depth > kDeepest) {
+      text_ += "deeper\n";
+      return;
+    }
+    text_ += "#" + std::to_string(seen->second) + " type ";
+    orFailure([&] { text_ += std::to_string(object.type()); });
+    text_ += ", absent attribute ";
+    orFailure([&] { object.attribute(u"\u0001absent"); });
+    const std::int32_t count = object.count();
+    text_ += ", " + std::to_string(count) + " attributes\n";
+    for (std::int32_t position = 0; position < count; ++position) {
+      text_ += std::string(static_cast<std::size_t>(depth) * 2, ' ');
+      const std::shared_ptr<MetadataAttribute> attribute = object.attribute(position);
+      text_ += inQuotes(attribute->name()) + " = ";
+      const Variant value = attribute->value();
+      if (const auto* nested = std::get_if<std::shared_ptr<MetadataObject>>(&value)) {
+        this->object(*nested, depth + 1);
+      } else {
+        text_ += std::string(variantKindName(value)) + " " + inQuotes(toText(value)) + "\n";
+      }
+    }
+  }
+
+  static constexpr int kDeepest = 300;  // a walk in the call stack
+
+  std::string text_;
+  std::map<const void*, std::size_t> seen_;
+  std::vector<std::shared_ptr<MetadataObject>> held_;
+};
 
 }  // namespace codewiz::describe_file::testing

@@ -627,6 +627,81 @@ TEST(DescribeFileReaders, TheFastReaderLeavesFaultsAndWhatItCannotReadToTheExact
   }
 }
 
+// Texts of several stored objects, whose descriptions are read again when
+// asked for, and what makes that hard: places after line ends of both
+// kinds and tabs, escapes, a byte order mark, refs back, forth and to
+// itself, empty descriptions, a long text, deep nesting.
+std::vector<std::pair<std::string, std::string>> severalStoredObjects() {
+  std::string deep = nestedDescriptions(200, true);
+  deep.insert(deep.size() - 2, R"(, "B": {"type": 2})");
+  return {
+      {"the example", contentsOf(std::filesystem::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json")},
+      {"a synthetic package", bench::makeDescribeFile(300)},
+      {"escapes, a byte order mark and CR LF",
+       "\xEF\xBB\xBF{\"objects\": {\r\n\"A\\u00e9\\\"\": {\"type\": -7, \"attributes\": [\r\n"
+       "{\"value\": \"x\\ty\\u0000\", \"name\": \"n\\/m\"}, {\"name\": \"\"}]},\r\n"
+       "\"B\": {\"attributes\": {\"\": {}, \"r\": {\"ref\": \"A\u00e9\\\"\"}, \"\\u00e9\": "
+       "1.5e3}}}}"},
+      {"refs and places",
+       "{\"objects\": {\"A\": {\"type\": 16,\n\t\"attributes\": {\"self\": {\"ref\": \"A\"},\n"
+       "  \"next\": {\"ref\": \"B\"}, \"none\": {},\n\t\t\"list\": {\"attributes\": [\n"
+       "{\"name\": \"e\", \"value\": {\"type\": 1}}, {\"name\": \"f\", \"value\": {\"ref\": "
+       "\"B\"}}]}}},"
+       "\"B\":\n{}, \"C\": {\"attributes\": {\"text\": \"" +
+           std::string(100'000, 'x') + "\", \"back\": {\"ref\": \"A\"}}}}}"},
+      {"deep nesting", deep},
+  };
+}
+
+TEST(DescribeFileDeferred, DescriptionsReadAgainGiveWhatTheyGaveWhenKeptWhole) {
+  using describe_file::testing::DatabaseDump;
+  for (const auto& [what, text] : severalStoredObjects()) {
+    SCOPED_TRACE(what);
+    const std::string whole = DatabaseDump::of(*DescribeFileDatabase::parse(text, "t.json", true));
+    EXPECT_EQ(DatabaseDump::of(*DescribeFileDatabase::parse(text, "t.json")), whole);
+  }
+  // From files, read again at their offsets: a package spread over three.
+  const ScratchDirectory scratch;
+  std::vector<std::filesystem::path> files;
+  for (std::size_t part = 1; part <= 3; ++part) {
+    files.push_back(scratch.path() / ("part" + std::to_string(part) + ".json"));
+    writeFile(files.back(), bench::makeDescribeFilePart(300, part, 3));
+  }
+  for (const auto& read : {files, {kFixtures / "orders.json", kFixtures / "types.json"}}) {
+    EXPECT_EQ(DatabaseDump::of(*DescribeFileDatabase::load(read)),
+              DatabaseDump::of(
+                  *DescribeFileDatabase::load(read, DescribeFileDatabase::kMaxFileBytes, true)));
+  }
+}
+
+TEST(DescribeFileDeferred, AFileChangedBeforeADescriptionIsReadAgainIsAClearError) {
+  const ScratchDirectory scratch;
+  const std::filesystem::path file = scratch.path() / "changing.json";
+  const std::string text = R"({"objects": {"A": {"type": 16, "attributes": {"b": {"ref": "B"}}}, )"
+                           R"("B": {"type": 12, "attributes": {"n": 1}}}})";
+  const std::string expected =
+      file.string() + ": the file changed while it was read; run the command again";
+  const std::pair<std::string, std::string> changes[] = {
+      {"another value", R"("n": 2)"},
+      {"another attribute name", R"("m": 1)"},
+      {"a value of another kind", R"("n": "")"},
+  };
+  for (const auto& [what, changed] : changes) {
+    SCOPED_TRACE(what);
+    writeFile(file, text);
+    auto database = DescribeFileDatabase::load({file});
+    std::string rewritten = text;
+    rewritten.replace(rewritten.find(R"("n": 1)"), 6, changed);
+    writeFile(file, rewritten);
+    EXPECT_EQ(errorOf([&] { describeIn(*database, u"B")->attribute(0); }), expected);
+  }
+  writeFile(file, text);
+  auto database = DescribeFileDatabase::load({file});
+  std::filesystem::resize_file(file, 40);
+  EXPECT_EQ(errorOf([&] { objectAttribute(*describeIn(*database, u"A"), u"b")->count(); }),
+            expected);
+}
+
 TEST(DescribeFileNesting, AHundredThousandLevelsAreReadAndReleased) {
   auto database = DescribeFileDatabase::parse(nestedDescriptions(kDeep, true));
   ObjectPtr level = describeIn(*database, u"A");

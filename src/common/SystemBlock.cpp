@@ -31,6 +31,9 @@ namespace codewiz {
 namespace {
 
 void* takeFromSystem(std::size_t bytes) {
+  if (bytes < SystemBlock::kSmallBytes) {
+    return ::operator new(bytes);
+  }
 #if defined(CODEWIZ_SYSTEM_BLOCK_MMAP)
   void* taken = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (taken == MAP_FAILED) {
@@ -49,6 +52,10 @@ void* takeFromSystem(std::size_t bytes) {
 }
 
 void giveBackToSystem(void* taken, [[maybe_unused]] std::size_t bytes) {
+  if (bytes < SystemBlock::kSmallBytes) {
+    ::operator delete(taken);
+    return;
+  }
 #if defined(CODEWIZ_SYSTEM_BLOCK_MMAP)
   // Threads freeing side by side give their pages back faster this way: the
   // pages go under the memory map's shared lock, then the mapping under the

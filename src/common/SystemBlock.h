@@ -9,12 +9,16 @@ namespace codewiz {
 // the block is freed, on the thread that frees it. The allocator, which would
 // otherwise hold it, keeps freed memory for later requests: a store of
 // hundreds of megabytes freed block by block would stay with the process
-// until trimmed or ended. The system hands out fresh pages, zero-filled and
-// backed with memory at their first write only. Where the system has no such
-// calls, and under AddressSanitizer, which then checks every access to it, the
-// block comes from the allocator.
+// until trimmed or ended. The system hands out fresh pages, backed with
+// memory at their first write only. Where the system has no such calls, and
+// under AddressSanitizer, which then checks every access to it, the block
+// comes from the allocator. So does a block of less than kSmallBytes: for a
+// few pages the system's calls cost more than the allocator, and the
+// descriptions read one at a time take and free thousands of such blocks.
 class SystemBlock {
  public:
+  static constexpr std::size_t kSmallBytes = std::size_t{64} << 10;
+
   SystemBlock() = default;
   // Throws std::bad_alloc when the system has no memory for it.
   explicit SystemBlock(std::size_t bytes);

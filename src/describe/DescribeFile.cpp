@@ -20,9 +20,11 @@
 #include "common/Status.h"
 #include "common/SystemBlock.h"
 #include "common/Text.h"
+#include "describe/DeferredDescriptions.h"
 #include "describe/DescribeFileStore.h"
 #include "describe/ExactFileReader.h"
 #include "describe/FastFileReader.h"
+#include "describe/PaddedText.h"
 
 namespace codewiz {
 
@@ -30,44 +32,15 @@ using Store = DescribeFileDatabase::Store;
 
 namespace {
 
+using describe_file::DeferredDescriptions;
 using describe_file::describedTwice;
 using describe_file::ExactFileReader;
 using describe_file::FastFileReader;
 using describe_file::FileAttribute;
 using describe_file::FileObject;
 using describe_file::inQuotes;
+using describe_file::PaddedText;
 using describe_file::StorePart;
-
-// The text of a file followed by the padding that the fast reader needs, in
-// memory of the system's: a reading's text goes back to it as soon as the
-// reading is freed.
-class PaddedText {
- public:
-  PaddedText() = default;
-  explicit PaddedText(std::string_view text) {
-    resize(text.size());
-    std::copy(text.begin(), text.end(), data());
-  }
-
-  std::string_view text() const { return {bytes_.data(), size_}; }
-  char* data() { return bytes_.data(); }
-  std::size_t size() const { return size_; }
-  // Keeps the bytes below `size`; those above it are not set.
-  void resize(std::size_t size) {
-    const std::size_t needed = size + FastFileReader::kPadding;
-    if (needed > bytes_.size()) {
-      SystemBlock larger(needed);
-      std::copy_n(bytes_.data(), std::min(size_, size), larger.data());
-      bytes_ = std::move(larger);
-    }
-    std::fill_n(bytes_.data() + size, FastFileReader::kPadding, ' ');
-    size_ = size;
-  }
-
- private:
-  SystemBlock bytes_;
-  std::size_t size_ = 0;
-};
 
 // A file's text and the fast reader's parser, kept from one file to the next:
 // the most memory that reading a file takes, had once per thread.
@@ -170,10 +143,16 @@ class ReadingPool {
 // one after another.
 class StoreBuilder {
  public:
-  explicit StoreBuilder(std::vector<std::string> sourceNames)
+  // With `defers`, the fast reader keeps of each stored object of a file
+  // that describes several only where its description stands
+  // (DeferredDescriptions), for the files that read() is told it may.
+  StoreBuilder(std::vector<std::string> sourceNames, bool defers)
       : store_(std::make_shared<Store>()), failures_(sourceNames.size()) {
     store_->sourceNames = std::move(sourceNames);
     store_->parts.resize(store_->sourceNames.size());
+    if (defers) {
+      store_->deferred = std::make_unique<describe_file::DeferredDescriptions>(*store_);
+    }
   }
 
   const std::string& sourceName(std::size_t source) const { return store_->sourceNames[source]; }
@@ -195,8 +174,9 @@ class StoreBuilder {
     }
   }
 
-  // Reads the text of a source into its part.
-  void read(std::size_t source, std::string_view text, FastFileReader& fastReader) {
+  // Reads the text of a source into its part; true when the part defers
+  // descriptions, which setSource() must then be given where to read from.
+  bool read(std::size_t source, std::string_view text, FastFileReader& fastReader, bool mayDefer) {
     if (text.empty()) {
       throw DescribeFileError(sourceName(source) +
                               ": the file is empty; a describe file holds one JSON object, "
@@ -204,14 +184,30 @@ class StoreBuilder {
     }
     std::unique_ptr<StorePart>& part = store_->parts[source];
     part = std::make_unique<StorePart>(*store_, static_cast<std::uint32_t>(source));
+    part->setDefers(mayDefer && store_->deferred);
     if (!fastReader.read(*part, text)) {
       part = std::make_unique<StorePart>(*store_, static_cast<std::uint32_t>(source));
       ExactFileReader::read(*part, text);
+      return false;
     }
+    if (part->deferred().empty()) {
+      return false;
+    }
+    part->objects.releaseUnused();
+    part->attributes.releaseUnused();
+    return true;
+  }
+
+  void setSource(std::size_t source,
+                 std::unique_ptr<describe_file::DeferredDescriptions::Source> text) {
+    store_->deferred->setSource(source, std::move(text));
   }
 
   std::shared_ptr<Store> finish() {
     joinNames();
+    if (store_->deferred) {
+      store_->deferred->prepare();
+    }
     resolveRefs();
     return std::move(store_);
   }
@@ -318,6 +314,9 @@ class StoreBuilder {
         throw DescribeFileError(part.placeText(ref.place) + ": the ref names " +
                                 inQuotes(ref.name) + ", which none of the files read describes");
       }
+      if (targets[index]->deferred()) {
+        store_->deferred->referredTo(*targets[index]);
+      }
     }
   }
 
@@ -330,7 +329,7 @@ class StoreBuilder {
       });
     }
     part.refs = {};
-    part.refNames = {};
+    part.refNames = describe_file::TextBlocks();
   }
 
   std::shared_ptr<Store> store_;
@@ -429,7 +428,7 @@ std::u16string textOf(std::string_view utf8) {
 }  // namespace
 
 std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::load(
-    const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes) {
+    const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes, bool keepWhole) {
   std::vector<std::string> sourceNames;
   sourceNames.reserve(files.size());
   for (const std::filesystem::path& file : files)
@@ -438,24 +437,33 @@ std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::load(
   sizes.reserve(files.size());
   for (const std::filesystem::path& file : files)
     sizes.push_back(knownSize(file));
-  StoreBuilder builder(std::move(sourceNames));
+  StoreBuilder builder(std::move(sourceNames),
+                       !keepWhole && DeferredDescriptions::canReadFilesAgain());
   ReadingPool readings(std::accumulate(sizes.begin(), sizes.end(), std::uintmax_t{0}),
                        files.size());
   builder.readEach([&](std::size_t source) {
     const ReadingPool::Lease reading(readings, sizes[source]);
     readFile(files[source], builder.sourceName(source), maxFileBytes, reading->text);
-    builder.read(source, reading->text.text(), reading->fastReader);
+    // A pipe cannot be read again; a file that has its size can.
+    const std::string_view text = reading->text.text();
+    if (builder.read(source, text, reading->fastReader, sizes[source] == text.size())) {
+      builder.setSource(source, DeferredDescriptions::openFile(
+                                    files[source], builder.sourceName(source), text.size()));
+    }
   });
   return std::shared_ptr<DescribeFileDatabase>(new DescribeFileDatabase(builder.finish()));
 }
 
 std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::parse(std::string_view json,
-                                                                  std::string sourceName) {
-  StoreBuilder builder({std::move(sourceName)});
+                                                                  std::string sourceName,
+                                                                  bool keepWhole) {
+  StoreBuilder builder({std::move(sourceName)}, !keepWhole);
   builder.readEach([&](std::size_t source) {
     const PaddedText text(json);
     FastFileReader fastReader;
-    builder.read(source, text.text(), fastReader);
+    if (builder.read(source, text.text(), fastReader, !keepWhole)) {
+      builder.setSource(source, DeferredDescriptions::keptText(json));
+    }
   });
   return std::shared_ptr<DescribeFileDatabase>(new DescribeFileDatabase(builder.finish()));
 }
@@ -499,6 +507,10 @@ std::vector<DefinedName> DescribeFileDatabase::definedNames() const {
 DescribeFileDatabase::DescribeFileDatabase(std::shared_ptr<Store> store)
     : store_(std::move(store)) {}
 
-DescribeFileDatabase::~DescribeFileDatabase() = default;
+DescribeFileDatabase::~DescribeFileDatabase() {
+  if (store_->deferred) {
+    store_->deferred->stopKeeping();
+  }
+}
 
 }  // namespace codewiz

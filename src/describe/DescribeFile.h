@@ -32,6 +32,12 @@ class DescribeFileError : public std::runtime_error {
 // A ref is the named object itself, wherever it is referred to, in whichever of
 // the files read together it is described. describe() finds an object under
 // the exact name, else under its upper-case form.
+//
+// Of a file that describes several stored objects, only where each one's
+// description stands is kept once the file is read and checked; the
+// description is read again from the file when it is asked for, and held
+// while what it gave is. So a package's description in many stored objects
+// takes little memory beyond what its loader builds of it.
 class DescribeFileDatabase : public Database {
  public:
   // The most bytes a describe file may hold unless the caller sets another
@@ -44,13 +50,19 @@ class DescribeFileDatabase : public Database {
   // also for a name that two files describe (naming both), for a ref to a
   // name that none of them describes, and for a file of more than
   // `maxFileBytes`.
+  // With `keepWhole`, every description is kept as it was read (parse()).
   static std::shared_ptr<DescribeFileDatabase> load(const std::vector<std::filesystem::path>& files,
-                                                    std::uintmax_t maxFileBytes = kMaxFileBytes);
+                                                    std::uintmax_t maxFileBytes = kMaxFileBytes,
+                                                    bool keepWhole = false);
 
   // The same from texts in memory; `sourceName` stands for the file name in
-  // messages.
+  // messages. Of a text that describes several stored objects, the store
+  // keeps a copy and reads each description again from it when asked for,
+  // as it reads files again; unless `keepWhole`, which keeps every
+  // description as it was read, as for a pipe.
   static std::shared_ptr<DescribeFileDatabase> parse(std::string_view json,
-                                                     std::string sourceName = "<text>");
+                                                     std::string sourceName = "<text>",
+                                                     bool keepWhole = false);
 
   // Safe to call from several threads at once: reading changes nothing.
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;

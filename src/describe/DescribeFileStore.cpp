@@ -8,6 +8,7 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
+#include "describe/DeferredDescriptions.h"
 
 namespace codewiz::describe_file {
 
@@ -53,8 +54,13 @@ std::string describedTwice(const std::string& place, std::string_view name,
          "; a name may be described only once in the files read together";
 }
 
+DescribeFileError changedWhileRead(const std::string& sourceName) {
+  return DescribeFileError(sourceName +
+                           ": the file changed while it was read; run the command again");
+}
+
 std::shared_ptr<MetadataObject> FileObject::share() {
-  return part_->store().share<MetadataObject>(this);
+  return part_->share(*this);
 }
 
 const FileAttribute& FileObject::storedAttribute(std::size_t position) const {
@@ -70,7 +76,7 @@ std::int32_t FileObject::type() {
 
 std::shared_ptr<MetadataAttribute> FileObject::attribute(const std::u16string& name) {
   const FileAttribute& found = named(name);
-  return std::make_shared<FileAttributeHandle>(part_->store().shared_from_this(), found,
+  return std::make_shared<FileAttributeHandle>(part_->owner(), found,
                                                part_->attributeNameOf(found.storedName()));
 }
 
@@ -89,7 +95,7 @@ const FileAttribute& FileObject::named(const std::u16string& name) {
 
 std::shared_ptr<MetadataAttribute> FileObject::attribute(std::int32_t position) {
   const FileAttribute& found = atPosition(position);
-  return std::make_shared<FileAttributeHandle>(part_->store().shared_from_this(), found,
+  return std::make_shared<FileAttributeHandle>(part_->owner(), found,
                                                part_->attributeNameOf(found.storedName()));
 }
 
@@ -104,7 +110,7 @@ const FileAttribute& FileObject::atPosition(std::int32_t position) {
 
 MetadataObject& FileObject::lent(const FileAttribute& attribute,
                                  std::shared_ptr<MetadataObject>& holder) {
-  if (FileObject* object = attribute.object()) {
+  if (FileObject* object = attribute.object(); object != nullptr && !object->deferred()) {
     return *object;
   }
   holder = toMetadataObject(attribute.value());  // fails for every value but an object
@@ -121,13 +127,13 @@ std::string FileObject::describedAt() const {
 
 const char* TextBlocks::add(std::string_view utf8) {
   const std::size_t length = utf8.size();
-  const std::size_t needed = sizeof length + length;
+  const std::size_t needed = bytesFor(length);
   char* at = nullptr;
-  if (needed > kBlockBytes / 4) {
+  if (needed > blockBytes_ / 4) {
     at = longTexts_.emplace_back(needed).data();
   } else {
-    if (needed > kBlockBytes - used_) {
-      blocks_.emplace_back(kBlockBytes);
+    if (needed > blockBytes_ - used_) {
+      blocks_.emplace_back(blockBytes_);
       used_ = 0;
     }
     at = blocks_.back().data() + used_;
@@ -135,7 +141,80 @@ const char* TextBlocks::add(std::string_view utf8) {
   }
   std::memcpy(at, &length, sizeof length);
   std::memcpy(at + sizeof length, utf8.data(), length);
+  added_ += needed;
   return at;
+}
+
+void TextBlocks::rewind(const Mark& mark) {
+  blocks_.resize(mark.blocks);
+  used_ = mark.used;
+  longTexts_.resize(mark.longTexts);
+  added_ = mark.added;
+}
+
+StorePart::StorePart(std::shared_ptr<Store> store, const StorePart& file,
+                     const DescriptionSizes& sizes)
+    : objects(BlockSequence<FileObject>::shiftFor(sizes.objects)),
+      attributes(BlockSequence<FileAttribute>::shiftFor(sizes.attributes)),
+      texts(sizes.textBytes),
+      refNames(256),
+      store_(*store),
+      sharedStore_(std::move(store)),
+      source_(file.source()),
+      names_(file.names_) {}
+
+std::shared_ptr<const void> StorePart::owner() const {
+  if (sharedStore_) {
+    return shared_from_this();
+  }
+  return store_.shared_from_this();
+}
+
+std::shared_ptr<MetadataObject> StorePart::share(FileObject& object) const {
+  if (object.deferred()) {
+    return std::make_shared<DeferredObject>(object);
+  }
+  return std::shared_ptr<MetadataObject>(owner(), &object);
+}
+
+DeferredObject::DeferredObject(FileObject& stored)
+    : stored_(stored), store_(stored.part().store().shared_from_this()) {}
+
+FileObject& DeferredObject::description() {
+  std::call_once(read_, [&] { description_ = store_->deferred->read(stored_); });
+  return description_->objects[0];
+}
+
+void StorePart::defer(FileObject& stored, const Mark& since, std::size_t offset,
+                      std::string_view text, SourcePlace at) {
+  deferred_.push_back(DeferredDescription{
+      offset, text.size(), at.line, at.column, objects.size() - since.objects,
+      attributes.size() - since.attributes, texts.bytesAdded() - since.texts.added,
+      DeferredDescription::hashOf(text)});
+  objects.truncate(since.objects);
+  attributes.truncate(since.attributes);
+  texts.rewind(since.texts);
+  stored.setDeferred(deferred_.size() - 1);
+}
+
+bool StorePart::resolveRefsNow() {
+  std::vector<FileObject*> targets(refs.size());
+  for (std::size_t index = 0; index < refs.size(); ++index) {
+    targets[index] = store_.find(refs[index].name);
+    if (targets[index] == nullptr) {
+      return false;
+    }
+  }
+  if (!targets.empty()) {
+    attributes.forEach([&](FileAttribute& attribute) {
+      if (attribute.kind() == FileAttribute::Kind::kRef) {
+        attribute.setObject(targets[attribute.ref()]);
+      }
+    });
+  }
+  refs = {};
+  refNames = TextBlocks(256);
+  return true;
 }
 
 std::string StorePart::placeText(const SourcePlace& place) const {
@@ -168,8 +247,8 @@ std::size_t StorePart::addRef(std::string_view name, SourcePlace place) {
 NameId StorePart::knownAttributeName(std::string_view utf8) {
   RecentName& recent = recentNames_[recentSlot(utf8)];
   if (recent.name == kNoName || recent.utf8 != utf8) {
-    auto found = attributeNames_.find(utf8);
-    if (found == attributeNames_.end()) {
+    auto found = names_->attributeNames_.find(utf8);
+    if (found == names_->attributeNames_.end()) {
       return kNoName;
     }
     recent = RecentName{found->first, found->second.id};
@@ -181,6 +260,10 @@ NameId StorePart::attributeName(std::string_view utf8, std::u16string_view text)
   const NameId known = knownAttributeName(utf8);
   if (known != kNoName) {
     return known;
+  }
+  if (names_ != this) {
+    // Reading the file found every name that it holds.
+    throw changedWhileRead(store_.sourceNames[source_]);
   }
   const auto id = static_cast<NameId>(namesById_.size());
   auto added = attributeNames_.emplace(std::string(utf8), AttributeName(text, id)).first;
@@ -211,7 +294,10 @@ void StorePart::finishObject(FileObject& object, std::vector<FileAttribute>& pen
 
 namespace codewiz {
 
+DescribeFileDatabase::Store::Store() = default;
+
 DescribeFileDatabase::Store::~Store() {
+  deferred.reset();
   byName = {};
   forEachIndex(parts.size(), [&](std::size_t source) { parts[source].reset(); });
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,9 +18,11 @@
 #include "describe/DescribeFile.h"
 
 // The objects that describe files describe, as both readers of describe files
-// build them: every object and attribute of all files read together lives in
+// build them: the objects and attributes of all files read together live in
 // one store, in flat sequences, with attribute names kept once and text kept
-// as UTF-8 until it is asked for.
+// as UTF-8 until it is asked for. Of a file of several stored objects, the
+// store keeps each one's name and type and reads its description again
+// when it is asked for, into a part of its own (DeferredDescriptions).
 namespace codewiz::describe_file {
 
 struct SourcePlace {
@@ -120,19 +123,19 @@ class FileAttribute {
 
 static_assert(sizeof(FileAttribute) == 16);
 
-// An attribute handed out by its object, sharing the store it lives in.
+// An attribute handed out by its object, sharing what the object lives in.
 class FileAttributeHandle final : public MetadataAttribute {
  public:
-  FileAttributeHandle(std::shared_ptr<Store> store, const FileAttribute& attribute,
+  FileAttributeHandle(std::shared_ptr<const void> owner, const FileAttribute& attribute,
                       const AttributeName* name)
-      : store_(std::move(store)), attribute_(&attribute), name_(name) {}
+      : owner_(std::move(owner)), attribute_(&attribute), name_(name) {}
 
   Variant defaultValue() override { return value(); }
   Variant value() override { return attribute_->value(); }
   std::u16string name() override { return name_ != nullptr ? name_->text : std::u16string(); }
 
  private:
-  std::shared_ptr<Store> store_;
+  std::shared_ptr<const void> owner_;
   const FileAttribute* attribute_;
   const AttributeName* name_;  // null for an entry without a name
 };
@@ -165,8 +168,18 @@ class FileObject final : public MetadataObject {
   }
   const void* identity() const override { return this; }
 
-  // This object, sharing the store it lives in.
+  // This object, sharing what it lives in; for a deferred stored object,
+  // what reads its description when it is first asked for.
   std::shared_ptr<MetadataObject> share();
+  StorePart& part() const { return *part_; }
+  // A stored object whose description is read again from its file whenever
+  // it is asked for (DeferredDescriptions): it keeps only its type, its
+  // number of attributes and, in place of its attributes, its place among its
+  // part's deferred descriptions.
+  bool deferred() const { return (first_ & kDeferredBit) != 0; }
+  std::size_t deferredIndex() const { return first_ & ~kDeferredBit; }
+  void setDeferred(std::size_t index) { first_ = index | kDeferredBit; }
+  bool hasType() const { return hasType_ != 0; }
   // The attribute at a 0-based position below count().
   const FileAttribute& storedAttribute(std::size_t position) const;
   SourcePlace place() const;
@@ -188,8 +201,11 @@ class FileObject final : public MetadataObject {
                               std::shared_ptr<MetadataObject>& holder);
   std::string describedAt() const;
 
+  static constexpr std::size_t kDeferredBit = std::size_t{1}
+                                              << (std::numeric_limits<std::size_t>::digits - 1);
+
   StorePart* part_;
-  std::size_t first_ = 0;  // into the part's attributes
+  std::size_t first_ = 0;  // into the part's attributes, or kDeferredBit and the deferred index
   std::uint32_t count_ : 31 = 0;
   std::uint32_t hasType_ : 1 = 0;
   std::int32_t type_ = 0;
@@ -208,14 +224,35 @@ struct PendingRef {
 // Blocks of memory that never move, for the text of values.
 class TextBlocks {
  public:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+  explicit TextBlocks(std::size_t blockBytes = kBlockBytes)
+      : blockBytes_(std::max<std::size_t>(blockBytes, 64)), used_(blockBytes_) {}
+
   // Keeps the text; the result is what FileAttribute::setText takes.
   const char* add(std::string_view utf8);
+  // What add() takes for a text of `length` bytes.
+  static std::size_t bytesFor(std::size_t length) { return sizeof length + length; }
+  // The bytes that the texts added so far take.
+  std::size_t bytesAdded() const { return added_; }
+
+  // The texts held, to go back to.
+  struct Mark {
+    std::size_t blocks;
+    std::size_t used;
+    std::size_t longTexts;
+    std::size_t added;
+  };
+  Mark mark() const { return Mark{blocks_.size(), used_, longTexts_.size(), added_}; }
+  // Drops the texts added since `mark`.
+  void rewind(const Mark& mark);
 
  private:
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  std::size_t blockBytes_;
   std::vector<SystemBlock> blocks_;
-  std::size_t used_ = kBlockBytes;      // of the last block
+  std::size_t used_;                    // of the last block
   std::vector<SystemBlock> longTexts_;  // one block each
+  std::size_t added_ = 0;
 };
 
 // A sequence whose elements never move, kept in large blocks taken from the
@@ -225,14 +262,23 @@ class TextBlocks {
 template <typename Element>
 class BlockSequence {
  public:
-  BlockSequence() = default;
-  ~BlockSequence() {
-    for (std::size_t index = 0; index < size_; ++index) {
-      std::destroy_at(slot(index));
-    }
-  }
+  static constexpr unsigned kLargestShift = 14;  // blocks of 16,384
+
+  // Blocks of 2^shift elements: a part that holds one description takes
+  // one block of about its size.
+  explicit BlockSequence(unsigned shift = kLargestShift) : shift_(shift) {}
+  ~BlockSequence() { truncate(0); }
   BlockSequence(const BlockSequence&) = delete;
   BlockSequence& operator=(const BlockSequence&) = delete;
+
+  // The shift of the smallest block that holds `elements`.
+  static unsigned shiftFor(std::size_t elements) {
+    unsigned shift = 0;
+    while (shift < kLargestShift && (std::size_t{1} << shift) < elements) {
+      ++shift;
+    }
+    return shift;
+  }
 
   std::size_t size() const { return size_; }
   Element& operator[](std::size_t index) { return *slot(index); }
@@ -249,13 +295,23 @@ class BlockSequence {
     auto next = elements.begin();
     while (next != elements.end()) {
       makeRoom();
-      const auto taken =
-          std::min(static_cast<std::ptrdiff_t>(kBlock - size_ % kBlock), elements.end() - next);
+      const auto taken = std::min(static_cast<std::ptrdiff_t>(blockSize() - size_ % blockSize()),
+                                  elements.end() - next);
       std::uninitialized_copy(next, next + taken, storage(size_));
       next += taken;
       size_ += static_cast<std::size_t>(taken);
     }
   }
+  // Ends the sequence after its first `size` elements; their blocks stay,
+  // for what is added next.
+  void truncate(std::size_t size) {
+    for (std::size_t index = size; index < size_; ++index) {
+      std::destroy_at(slot(index));
+    }
+    size_ = std::min(size, size_);
+  }
+  // Frees the blocks past the last element.
+  void releaseUnused() { blocks_.resize((size_ + blockSize() - 1) >> shift_); }
   template <typename Visit>
   void forEach(Visit&& visit) {
     for (std::size_t index = 0; index < size_; ++index) {
@@ -264,23 +320,25 @@ class BlockSequence {
   }
 
  private:
-  static constexpr std::size_t kBlock = std::size_t{1} << 14;
   static_assert(alignof(Element) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
+  std::size_t blockSize() const { return std::size_t{1} << shift_; }
   // Where the element at `index` is, or goes.
   Element* storage(std::size_t index) const {
-    return reinterpret_cast<Element*>(blocks_[index / kBlock].data()) + index % kBlock;
+    return reinterpret_cast<Element*>(blocks_[index >> shift_].data()) +
+           (index & (blockSize() - 1));
   }
   Element* slot(std::size_t index) const { return std::launder(storage(index)); }
   // A block for the next element when the last is full.
   void makeRoom() {
-    if (size_ == blocks_.size() * kBlock) {
-      blocks_.emplace_back(kBlock * sizeof(Element));
+    if (size_ == blocks_.size() << shift_) {
+      blocks_.emplace_back(sizeof(Element) << shift_);
     }
   }
 
   std::vector<SystemBlock> blocks_;
   std::size_t size_ = 0;
+  unsigned shift_;
 };
 
 // A name or text in JSON's quotes, for messages.
@@ -292,6 +350,9 @@ std::string inQuotes(std::u16string_view text);
 std::string describedTwice(const std::string& place, std::string_view name,
                            const std::string& earlier);
 
+// The message for a file whose text, read again, is no longer what it was.
+DescribeFileError changedWhileRead(const std::string& sourceName);
+
 // The store keeps its stored objects' names in shards, by their hash, so that
 // the parts' names are joined side by side, each shard on one thread.
 constexpr std::size_t kNameShards = 64;
@@ -299,20 +360,53 @@ inline std::size_t nameShard(std::string_view utf8) {
   return std::hash<std::string_view>()(utf8) % kNameShards;
 }
 
+// Where a stored object's description stands in its file, for reading it
+// again (DeferredDescriptions), and what reading it added to the part the
+// first time, which reading it again must give again.
+struct DeferredDescription {
+  std::size_t offset;  // of its opening brace in the file's text
+  std::size_t size;    // up to where the next key or the end of "objects" begins
+  std::uint32_t line;  // of the opening brace
+  std::uint32_t column;
+  std::size_t objects;  // inside it, the description itself not counted
+  std::size_t attributes;
+  std::size_t textBytes;
+  std::size_t hash;  // of its text, to tell whether the file still holds it
+
+  static std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>()(text); }
+};
+
+// The sizes of a part that holds one description read again.
+struct DescriptionSizes {
+  std::size_t objects;
+  std::size_t attributes;
+  std::size_t textBytes;
+};
+
 // What one describe file adds to the store: its objects with their
 // attributes and texts, the attribute names it uses, its refs and the names of
 // its stored objects. One thread builds a part, alone, so that files are read
 // side by side; the parts are joined in the order of the files once all are
-// read.
-class StorePart {
+// read. A part of its own, owned by what it is handed out through, holds one
+// stored object's description read again from its file.
+class StorePart : public std::enable_shared_from_this<StorePart> {
  public:
-  StorePart(Store& store, std::uint32_t source) : store_(store), source_(source) {}
+  StorePart(Store& store, std::uint32_t source) : store_(store), source_(source), names_(this) {}
+  // A part for one description of `file`'s, read again: it uses the names
+  // that `file` holds, which reading the file found already, and shares the
+  // store.
+  StorePart(std::shared_ptr<Store> store, const StorePart& file, const DescriptionSizes& sizes);
   StorePart(const StorePart&) = delete;
   StorePart& operator=(const StorePart&) = delete;
 
   Store& store() const { return store_; }
   std::uint32_t source() const { return source_; }
   std::string placeText(const SourcePlace& place) const;
+  // What keeps an object of this part alive: the store, or the part itself
+  // when it holds one description read again.
+  std::shared_ptr<const void> owner() const;
+  // The object, sharing its owner(); a deferred one's description to come.
+  std::shared_ptr<MetadataObject> share(FileObject& object) const;
 
   // A stored object of the file, in its order. Names are kept in UTF-8,
   // as the files give them and refs name them.
@@ -337,12 +431,33 @@ class StorePart {
   // Gives the object its attributes, moved to the end of the part's.
   void finishObject(FileObject& object, std::vector<FileAttribute>& pending);
 
+  // Whether the reader keeps of each stored object only where its
+  // description stands (defer()), when the file holds more than one.
+  bool defers() const { return defers_; }
+  void setDefers(bool defers) { defers_ = defers; }
+  // What the part holds, to go back to once a stored object is read.
+  struct Mark {
+    std::size_t objects;
+    std::size_t attributes;
+    TextBlocks::Mark texts;
+  };
+  Mark mark() const { return Mark{objects.size(), attributes.size(), texts.mark()}; }
+  // Drops what reading the stored object added since `since`, which its
+  // description added, and keeps where that stands in the file instead.
+  void defer(FileObject& stored, const Mark& since, std::size_t offset, std::string_view text,
+             SourcePlace at);
+  const std::vector<DeferredDescription>& deferred() const { return deferred_; }
+
+  // Resolves the refs of a description read again, each to the object of
+  // that name; false when one names nothing.
+  bool resolveRefsNow();
+
   // The name kept once for every attribute of that name in the part.
   NameId attributeName(std::string_view utf8, std::u16string_view text);
   NameId attributeName(std::string_view utf8);
   // Null for kNoName.
   const AttributeName* attributeNameOf(NameId name) const {
-    return name == kNoName ? nullptr : namesById_[name];
+    return name == kNoName ? nullptr : names_->namesById_[name];
   }
 
   BlockSequence<FileObject> objects;
@@ -353,10 +468,13 @@ class StorePart {
 
  private:
   Store& store_;
+  std::shared_ptr<Store> sharedStore_;  // for a part of one description, which shares the store
   std::uint32_t source_;
   std::unordered_map<std::string_view, FileObject*> byName_;
   std::vector<NamedObject> named_;
   std::array<std::vector<std::size_t>, kNameShards> namedByShard_;
+  bool defers_ = false;
+  std::vector<DeferredDescription> deferred_;
 
   struct NameHash {
     using is_transparent = void;
@@ -364,6 +482,9 @@ class StorePart {
       return std::hash<std::string_view>()(text);
     }
   };
+  // The names of this part, or of the file's part for a description read
+  // again, which only looks them up.
+  const StorePart* names_;
   std::unordered_map<std::string, AttributeName, NameHash, std::equal_to<>> attributeNames_;
   std::vector<const AttributeName*> namesById_;  // into attributeNames_
 
@@ -389,6 +510,46 @@ class StorePart {
   std::array<RecentName, kRecentNames> recentNames_{};
 };
 
+class DeferredDescriptions;
+
+// A deferred stored object as describe() and refs hand it out: its type is
+// known, and its description is read again from the file when anything else
+// is first asked of it, then held while this is. Its identity is the stored
+// object's, whichever reading of it is held.
+class DeferredObject final : public MetadataObject {
+ public:
+  explicit DeferredObject(FileObject& stored);
+
+  std::int32_t type() override { return stored_.type(); }
+  std::int32_t count() override { return stored_.count(); }
+  std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override {
+    return description().attribute(name);
+  }
+  std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override {
+    return description().attribute(position);
+  }
+  Variant read(const std::u16string& name) override { return description().read(name); }
+  Variant readEntry(std::int32_t position) override { return description().readEntry(position); }
+  MetadataObject& readObject(const std::u16string& name,
+                             std::shared_ptr<MetadataObject>& holder) override {
+    return description().readObject(name, holder);
+  }
+  MetadataObject& readEntryObject(std::int32_t position,
+                                  std::shared_ptr<MetadataObject>& holder) override {
+    return description().readEntryObject(position, holder);
+  }
+  const void* identity() const override { return &stored_; }
+
+ private:
+  // Safe from several threads at once, as every read of the store is.
+  FileObject& description();
+
+  FileObject& stored_;
+  std::shared_ptr<Store> store_;
+  std::once_flag read_;
+  std::shared_ptr<StorePart> description_;
+};
+
 }  // namespace codewiz::describe_file
 
 namespace codewiz {
@@ -405,8 +566,11 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   // The stored objects of all parts, by their names in UTF-8, the parts' own,
   // in the shard of each name.
   std::array<std::unordered_map<std::string_view, FileObject*>, describe_file::kNameShards> byName;
+  // Reads the descriptions of deferred stored objects again; null when the
+  // store has none.
+  std::unique_ptr<describe_file::DeferredDescriptions> deferred;
 
-  Store() = default;
+  Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
   // Frees the parts side by side, on the threads allowed: the system takes

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -33,9 +34,11 @@ struct Doubt {};
 }
 
 // Lines and columns of byte offsets asked in increasing order.
+// A text that begins at `start` of its file.
 class Lines {
  public:
-  explicit Lines(std::string_view text) : text_(text) {}
+  explicit Lines(std::string_view text, SourcePlace start = {})
+      : text_(text), line_(start.line), firstColumn_(start.column) {}
 
   SourcePlace placeAt(std::uint32_t source, std::size_t offset) {
     const char* const begin = text_.data();
@@ -43,16 +46,19 @@ class Lines {
       scanned_ = static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
       lineStart_ = scanned_;
       ++line_;
+      firstColumn_ = 1;
     }
     scanned_ = offset;
-    return SourcePlace{source, saturated(line_), saturated(offset - lineStart_ + 1)};
+    return SourcePlace{source, saturated(line_),
+                       saturated(offset - lineStart_ + std::size_t{firstColumn_})};
   }
 
  private:
   std::string_view text_;
   std::size_t scanned_ = 0;
   std::size_t lineStart_ = 0;
-  std::size_t line_ = 1;
+  std::size_t line_;
+  std::uint32_t firstColumn_;  // of the line that lineStart_ begins
 };
 
 // Attribute names seen in one object form of "attributes", which must differ.
@@ -86,13 +92,15 @@ class DocumentReader {
   static constexpr std::size_t kMaxDepth = 256;  // descriptions inside descriptions
 
  public:
-  DocumentReader(StorePart& part, std::string_view text, std::size_t skipped)
-      : part_(part), text_(text), skipped_(skipped), lines_(text) {}
+  DocumentReader(StorePart& part, std::string_view text, std::size_t skipped,
+                 SourcePlace start = {})
+      : part_(part), text_(text), skipped_(skipped), lines_(text, start) {}
 
   void read(ondemand::parser& parser) {
     const std::string_view json = text_.substr(skipped_);
     ondemand::document document =
         parser.iterate(json.data(), json.size(), json.size() + FastFileReader::kPadding);
+    document_ = &document;
     bool seenObjects = false;
     for (ondemand::field field : document.get_object()) {
       if (seenObjects || keyOf(field) != "objects") {
@@ -107,7 +115,6 @@ class DocumentReader {
     }
   }
 
- private:
   // A string's text, taken as it stands in the file when it holds no escape
   // (the parser checked the whole text as UTF-8 already), else unescaped by
   // the parser.
@@ -158,16 +165,64 @@ class DocumentReader {
     return value.get_object().value();
   }
 
+  // The text of one stored object's description, which is the whole text.
+  void readOne(ondemand::parser& parser, FileObject& description) {
+    ondemand::document document =
+        parser.iterate(text_.data(), text_.size(), text_.size() + FastFileReader::kPadding);
+    if (document.type().value() != ondemand::json_type::object) {
+      doubt();
+    }
+    ondemand::object braces = document.get_object().value();
+    readDescription(braces.begin().value(), braces.end().value(), description);
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+      doubt();
+    }
+  }
+
+ private:
+  // A stored object read whole, to be deferred once it is known that the
+  // file describes more than one.
+  struct ReadWhole {
+    FileObject* object;
+    StorePart::Mark since;
+    const char* begin;  // of its description
+    SourcePlace beginAt;
+    const char* end;  // of what follows it
+  };
+
+  void defer(const ReadWhole& read) {
+    part_.defer(*read.object, read.since, static_cast<std::size_t>(read.begin - text_.data()),
+                std::string_view(read.begin, static_cast<std::size_t>(read.end - read.begin)),
+                read.beginAt);
+  }
+
   void readObjects(ondemand::value value) {
+    std::optional<ReadWhole> last;
+    std::size_t stored = 0;
     for (ondemand::field field : objectOf(value)) {
+      if (last) {
+        defer(*last);
+        last.reset();
+      }
       const char* keyAt = field.key().raw() - 1;
       const std::string_view name = wellFormed(keyOf(field));
       FileObject* object = part_.newStoredObject(name, placeAt(keyAt));
       if (object == nullptr) {
         doubt();
       }
-      ondemand::object description = objectOf(field.value());
+      const StorePart::Mark since = part_.mark();
+      ondemand::value& text = field.value();
+      const char* begin = text.raw_json_token().data();
+      const SourcePlace beginAt = placeAt(begin);
+      ondemand::object description = objectOf(text);
       readDescription(description.begin().value(), description.end().value(), *object);
+      if (part_.defers()) {
+        last = ReadWhole{object, since, begin, beginAt, document_->current_location().value()};
+      }
+      ++stored;
+    }
+    if (last && stored > 1) {
+      defer(*last);
     }
   }
 
@@ -371,6 +426,7 @@ class DocumentReader {
   std::string_view text_;
   std::size_t skipped_;
   Lines lines_;
+  ondemand::document* document_ = nullptr;  // while a whole file is read
   // The attributes of the open descriptions, innermost last. Deques, so that
   // they never move.
   std::deque<std::vector<FileAttribute>> lists_;
@@ -381,6 +437,17 @@ class DocumentReader {
 }  // namespace
 
 FastFileReader::FastFileReader() : parser_(std::make_unique<Parser>()) {}
+
+bool FastFileReader::readDescription(StorePart& part, FileObject& description,
+                                     std::string_view text, SourcePlace at) {
+  try {
+    DocumentReader(part, text, 0, at).readOne(parser_->parser, description);
+    return true;
+  } catch (const Doubt&) {
+  } catch (const simdjson::simdjson_error&) {
+  }
+  return false;
+}
 
 FastFileReader::~FastFileReader() = default;
 
@@ -412,6 +479,10 @@ FastFileReader::FastFileReader() = default;
 FastFileReader::~FastFileReader() = default;
 
 bool FastFileReader::read(StorePart&, std::string_view) {
+  return false;
+}
+
+bool FastFileReader::readDescription(StorePart&, FileObject&, std::string_view, SourcePlace) {
   return false;
 }
 

@@ -27,7 +27,15 @@ class FastFileReader {
   // Reads `text`, followed in memory by kPadding bytes, into the file's part
   // of the store. False when it gave up, with the part partly filled: the
   // exact reader then reads the file into a new part.
+  // A part that defers its stored objects (StorePart::defers()) keeps of
+  // each, when the file holds more than one, only where it stands.
   bool read(StorePart& part, std::string_view text);
+  // Reads one stored object's description again, `text` (followed by
+  // kPadding bytes) beginning with its opening brace, which is at `at` in its
+  // file, into `description`, an object of `part`. False when the text is not
+  // one well-formed description.
+  bool readDescription(StorePart& part, FileObject& description, std::string_view text,
+                       SourcePlace at);
 
  private:
   struct Parser;

@@ -1,7 +1,8 @@
 // The describe-file reader over any bytes: it accepts them or refuses them
 // with a DescribeFileError that gives the place; what it accepts can be walked
 // throughout, and every name under "objects" is found. Whatever the fast
-// reader reads, the exact reader reads too, into the same objects.
+// reader reads, the exact reader reads too, into the same objects; and the
+// descriptions it reads again when asked for are those it kept whole.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(database != nullptr);
+  // Descriptions read again from the text give what they gave when kept.
+  FUZZ_CHECK(describe_file::testing::DatabaseDump::of(*database) ==
+             describe_file::testing::DatabaseDump::of(
+                 *DescribeFileDatabase::parse(text, "fuzz.json", true)));
   // JSON text holds no NUL byte: one that was let through hid what followed it.
   FUZZ_CHECK(text.find('\0') == std::string_view::npos);
 

@@ -1,0 +1,218 @@
+#include "describe/DeferredDescriptions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "describe/FastFileReader.h"
+#include "describe/PaddedText.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#define CODEWIZ_READS_FILES_AGAIN 1
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace codewiz::describe_file {
+
+namespace {
+
+class KeptText final : public DeferredDescriptions::Source {
+ public:
+  explicit KeptText(std::string_view text) : text_(text.begin(), text.end()) {}
+  bool read(std::size_t offset, std::size_t size, char* into) override {
+    if (offset > text_.size() || size > text_.size() - offset) {
+      return false;
+    }
+    std::memcpy(into, text_.data() + offset, size);
+    return true;
+  }
+
+ private:
+  std::string text_;
+};
+
+#if defined(CODEWIZ_READS_FILES_AGAIN)
+class OpenFile final : public DeferredDescriptions::Source {
+ public:
+  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+  ~OpenFile() override { ::close(descriptor_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool read(std::size_t offset, std::size_t size, char* into) override {
+    while (size > 0) {
+      const ::ssize_t got = ::pread(descriptor_, into, size, static_cast<::off_t>(offset));
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        return false;
+      }
+      into += got;
+      offset += static_cast<std::size_t>(got);
+      size -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int descriptor_;
+};
+#endif
+
+}  // namespace
+
+// A text and a parser for reading one description again, kept for the next.
+struct DeferredDescriptions::Scratch {
+  PaddedText text;
+  FastFileReader reader;
+};
+
+std::unique_ptr<DeferredDescriptions::Source> DeferredDescriptions::keptText(
+    std::string_view text) {
+  return std::make_unique<KeptText>(text);
+}
+
+bool DeferredDescriptions::canReadFilesAgain() {
+#if defined(CODEWIZ_READS_FILES_AGAIN)
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::unique_ptr<DeferredDescriptions::Source> DeferredDescriptions::openFile(
+    [[maybe_unused]] const std::filesystem::path& path, const std::string& sourceName,
+    [[maybe_unused]] std::size_t size) {
+#if defined(CODEWIZ_READS_FILES_AGAIN)
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    throw DescribeFileError(sourceName + ": cannot read: " + std::strerror(errno));
+  }
+  auto file = std::make_unique<OpenFile>(descriptor);
+  struct ::stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uintmax_t>(status.st_size) != size) {
+    throw changedWhileRead(sourceName);
+  }
+  return file;
+#else
+  throw changedWhileRead(sourceName);
+#endif
+}
+
+DeferredDescriptions::DeferredDescriptions(Store& store)
+    : store_(store), sources_(store.parts.size()) {}
+
+DeferredDescriptions::~DeferredDescriptions() = default;
+
+void DeferredDescriptions::setSource(std::size_t source, std::unique_ptr<Source> text) {
+  sources_[source] = std::move(text);
+}
+
+void DeferredDescriptions::prepare() {
+  slots_.resize(store_.parts.size());
+  for (std::size_t source = 0; source < store_.parts.size(); ++source) {
+    const std::size_t deferred = store_.parts[source]->deferred().size();
+    if (deferred > 0) {
+      slots_[source] = std::make_unique<Slot[]>(deferred);
+    }
+  }
+}
+
+void DeferredDescriptions::referredTo(const FileObject& stored) {
+  slots_[stored.part().source()][stored.deferredIndex()].referrals.fetch_add(
+      1, std::memory_order_relaxed);
+}
+
+std::shared_ptr<StorePart> DeferredDescriptions::read(FileObject& stored) {
+  const StorePart& file = stored.part();
+  Slot& slot = slots_[file.source()][stored.deferredIndex()];
+  // Under the lock, so that a description asked for on several threads at
+  // once is read once.
+  const std::lock_guard lock(lockFor(file.source(), stored.deferredIndex()));
+  if (slot.kept) {
+    return slot.kept;
+  }
+  if (std::shared_ptr<StorePart> held = slot.held.lock()) {
+    return held;
+  }
+  std::shared_ptr<StorePart> description =
+      readAgain(file, file.deferred()[stored.deferredIndex()], stored);
+  if (slot.referrals.load(std::memory_order_relaxed) > 1 && keeps_.load()) {
+    slot.kept = description;
+  }
+  slot.held = description;
+  return description;
+}
+
+void DeferredDescriptions::stopKeeping() {
+  keeps_ = false;
+  for (std::size_t source = 0; source < slots_.size(); ++source) {
+    const std::size_t deferred = slots_[source] ? store_.parts[source]->deferred().size() : 0;
+    for (std::size_t index = 0; index < deferred; ++index) {
+      Slot& slot = slots_[source][index];
+      std::shared_ptr<StorePart> kept;
+      {
+        const std::lock_guard lock(lockFor(source, index));
+        kept = std::move(slot.kept);
+      }
+    }
+  }
+}
+
+std::shared_ptr<StorePart> DeferredDescriptions::readAgain(const StorePart& file,
+                                                           const DeferredDescription& where,
+                                                           FileObject& stored) {
+  const std::string& sourceName = store_.sourceNames[file.source()];
+  // Not made with make_shared: the slot's weak_ptr would keep the memory of
+  // the whole part, not only the count, until the store is freed.
+  std::shared_ptr<StorePart> description(
+      new StorePart(store_.shared_from_this(), file,
+                    DescriptionSizes{where.objects + 1, where.attributes, where.textBytes}));
+  std::unique_ptr<Scratch> scratch = takeScratch();
+  scratch->text.resize(where.size);
+  FileObject& root = description->newObject(stored.place());
+  const bool same =
+      sources_[file.source()]->read(where.offset, where.size, scratch->text.data()) &&
+      DeferredDescription::hashOf(scratch->text.text()) == where.hash &&
+      scratch->reader.readDescription(*description, root, scratch->text.text(),
+                                      SourcePlace{file.source(), where.line, where.column}) &&
+      description->objects.size() == where.objects + 1 &&
+      description->attributes.size() == where.attributes &&
+      description->texts.bytesAdded() == where.textBytes && root.hasType() == stored.hasType() &&
+      (!root.hasType() || root.type() == stored.type()) && root.count() == stored.count() &&
+      description->resolveRefsNow();
+  giveBack(std::move(scratch));
+  if (!same) {
+    throw changedWhileRead(sourceName);
+  }
+  return description;
+}
+
+std::unique_ptr<DeferredDescriptions::Scratch> DeferredDescriptions::takeScratch() {
+  {
+    const std::lock_guard lock(scratchLock_);
+    if (!idle_.empty()) {
+      std::unique_ptr<Scratch> scratch = std::move(idle_.back());
+      idle_.pop_back();
+      return scratch;
+    }
+  }
+  return std::make_unique<Scratch>();
+}
+
+void DeferredDescriptions::giveBack(std::unique_ptr<Scratch> scratch) {
+  // One large description (a whole package) leaves its text and the
+  // parser's index behind; not kept for the many small ones.
+  constexpr std::size_t kLargestKept = std::size_t{4} << 20;
+  if (scratch->text.size() > kLargestKept) {
+    return;
+  }
+  const std::lock_guard lock(scratchLock_);
+  idle_.push_back(std::move(scratch));
+}
+
+}  // namespace codewiz::describe_file

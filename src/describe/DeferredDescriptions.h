@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "describe/DescribeFileStore.h"
+
+namespace codewiz::describe_file {
+
+// The descriptions of stored objects that the store does not keep. Reading
+// a file whole checks it and finds its names and refs; of a file that
+// describes several stored objects, only each one's type and the place of
+// its description in the file are kept, and the description is read again
+// from there when it is asked for, into a part of its own that lives while
+// it is held. A package's subprograms, each described once and read once by
+// the loader, are then never all in memory at once. A description that
+// several refs name (a named type) is kept once read.
+class DeferredDescriptions {
+ public:
+  // Where the text of a file is read again from.
+  class Source {
+   public:
+    virtual ~Source() = default;
+    // The `size` bytes from `offset` into `into`; false when the file no
+    // longer holds them.
+    virtual bool read(std::size_t offset, std::size_t size, char* into) = 0;
+  };
+  // The text kept in memory, for a text that was given in memory.
+  static std::unique_ptr<Source> keptText(std::string_view text);
+  // The file opened again; null where files cannot be read at an offset.
+  // Throws DescribeFileError when it cannot be opened, or no longer has
+  // `size` bytes.
+  static std::unique_ptr<Source> openFile(const std::filesystem::path& path,
+                                          const std::string& sourceName, std::size_t size);
+  // Whether openFile() can read files again here.
+  static bool canReadFilesAgain();
+
+  explicit DeferredDescriptions(Store& store);
+  ~DeferredDescriptions();
+  DeferredDescriptions(const DeferredDescriptions&) = delete;
+  DeferredDescriptions& operator=(const DeferredDescriptions&) = delete;
+
+  // For every part with deferred descriptions, before refs are resolved.
+  void setSource(std::size_t source, std::unique_ptr<Source> text);
+  // Once all files are read: makes room for what the parts defer.
+  void prepare();
+  // A ref found to name `stored`, a deferred stored object; any thread.
+  void referredTo(const FileObject& stored);
+
+  // Keeps no description from now on, and lets go of those kept: they hold
+  // the store, which no longer keeps them once its database is gone.
+  void stopKeeping();
+
+  // The part that holds the description of `stored`, read again unless it is
+  // held; its first object is the description. Throws DescribeFileError
+  // when the file no longer holds what it held when it was read.
+  std::shared_ptr<StorePart> read(FileObject& stored);
+
+ private:
+  struct Slot {
+    std::weak_ptr<StorePart> held;
+    std::shared_ptr<StorePart> kept;  // for a description that several refs name
+    std::atomic<std::uint32_t> referrals{0};
+  };
+  struct Scratch;
+
+  std::shared_ptr<StorePart> readAgain(const StorePart& file, const DeferredDescription& where,
+                                       FileObject& stored);
+  std::unique_ptr<Scratch> takeScratch();
+  void giveBack(std::unique_ptr<Scratch> scratch);
+  std::mutex& lockFor(std::size_t source, std::size_t index) {
+    return locks_[(source * 31 + index) % locks_.size()];
+  }
+
+  Store& store_;
+  std::vector<std::unique_ptr<Source>> sources_;  // by source; null for a part kept whole
+  std::vector<std::unique_ptr<Slot[]>> slots_;    // by source, then deferred index
+  std::array<std::mutex, 64> locks_;
+  std::atomic<bool> keeps_{true};
+  std::mutex scratchLock_;  // guards idle_
+  std::vector<std::unique_ptr<Scratch>> idle_;
+};
+
+}  // namespace codewiz::describe_file
