@@ -129,23 +129,30 @@ void DeferredDescriptions::referredTo(const FileObject& stored) {
 
 std::shared_ptr<StorePart> DeferredDescriptions::read(FileObject& stored) {
   const StorePart& file = stored.part();
-  Slot& slot = slots_[file.source()][stored.deferredIndex()];
-  // Under the lock, so that a description asked for on several threads at
-  // once is read once.
-  const std::lock_guard lock(lockFor(file.source(), stored.deferredIndex()));
-  if (slot.kept) {
-    return slot.kept;
-  }
-  if (std::shared_ptr<StorePart> held = slot.held.lock()) {
+  const std::size_t index = stored.deferredIndex();
+  Slot& slot = slots_[file.source()][index];
+  std::mutex& lock = lockFor(file.source(), index);
+  if (std::shared_ptr<StorePart> held = heldIn(slot, lock)) {
     return held;
   }
-  std::shared_ptr<StorePart> description =
-      readAgain(file, file.deferred()[stored.deferredIndex()], stored);
+  // Read without the lock, which other descriptions share: two threads
+  // that ask for one description at once may both read it, and both
+  // readings give the same.
+  std::shared_ptr<StorePart> description = readAgain(file, file.deferred()[index], stored);
+  const std::lock_guard guard(lock);
+  if (std::shared_ptr<StorePart> held = slot.kept ? slot.kept : slot.held.lock()) {
+    return held;
+  }
   if (slot.referrals.load(std::memory_order_relaxed) > 1 && keeps_.load()) {
     slot.kept = description;
   }
   slot.held = description;
   return description;
+}
+
+std::shared_ptr<StorePart> DeferredDescriptions::heldIn(Slot& slot, std::mutex& lock) {
+  const std::lock_guard guard(lock);
+  return slot.kept ? slot.kept : slot.held.lock();
 }
 
 void DeferredDescriptions::stopKeeping() {

@@ -71,6 +71,7 @@ class DeferredDescriptions {
   };
   struct Scratch;
 
+  static std::shared_ptr<StorePart> heldIn(Slot& slot, std::mutex& lock);
   std::shared_ptr<StorePart> readAgain(const StorePart& file, const DeferredDescription& where,
                                        FileObject& stored);
   std::unique_ptr<Scratch> takeScratch();

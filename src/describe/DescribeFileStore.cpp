@@ -161,7 +161,9 @@ StorePart::StorePart(std::shared_ptr<Store> store, const StorePart& file,
       store_(*store),
       sharedStore_(std::move(store)),
       source_(file.source()),
-      names_(file.names_) {}
+      names_(file.names_),
+      // The names that the file met last are those its descriptions use.
+      recentNames_(file.recentNames_) {}
 
 std::shared_ptr<const void> StorePart::owner() const {
   if (sharedStore_) {

@@ -20,10 +20,6 @@ static_assert(FastFileReader::kPadding >= simdjson::SIMDJSON_PADDING);
 
 namespace ondemand = simdjson::ondemand;
 
-struct FastFileReader::Parser {
-  ondemand::parser parser;
-};
-
 namespace {
 
 // Thrown to give up on the file.
@@ -88,13 +84,26 @@ class UniqueNames {
   std::unordered_set<NameId> large_;
 };
 
+// The attributes of the open descriptions, innermost last, kept from one
+// reading to the next: the many descriptions read one at a time would
+// otherwise make them anew each time. Deques, so that they never move.
+struct OpenLists {
+  std::deque<std::vector<FileAttribute>> attributes;
+  std::deque<UniqueNames> uniqueNames;
+};
+
 class DocumentReader {
   static constexpr std::size_t kMaxDepth = 256;  // descriptions inside descriptions
 
  public:
-  DocumentReader(StorePart& part, std::string_view text, std::size_t skipped,
+  DocumentReader(StorePart& part, OpenLists& lists, std::string_view text, std::size_t skipped,
                  SourcePlace start = {})
-      : part_(part), text_(text), skipped_(skipped), lines_(text, start) {}
+      : part_(part),
+        text_(text),
+        skipped_(skipped),
+        lines_(text, start),
+        lists_(lists.attributes),
+        uniqueNames_(lists.uniqueNames) {}
 
   void read(ondemand::parser& parser) {
     const std::string_view json = text_.substr(skipped_);
@@ -414,6 +423,7 @@ class DocumentReader {
       lists_.emplace_back();
       uniqueNames_.emplace_back();
     }
+    lists_[openLists_].clear();  // of a reading given up
     return openLists_++;
   }
 
@@ -427,21 +437,24 @@ class DocumentReader {
   std::size_t skipped_;
   Lines lines_;
   ondemand::document* document_ = nullptr;  // while a whole file is read
-  // The attributes of the open descriptions, innermost last. Deques, so that
-  // they never move.
-  std::deque<std::vector<FileAttribute>> lists_;
-  std::deque<UniqueNames> uniqueNames_;
+  std::deque<std::vector<FileAttribute>>& lists_;
+  std::deque<UniqueNames>& uniqueNames_;
   std::size_t openLists_ = 0;
 };
 
 }  // namespace
+
+struct FastFileReader::Parser {
+  ondemand::parser parser;
+  OpenLists lists;
+};
 
 FastFileReader::FastFileReader() : parser_(std::make_unique<Parser>()) {}
 
 bool FastFileReader::readDescription(StorePart& part, FileObject& description,
                                      std::string_view text, SourcePlace at) {
   try {
-    DocumentReader(part, text, 0, at).readOne(parser_->parser, description);
+    DocumentReader(part, parser_->lists, text, 0, at).readOne(parser_->parser, description);
     return true;
   } catch (const Doubt&) {
   } catch (const simdjson::simdjson_error&) {
@@ -458,7 +471,7 @@ bool FastFileReader::read(StorePart& part, std::string_view text) {
   }
   const std::size_t skipped = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   try {
-    DocumentReader(part, text, skipped).read(parser_->parser);
+    DocumentReader(part, parser_->lists, text, skipped).read(parser_->parser);
     return true;
   } catch (const Doubt&) {
   } catch (const simdjson::simdjson_error&) {
