@@ -15,11 +15,11 @@
 namespace codewiz::describe_file {
 
 // The descriptions of stored objects that the store does not keep. Reading
-// a file whole checks it and finds its names and refs; of a file that
-// describes several stored objects, only each one's type and the place of
-// its description in the file are kept, and the description is read again
-// from there when it is asked for, into a part of its own that lives while
-// it is held. A package's subprograms, each described once and read once by
+// a file whole checks it and finds its names and refs; of each stored
+// object whose description is not most of its file, only its type and the
+// place of its description in the file are kept, and the description is
+// read again from there when it is asked for, into a part of its own that
+// lives while it is held. A package's subprograms, each described once and read once by
 // the loader, are then never all in memory at once. A description that
 // several refs name (a named type) is kept once read.
 class DeferredDescriptions {

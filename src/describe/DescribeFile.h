@@ -33,10 +33,10 @@ class DescribeFileError : public std::runtime_error {
 // the files read together it is described. describe() finds an object under
 // the exact name, else under its upper-case form.
 //
-// Of a file that describes several stored objects, only where each one's
-// description stands is kept once the file is read and checked; the
-// description is read again from the file when it is asked for, and held
-// while what it gave is. So a package's description in many stored objects
+// Of each stored object whose description is not most of its file, only
+// where that description stands is kept once the file is read and checked;
+// the description is read again from the file when it is asked for, and
+// held while what it gave is. So a package's description in many stored objects
 // takes little memory beyond what its loader builds of it.
 class DescribeFileDatabase : public Database {
  public:
@@ -56,9 +56,8 @@ class DescribeFileDatabase : public Database {
                                                     bool keepWhole = false);
 
   // The same from texts in memory; `sourceName` stands for the file name in
-  // messages. Of a text that describes several stored objects, the store
-  // keeps a copy and reads each description again from it when asked for,
-  // as it reads files again; unless `keepWhole`, which keeps every
+  // messages. The store keeps a copy of the text and reads descriptions
+  // again from it when asked for, as it reads files again; unless `keepWhole`, which keeps every
   // description as it was read, as for a pipe.
   static std::shared_ptr<DescribeFileDatabase> parse(std::string_view json,
                                                      std::string sourceName = "<text>",

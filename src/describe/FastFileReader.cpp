@@ -9,7 +9,6 @@
 #include <cstring>
 #include <deque>
 #include <limits>
-#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -189,30 +188,23 @@ class DocumentReader {
   }
 
  private:
-  // A stored object read whole, to be deferred once it is known that the
-  // file describes more than one.
-  struct ReadWhole {
-    FileObject* object;
-    StorePart::Mark since;
-    const char* begin;  // of its description
-    SourcePlace beginAt;
-    const char* end;  // of what follows it
-  };
-
-  void defer(const ReadWhole& read) {
-    part_.defer(*read.object, read.since, static_cast<std::size_t>(read.begin - text_.data()),
-                std::string_view(read.begin, static_cast<std::size_t>(read.end - read.begin)),
-                read.beginAt);
+  // What reading a stored object added to the part since `since`, its
+  // description at [begin, end) and what follows up to the next key, is
+  // dropped for where that text stands, unless the description makes up
+  // most of its file (a package whose subprograms are all nested in it):
+  // reading that again would parse most of the file a second time, and hold
+  // as much while it is read.
+  void deferUnlessMostOfTheFile(FileObject& stored, const StorePart::Mark& since, const char* begin,
+                                SourcePlace beginAt, const char* end) {
+    const auto size = static_cast<std::size_t>(end - begin);
+    if (size <= text_.size() / 2) {
+      part_.defer(stored, since, static_cast<std::size_t>(begin - text_.data()),
+                  std::string_view(begin, size), beginAt);
+    }
   }
 
   void readObjects(ondemand::value value) {
-    std::optional<ReadWhole> last;
-    std::size_t stored = 0;
     for (ondemand::field field : objectOf(value)) {
-      if (last) {
-        defer(*last);
-        last.reset();
-      }
       const char* keyAt = field.key().raw() - 1;
       const std::string_view name = wellFormed(keyOf(field));
       FileObject* object = part_.newStoredObject(name, placeAt(keyAt));
@@ -226,12 +218,9 @@ class DocumentReader {
       ondemand::object description = objectOf(text);
       readDescription(description.begin().value(), description.end().value(), *object);
       if (part_.defers()) {
-        last = ReadWhole{object, since, begin, beginAt, document_->current_location().value()};
+        deferUnlessMostOfTheFile(*object, since, begin, beginAt,
+                                 document_->current_location().value());
       }
-      ++stored;
-    }
-    if (last && stored > 1) {
-      defer(*last);
     }
   }
 
