@@ -648,7 +648,9 @@ std::vector<std::pair<std::string, std::string>> severalStoredObjects() {
        "{\"name\": \"e\", \"value\": {\"type\": 1}}, {\"name\": \"f\", \"value\": {\"ref\": "
        "\"B\"}}]}}},"
        "\"B\":\n{}, \"C\": {\"attributes\": {\"text\": \"" +
-           std::string(100'000, 'x') + "\", \"back\": {\"ref\": \"A\"}}}}}"},
+           std::string(100'000, 'x') +
+           "\", \"back\": {\"ref\": \"A\"}}}, \"D\": {\"attributes\": {\"t\": \"" +
+           std::string(100'000, 'y') + "\"}}}}"},
       {"deep nesting", deep},
   };
 }

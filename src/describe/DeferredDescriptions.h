@@ -16,12 +16,13 @@ namespace codewiz::describe_file {
 
 // The descriptions of stored objects that the store does not keep. Reading
 // a file whole checks it and finds its names and refs; of each stored
-// object whose description is not most of its file, only its type and the
-// place of its description in the file are kept, and the description is
-// read again from there when it is asked for, into a part of its own that
-// lives while it is held. A package's subprograms, each described once and read once by
-// the loader, are then never all in memory at once. A description that
-// several refs name (a named type) is kept once read.
+// object whose description is small (not a package's whole description or
+// most of its file), only its type and the place of its description in the
+// file are kept, and the description is read again from there when it is
+// asked for, into a part of its own that lives while it is held. A
+// package's subprograms, each described once and read once by the loader,
+// are then never all in memory at once. A description that several refs
+// name (a named type) is kept once read.
 class DeferredDescriptions {
  public:
   // Where the text of a file is read again from.

@@ -33,11 +33,12 @@ class DescribeFileError : public std::runtime_error {
 // the files read together it is described. describe() finds an object under
 // the exact name, else under its upper-case form.
 //
-// Of each stored object whose description is not most of its file, only
-// where that description stands is kept once the file is read and checked;
-// the description is read again from the file when it is asked for, and
-// held while what it gave is. So a package's description in many stored objects
-// takes little memory beyond what its loader builds of it.
+// Of each stored object whose description is small (not a package's whole
+// description or most of its file), only where that description stands is
+// kept once the file is read and checked; the description is read again
+// from the file when it is asked for, and held while what it gave is. So a
+// package described in many stored objects takes little memory beyond what
+// its loader builds of it.
 class DescribeFileDatabase : public Database {
  public:
   // The most bytes a describe file may hold unless the caller sets another

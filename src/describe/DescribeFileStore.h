@@ -21,9 +21,8 @@
 // build them: the objects and attributes of all files read together live in
 // one store, in flat sequences, with attribute names kept once and text kept
 // as UTF-8 until it is asked for. Of a stored object whose description is
-// not most of its file, the store keeps its name and type and reads the
-// description again when it is asked for, into a part of its own
-// (DeferredDescriptions).
+// small, the store keeps its name and type and reads the description again
+// when it is asked for, into a part of its own (DeferredDescriptions).
 namespace codewiz::describe_file {
 
 struct SourcePlace {
@@ -433,7 +432,7 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
   void finishObject(FileObject& object, std::vector<FileAttribute>& pending);
 
   // Whether the reader keeps of each stored object only where its
-  // description stands (defer()), unless it makes up most of the file.
+  // description stands (defer()), unless it is large.
   bool defers() const { return defers_; }
   void setDefers(bool defers) { defers_ = defers; }
   // What the part holds, to go back to once a stored object is read.

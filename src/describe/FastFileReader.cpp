@@ -188,16 +188,20 @@ class DocumentReader {
   }
 
  private:
+  // Descriptions read again when asked for are the many small ones; one of
+  // more than this is kept as read.
+  static constexpr std::size_t kLargestDeferred = std::size_t{1} << 20;
+
   // What reading a stored object added to the part since `since`, its
   // description at [begin, end) and what follows up to the next key, is
-  // dropped for where that text stands, unless the description makes up
-  // most of its file (a package whose subprograms are all nested in it):
-  // reading that again would parse most of the file a second time, and hold
-  // as much while it is read.
-  void deferUnlessMostOfTheFile(FileObject& stored, const StorePart::Mark& since, const char* begin,
-                                SourcePlace beginAt, const char* end) {
+  // dropped for where that text stands, unless the description is large or
+  // makes up most of its file (a package, its subprograms nested in it or
+  // a list of refs to them): reading it again would cost a second parse of
+  // it on one thread, and hold as much while it is read.
+  void deferUnlessLarge(FileObject& stored, const StorePart::Mark& since, const char* begin,
+                        SourcePlace beginAt, const char* end) {
     const auto size = static_cast<std::size_t>(end - begin);
-    if (size <= text_.size() / 2) {
+    if (size <= kLargestDeferred && size <= text_.size() / 2) {
       part_.defer(stored, since, static_cast<std::size_t>(begin - text_.data()),
                   std::string_view(begin, size), beginAt);
     }
@@ -218,8 +222,7 @@ class DocumentReader {
       ondemand::object description = objectOf(text);
       readDescription(description.begin().value(), description.end().value(), *object);
       if (part_.defers()) {
-        deferUnlessMostOfTheFile(*object, since, begin, beginAt,
-                                 document_->current_location().value());
+        deferUnlessLarge(*object, since, begin, beginAt, document_->current_location().value());
       }
     }
   }

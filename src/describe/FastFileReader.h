@@ -28,7 +28,7 @@ class FastFileReader {
   // of the store. False when it gave up, with the part partly filled: the
   // exact reader then reads the file into a new part.
   // A part that defers its stored objects (StorePart::defers()) keeps of
-  // each, unless it makes up most of the file, only where it stands.
+  // each, unless it is large, only where it stands.
   bool read(StorePart& part, std::string_view text);
   // Reads one stored object's description again, `text` (followed by
   // kPadding bytes) beginning with its opening brace, which is at `at` in its
