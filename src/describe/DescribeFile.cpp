@@ -49,13 +49,13 @@ struct FileReading {
   FastFileReader fastReader;
 };
 
-// The readings of the files being read. Reading a file takes about twice
-// its size (its text and the parser's index of it), so files are read side by
-// side only while those being read add up to at most half of all the files:
-// the readings then take at most about the input's size, where the objects
-// that the store builds from it take about twice that, so reading side by
-// side adds little to the peak of a run. A file larger than that, or one whose
-// size is not known before it is read (a pipe), is read alone.
+// The readings of the files being read. Reading a file takes two to three
+// times its size (its text and the parser's index of it), so files are read
+// side by side only while those being read add up to at most half of all the
+// files: the readings then take somewhat more than the input's size, about
+// what a package's model takes once loaded, which is the peak of a load
+// where the store keeps little beyond the names (DeferredDescriptions). A file larger than that, or
+// one whose size is not known before it is read (a pipe), is read alone.
 class ReadingPool {
  public:
   ReadingPool(std::uintmax_t totalBytes, std::size_t files)
@@ -143,15 +143,15 @@ class ReadingPool {
 // one after another.
 class StoreBuilder {
  public:
-  // With `defers`, the fast reader keeps of each stored object of a file
-  // that describes several only where its description stands
-  // (DeferredDescriptions), for the files that read() is told it may.
+  // With `defers`, the fast reader keeps of each small stored object only
+  // where its description stands (DeferredDescriptions), in the files that
+  // read() is told may be read again.
   StoreBuilder(std::vector<std::string> sourceNames, bool defers)
       : store_(std::make_shared<Store>()), failures_(sourceNames.size()) {
     store_->sourceNames = std::move(sourceNames);
     store_->parts.resize(store_->sourceNames.size());
     if (defers) {
-      store_->deferred = std::make_unique<describe_file::DeferredDescriptions>(*store_);
+      store_->deferred = std::make_unique<DeferredDescriptions>(*store_);
     }
   }
 
@@ -198,8 +198,7 @@ class StoreBuilder {
     return true;
   }
 
-  void setSource(std::size_t source,
-                 std::unique_ptr<describe_file::DeferredDescriptions::Source> text) {
+  void setSource(std::size_t source, std::unique_ptr<DeferredDescriptions::Source> text) {
     store_->deferred->setSource(source, std::move(text));
   }
 

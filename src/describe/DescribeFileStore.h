@@ -566,8 +566,8 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   // The stored objects of all parts, by their names in UTF-8, the parts' own,
   // in the shard of each name.
   std::array<std::unordered_map<std::string_view, FileObject*>, describe_file::kNameShards> byName;
-  // Reads the descriptions of deferred stored objects again; null when the
-  // store has none.
+  // Reads the descriptions of deferred stored objects again; null when its
+  // descriptions are all kept as read.
   std::unique_ptr<describe_file::DeferredDescriptions> deferred;
 
   Store();
