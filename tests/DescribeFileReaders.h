@@ -190,7 +190,9 @@ class DatabaseDump {
       if (const auto* nested = std::get_if<std::shared_ptr<MetadataObject>>(&value)) {
         this->object(*nested, depth + 1);
       } else {
-        text_ += std::string(variantKindName(value)) + " " + inQuotes(toText(value)) + "\n";
+        text_ += std::string(variantKindName(value)) + " ";
+        orFailure([&] { text_ += inQuotes(toText(value)); });  // Null is no text
+        text_ += "\n";
       }
     }
   }

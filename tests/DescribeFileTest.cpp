@@ -641,7 +641,7 @@ std::vector<std::pair<std::string, std::string>> severalStoredObjects() {
        "\xEF\xBB\xBF{\"objects\": {\r\n\"A\\u00e9\\\"\": {\"type\": -7, \"attributes\": [\r\n"
        "{\"value\": \"x\\ty\\u0000\", \"name\": \"n\\/m\"}, {\"name\": \"\"}]},\r\n"
        "\"B\": {\"attributes\": {\"\": {}, \"r\": {\"ref\": \"A\u00e9\\\"\"}, \"\\u00e9\": "
-       "1.5e3}}}}"},
+       "1.5e3, \"z\": null}}}}"},
       {"refs and places",
        "{\"objects\": {\"A\": {\"type\": 16,\n\t\"attributes\": {\"self\": {\"ref\": \"A\"},\n"
        "  \"next\": {\"ref\": \"B\"}, \"none\": {},\n\t\t\"list\": {\"attributes\": [\n"
@@ -673,6 +673,24 @@ TEST(DescribeFileDeferred, DescriptionsReadAgainGiveWhatTheyGaveWhenKeptWhole) {
     EXPECT_EQ(DatabaseDump::of(*DescribeFileDatabase::load(read)),
               DatabaseDump::of(
                   *DescribeFileDatabase::load(read, DescribeFileDatabase::kMaxFileBytes, true)));
+  }
+}
+
+// As an object kept whole is: a ref and the stored object's name give the
+// very object that is held, whether it was read again or not.
+TEST(DescribeFileDeferred, AStoredObjectIsTheSameObjectWhileItIsHeld) {
+  const std::string text = R"({"objects": {"A": {"type": 16, "attributes": {"self": {"ref": "A"},)"
+                           R"( "b": {"ref": "B"}, "c": {"ref": "B"}}}, "B": {"type": 12}}})";
+  for (const bool keepWhole : {false, true}) {
+    SCOPED_TRACE(keepWhole ? "kept whole" : "read again");
+    auto database = DescribeFileDatabase::parse(text, "t.json", keepWhole);
+    const ObjectPtr a = describeIn(*database, u"A");
+    EXPECT_EQ(describeIn(*database, u"A"), a);
+    EXPECT_EQ(objectAttribute(*a, u"self"), a);
+    const ObjectPtr b = objectAttribute(*a, u"b");
+    EXPECT_EQ(objectAttribute(*a, u"c"), b);
+    EXPECT_EQ(a->attribute(u"b")->value(), a->attribute(u"b")->defaultValue());
+    EXPECT_EQ(describeIn(*database, u"B"), b);
   }
 }
 

@@ -127,6 +127,20 @@ void DeferredDescriptions::referredTo(const FileObject& stored) {
       1, std::memory_order_relaxed);
 }
 
+std::shared_ptr<MetadataObject> DeferredDescriptions::handOut(FileObject& stored) {
+  const std::size_t source = stored.part().source();
+  const std::size_t index = stored.deferredIndex();
+  Slot& slot = slots_[source][index];
+  const std::lock_guard guard(lockFor(source, index));
+  if (std::shared_ptr<DeferredObject> held = slot.handedOut.lock()) {
+    return held;
+  }
+  // Not made with make_shared, for the reason readAgain() gives.
+  std::shared_ptr<DeferredObject> object(new DeferredObject(stored));
+  slot.handedOut = object;
+  return object;
+}
+
 std::shared_ptr<StorePart> DeferredDescriptions::read(FileObject& stored) {
   const StorePart& file = stored.part();
   const std::size_t index = stored.deferredIndex();

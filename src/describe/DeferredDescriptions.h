@@ -64,8 +64,13 @@ class DeferredDescriptions {
   // when the file no longer holds what it held when it was read.
   std::shared_ptr<StorePart> read(FileObject& stored);
 
+  // The object that stands for `stored`: the same one while it is held, as
+  // an object kept whole is handed out as the same object each time.
+  std::shared_ptr<MetadataObject> handOut(FileObject& stored);
+
  private:
   struct Slot {
+    std::weak_ptr<DeferredObject> handedOut;
     std::weak_ptr<StorePart> held;
     std::shared_ptr<StorePart> kept;  // for a description that several refs name
     std::atomic<std::uint32_t> referrals{0};

@@ -174,7 +174,7 @@ std::shared_ptr<const void> StorePart::owner() const {
 
 std::shared_ptr<MetadataObject> StorePart::share(FileObject& object) const {
   if (object.deferred()) {
-    return std::make_shared<DeferredObject>(object);
+    return store_.deferred->handOut(object);
   }
   return std::shared_ptr<MetadataObject>(owner(), &object);
 }
