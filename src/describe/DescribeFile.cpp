@@ -49,17 +49,17 @@ struct FileReading {
   FastFileReader fastReader;
 };
 
-// The readings of the files being read. Reading a file takes two to three
-// times its size (its text and the parser's index of it), so files are read
-// side by side only while those being read add up to at most half of all the
-// files: the readings then take somewhat more than the input's size, about
-// what a package's model takes once loaded, which is the peak of a load
-// where the store keeps little beyond the names (DeferredDescriptions). A file larger than that, or
-// one whose size is not known before it is read (a pipe), is read alone.
+// The readings of the files being read. Reading a file takes about its size:
+// its text, and the parser's index of one stored object's description at a
+// time (FastFileReader). All files are read side by side, the readings then
+// taking about the input's size, which is below what the package's model
+// takes once loaded, the peak of a load where the store keeps little beyond
+// the names (DeferredDescriptions). A file whose size is not known before it
+// is read (a pipe) is read alone.
 class ReadingPool {
  public:
   ReadingPool(std::uintmax_t totalBytes, std::size_t files)
-      : budget_(std::max<std::uintmax_t>(totalBytes / 2, 1)), filesToBegin_(files) {}
+      : budget_(std::max<std::uintmax_t>(totalBytes, 1)), filesToBegin_(files) {}
   ReadingPool(const ReadingPool&) = delete;
   ReadingPool& operator=(const ReadingPool&) = delete;
   // A reading holds its file's text and the parser's index of it, each in

@@ -91,6 +91,103 @@ struct OpenLists {
   std::deque<UniqueNames> uniqueNames;
 };
 
+// The top level of a describe file, {"objects": {NAME: DESCRIPTION, ...}},
+// walked here so that the parser indexes one stored object's description at
+// a time, not the whole file: its index takes about as much as the text it
+// covers. Only the extent of each description is found here; the parser
+// checks each one whole, and whatever is not plainly of the form is a doubt.
+class TopLevel {
+ public:
+  TopLevel(std::string_view text, std::size_t from)
+      : at_(text.data() + from), end_(text.data() + text.size()) {}
+
+  bool take(char expected) {
+    skipBlanks();
+    if (at_ != end_ && *at_ == expected) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+
+  void expect(char expected) {
+    if (!take(expected)) {
+      doubt();
+    }
+  }
+
+  bool atEnd() {
+    skipBlanks();
+    return at_ == end_;
+  }
+
+  // A string with its quotes.
+  std::string_view quoted() {
+    skipBlanks();
+    if (at_ == end_ || *at_ != '"') {
+      doubt();
+    }
+    const char* const begin = at_++;
+    skipString();
+    return {begin, static_cast<std::size_t>(at_ - begin)};
+  }
+
+  // A value in braces, to its closing brace. Brackets of either kind are
+  // counted alike: where they do not pair, the parser finds the fault.
+  std::string_view braces() {
+    skipBlanks();
+    if (at_ == end_ || *at_ != '{') {
+      doubt();
+    }
+    const char* const begin = at_;
+    std::size_t depth = 0;
+    while (at_ != end_) {
+      switch (*at_++) {
+        case '"':
+          skipString();
+          break;
+        case '{':
+        case '[':
+          ++depth;
+          break;
+        case '}':
+        case ']':
+          if (--depth == 0) {
+            return {begin, static_cast<std::size_t>(at_ - begin)};
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    doubt();
+  }
+
+ private:
+  // Past the closing quote of a string whose opening quote is behind.
+  void skipString() {
+    while (at_ != end_) {
+      const char next = *at_++;
+      if (next == '"') {
+        return;
+      }
+      if (next == '\\' && at_ != end_) {
+        ++at_;
+      }
+    }
+    doubt();
+  }
+
+  void skipBlanks() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) {
+      ++at_;
+    }
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
 class DocumentReader {
   static constexpr std::size_t kMaxDepth = 256;  // descriptions inside descriptions
 
@@ -105,20 +202,22 @@ class DocumentReader {
         uniqueNames_(lists.uniqueNames) {}
 
   void read(ondemand::parser& parser) {
-    const std::string_view json = text_.substr(skipped_);
-    ondemand::document document =
-        parser.iterate(json.data(), json.size(), json.size() + FastFileReader::kPadding);
-    document_ = &document;
-    bool seenObjects = false;
-    for (ondemand::field field : document.get_object()) {
-      if (seenObjects || keyOf(field) != "objects") {
-        doubt();
-      }
-      seenObjects = true;
-      readObjects(field.value());
+    TopLevel top(text_, skipped_);
+    top.expect('{');
+    if (unquoted(parser, top.quoted()) != "objects") {
+      doubt();
+    }
+    top.expect(':');
+    top.expect('{');
+    if (!top.take('}')) {
+      do {
+        readStoredObject(parser, top);
+      } while (top.take(','));
+      top.expect('}');
     }
     // Past the top-level object there are only blanks.
-    if (!seenObjects || document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+    top.expect('}');
+    if (!top.atEnd()) {
       doubt();
     }
   }
@@ -175,16 +274,7 @@ class DocumentReader {
 
   // The text of one stored object's description, which is the whole text.
   void readOne(ondemand::parser& parser, FileObject& description) {
-    ondemand::document document =
-        parser.iterate(text_.data(), text_.size(), text_.size() + FastFileReader::kPadding);
-    if (document.type().value() != ondemand::json_type::object) {
-      doubt();
-    }
-    ondemand::object braces = document.get_object().value();
-    readDescription(braces.begin().value(), braces.end().value(), description);
-    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
-      doubt();
-    }
+    readPiece(parser, text_, description);
   }
 
  private:
@@ -207,24 +297,55 @@ class DocumentReader {
     }
   }
 
-  void readObjects(ondemand::value value) {
-    for (ondemand::field field : objectOf(value)) {
-      const char* keyAt = field.key().raw() - 1;
-      const std::string_view name = wellFormed(keyOf(field));
-      FileObject* object = part_.newStoredObject(name, placeAt(keyAt));
-      if (object == nullptr) {
+  void readStoredObject(ondemand::parser& parser, TopLevel& top) {
+    const std::string_view key = top.quoted();
+    FileObject* object =
+        part_.newStoredObject(wellFormed(unquoted(parser, key)), placeAt(key.data()));
+    if (object == nullptr) {
+      doubt();
+    }
+    top.expect(':');
+    const StorePart::Mark since = part_.mark();
+    const std::string_view description = top.braces();
+    const SourcePlace beginAt = placeAt(description.data());
+    readPiece(parser, description, *object);
+    if (part_.defers()) {
+      deferUnlessLarge(*object, since, description.data(), beginAt,
+                       description.data() + description.size());
+    }
+  }
+
+  // One description in braces, `piece` of the text, parsed on its own.
+  void readPiece(ondemand::parser& parser, std::string_view piece, FileObject& description) {
+    ondemand::document document = parser.iterate(piece.data(), piece.size(), paddedFrom(piece));
+    ondemand::object braces = document.get_object().value();
+    readDescription(braces.begin().value(), braces.end().value(), description);
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+      doubt();
+    }
+  }
+
+  // The bytes that may be read from the start of `piece`: the rest of the
+  // text and the padding after it.
+  std::size_t paddedFrom(std::string_view piece) const {
+    return static_cast<std::size_t>(text_.data() + text_.size() - piece.data()) +
+           FastFileReader::kPadding;
+  }
+
+  // The text of a string found by TopLevel, unescaped by the parser if it
+  // holds an escape. Valid until the parser parses again.
+  std::string_view unquoted(ondemand::parser& parser, std::string_view quoted) {
+    const std::string_view inside = quoted.substr(1, quoted.size() - 2);
+    if (inside.find('\\') == std::string_view::npos) {
+      // As the parser would, a control character is refused.
+      if (std::any_of(inside.begin(), inside.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
         doubt();
       }
-      const StorePart::Mark since = part_.mark();
-      ondemand::value& text = field.value();
-      const char* begin = text.raw_json_token().data();
-      const SourcePlace beginAt = placeAt(begin);
-      ondemand::object description = objectOf(text);
-      readDescription(description.begin().value(), description.end().value(), *object);
-      if (part_.defers()) {
-        deferUnlessLarge(*object, since, begin, beginAt, document_->current_location().value());
-      }
+      return inside;
     }
+    ondemand::document document = parser.iterate(quoted.data(), quoted.size(), paddedFrom(quoted));
+    return document.get_string().value();
   }
 
   // The keys of a description from `field` on; a description in braces
@@ -428,7 +549,6 @@ class DocumentReader {
   std::string_view text_;
   std::size_t skipped_;
   Lines lines_;
-  ondemand::document* document_ = nullptr;  // while a whole file is read
   std::deque<std::vector<FileAttribute>>& lists_;
   std::deque<UniqueNames>& uniqueNames_;
   std::size_t openLists_ = 0;
