@@ -159,6 +159,7 @@ std::shared_ptr<StorePart> DeferredDescriptions::read(FileObject& stored) {
   }
   if (slot.referrals.load(std::memory_order_relaxed) > 1 && keeps_.load()) {
     slot.kept = description;
+    slot.keptRoot.store(&description->objects[0], std::memory_order_release);
   }
   slot.held = description;
   return description;
@@ -178,6 +179,7 @@ void DeferredDescriptions::stopKeeping() {
       std::shared_ptr<StorePart> kept;
       {
         const std::lock_guard lock(lockFor(source, index));
+        slot.keptRoot.store(nullptr, std::memory_order_release);
         kept = std::move(slot.kept);
       }
     }
@@ -196,6 +198,7 @@ std::shared_ptr<StorePart> DeferredDescriptions::readAgain(const StorePart& file
   std::unique_ptr<Scratch> scratch = takeScratch();
   scratch->text.resize(where.size);
   FileObject& root = description->newObject(stored.place());
+  description->setDescribed(stored);
   const bool same =
       sources_[file.source()]->read(where.offset, where.size, scratch->text.data()) &&
       DeferredDescription::hashOf(scratch->text.text()) == where.hash &&

@@ -64,6 +64,13 @@ class DeferredDescriptions {
   // when the file no longer holds what it held when it was read.
   std::shared_ptr<StorePart> read(FileObject& stored);
 
+  // The description of `stored` if it is kept once read, else null; any
+  // thread, without a lock.
+  FileObject* keptDescription(const FileObject& stored) const {
+    return slots_[stored.part().source()][stored.deferredIndex()].keptRoot.load(
+        std::memory_order_acquire);
+  }
+
   // The object that stands for `stored`: the same one while it is held, as
   // an object kept whole is handed out as the same object each time.
   std::shared_ptr<MetadataObject> handOut(FileObject& stored);
@@ -72,7 +79,8 @@ class DeferredDescriptions {
   struct Slot {
     std::weak_ptr<DeferredObject> handedOut;
     std::weak_ptr<StorePart> held;
-    std::shared_ptr<StorePart> kept;  // for a description that several refs name
+    std::shared_ptr<StorePart> kept;             // for a description that several refs name
+    std::atomic<FileObject*> keptRoot{nullptr};  // the description in `kept`
     std::atomic<std::uint32_t> referrals{0};
   };
   struct Scratch;

@@ -108,10 +108,21 @@ const FileAttribute& FileObject::atPosition(std::int32_t position) {
   return storedAttribute(static_cast<std::size_t>(position));
 }
 
+const void* FileObject::identity() const {
+  return part_->identityOf(*this);
+}
+
 MetadataObject& FileObject::lent(const FileAttribute& attribute,
                                  std::shared_ptr<MetadataObject>& holder) {
-  if (FileObject* object = attribute.object(); object != nullptr && !object->deferred()) {
-    return *object;
+  if (FileObject* object = attribute.object(); object != nullptr) {
+    if (!object->deferred()) {
+      return *object;
+    }
+    // A named type that many refs name is read once and kept: lent as it
+    // is kept, without taking the lock of its description on every ref.
+    if (FileObject* kept = object->part().store().deferred->keptDescription(*object)) {
+      return *kept;
+    }
   }
   holder = toMetadataObject(attribute.value());  // fails for every value but an object
   return *holder;

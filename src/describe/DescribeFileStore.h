@@ -166,7 +166,8 @@ class FileObject final : public MetadataObject {
                                   std::shared_ptr<MetadataObject>& holder) override {
     return lent(atPosition(position), holder);
   }
-  const void* identity() const override { return this; }
+  // A description read again is the stored object it describes.
+  const void* identity() const override;
 
   // This object, sharing what it lives in; for a deferred stored object,
   // what reads its description when it is first asked for.
@@ -460,6 +461,13 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
     return name == kNoName ? nullptr : names_->namesById_[name];
   }
 
+  // For a part of one description read again: its first object is the
+  // description of `stored`, and has its identity.
+  void setDescribed(const FileObject& stored) { described_ = &stored; }
+  const void* identityOf(const FileObject& object) const {
+    return described_ != nullptr && &object == &objects[0] ? described_ : &object;
+  }
+
   BlockSequence<FileObject> objects;
   BlockSequence<FileAttribute> attributes;  // each object's one after another
   TextBlocks texts;
@@ -469,6 +477,7 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
  private:
   Store& store_;
   std::shared_ptr<Store> sharedStore_;  // for a part of one description, which shares the store
+  const FileObject* described_ = nullptr;
   std::uint32_t source_;
   std::unordered_map<std::string_view, FileObject*> byName_;
   std::vector<NamedObject> named_;
