@@ -64,6 +64,7 @@ class TemporaryFile {
   }
 
   void write(std::string_view contents) {
+    const std::size_t begin = written_;
     while (!contents.empty()) {
       const ssize_t written = ::write(fd_, contents.data(), contents.size());
       if (written < 0 && errno == EINTR) {
@@ -73,13 +74,25 @@ class TemporaryFile {
         fail(target_, "cannot write " + path_.string(), errno);
       }
       contents.remove_prefix(static_cast<std::size_t>(written));
+      written_ += static_cast<std::size_t>(written);
     }
+    startWriteback(begin);
   }
 
   void setPermissions(mode_t mode) {
     if (::fchmod(fd_, mode) != 0) {
       fail(target_, "cannot set the permissions of " + path_.string(), errno);
     }
+  }
+
+  // The disk starts on what was written while the rest is made, so that the
+  // sync at the end waits only for the last of it. Only a hint: the sync
+  // still makes all of it durable.
+  void startWriteback([[maybe_unused]] std::size_t from) {
+#if defined(__linux__)
+    ::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(written_ - from),
+                      SYNC_FILE_RANGE_WRITE);
+#endif
   }
 
   void syncAndClose() {
@@ -104,6 +117,7 @@ class TemporaryFile {
   fs::path target_;
   fs::path path_;
   int fd_ = -1;
+  std::size_t written_ = 0;
   bool renamed_ = false;
 };
 

@@ -131,7 +131,18 @@ std::optional<char32_t> decodeUtf8(std::string_view& bytes) {
   return codePoint;
 }
 
+// Sixteen units at a time where it can: the loop over a block is one that
+// the compiler makes vector code of.
 std::size_t endOfAscii(std::u16string_view text, std::size_t position) {
+  constexpr std::size_t kBlock = 16;
+  while (text.size() - position >= kBlock) {
+    char16_t any = 0;
+    for (std::size_t unit = 0; unit < kBlock; ++unit)
+      any |= text[position + unit];
+    if (any >= 0x80)
+      break;
+    position += kBlock;
+  }
   while (position < text.size() && text[position] < 0x80)
     ++position;
   return position;
@@ -176,10 +187,14 @@ void utf16ToUtf8(std::u16string_view utf16, std::string& result) {
     // not decoded and encoded a character at a time.
     const std::size_t asciiEnd = endOfAscii(utf16, position);
     if (asciiEnd > position) {
-      std::size_t out = result.size();
-      result.resize(out + (asciiEnd - position));
-      while (position < asciiEnd)
-        result[out++] = static_cast<char>(utf16[position++]);
+      const std::size_t length = asciiEnd - position;
+      const std::size_t out = result.size();
+      result.resize(out + length);
+      char* const to = result.data() + out;
+      const char16_t* const from = utf16.data() + position;
+      for (std::size_t unit = 0; unit < length; ++unit)
+        to[unit] = static_cast<char>(from[unit]);
+      position = asciiEnd;
       continue;
     }
     const char32_t codePoint = decodeUtf16(utf16, position);
