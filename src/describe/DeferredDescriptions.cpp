@@ -123,8 +123,13 @@ void DeferredDescriptions::prepare() {
 }
 
 void DeferredDescriptions::referredTo(const FileObject& stored) {
-  slots_[stored.part().source()][stored.deferredIndex()].referrals.fetch_add(
-      1, std::memory_order_relaxed);
+  // Only whether more than one ref names it counts: a named type that
+  // thousands of refs name is not written to by every thread for each.
+  std::atomic<std::uint32_t>& referrals =
+      slots_[stored.part().source()][stored.deferredIndex()].referrals;
+  if (referrals.load(std::memory_order_relaxed) < 2) {
+    referrals.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 std::shared_ptr<MetadataObject> DeferredDescriptions::handOut(FileObject& stored) {
