@@ -207,6 +207,30 @@ TEST(DescribeFileAttributes, ByNameGivesTheFirstOfThatName) {
   EXPECT_EQ(package->attribute(u"y\0z"s)->value(), Variant(std::int32_t{3}));
 }
 
+TEST(DescribeFileAttributes, ByNameFindsEachOfThousandsOfDistinctNames) {
+  // In a package's description and in a small stored object, which is read
+  // again from the file's names when asked for.
+  constexpr int kNames = 3000;
+  std::string entries;
+  for (int number = 0; number < kNames; ++number) {
+    entries += (number == 0 ? "" : ", ") + std::string("{\"name\": \"N_") + std::to_string(number) +
+               "\", \"value\": " + std::to_string(number) + "}";
+  }
+  auto database =
+      DescribeFileDatabase::parse(R"({"objects": {"A": {"attributes": [)" + entries +
+                                  R"(]}, "B": {"attributes": {"N_2999": -1, "N_7": -2}}}})");
+  auto package = describeIn(*database, u"A");
+  ASSERT_EQ(package->count(), kNames);
+  for (int number = 0; number < kNames; ++number) {
+    const std::u16string name = u"N_" + utf8ToUtf16(std::to_string(number)).value();
+    ASSERT_EQ(package->attribute(name)->value(), Variant(std::int32_t{number})) << number;
+  }
+  auto small = describeIn(*database, u"B");
+  EXPECT_EQ(small->attribute(u"N_2999")->value(), Variant(std::int32_t{-1}));
+  EXPECT_EQ(small->attribute(u"N_7")->value(), Variant(std::int32_t{-2}));
+  EXPECT_THROW(small->attribute(u"N_8"), Failure);
+}
+
 TEST(DescribeFileAttributes, NoAttributesKeyMeansNone) {
   auto database = DescribeFileDatabase::parse(R"({"objects": {"A": {"type": 12}}})");
   EXPECT_EQ(describeIn(*database, u"A")->count(), 0);

@@ -257,19 +257,63 @@ std::size_t StorePart::addRef(std::string_view name, SourcePlace place) {
   return refs.size() - 1;
 }
 
+NameId AttributeNameTable::find(std::string_view utf8) const {
+  if (slots_.empty()) {
+    return kNoName;
+  }
+  const std::size_t hash = hashOf(utf8);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const NameId name = slots_[slot];
+    if (name == kNoName || (hashes_[name] == hash && entries_[name].utf8 == utf8)) {
+      return name;
+    }
+  }
+}
+
+NameId AttributeNameTable::add(std::string_view utf8, std::u16string text) {
+  // At most half of the slots are taken, so that a probe ends soon.
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    grow();
+  }
+  const auto id = static_cast<NameId>(entries_.size());
+  const std::size_t hash = hashOf(utf8);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot] != kNoName) {
+    slot = (slot + 1) & mask;
+  }
+  slots_[slot] = id;
+  byId_.push_back(&entries_.emplace_back(utf8, std::move(text), id).name);
+  hashes_.push_back(hash);
+  return id;
+}
+
+void AttributeNameTable::grow() {
+  slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kNoName);
+  const std::size_t mask = slots_.size() - 1;
+  for (NameId name = 0; name < hashes_.size(); ++name) {
+    std::size_t slot = hashes_[name] & mask;
+    while (slots_[slot] != kNoName) {
+      slot = (slot + 1) & mask;
+    }
+    slots_[slot] = name;
+  }
+}
+
 NameId StorePart::knownAttributeName(std::string_view utf8) {
   RecentName& recent = recentNames_[recentSlot(utf8)];
   if (recent.name == kNoName || recent.utf8 != utf8) {
-    auto found = names_->attributeNames_.find(utf8);
-    if (found == names_->attributeNames_.end()) {
+    const NameId found = names_->attributeNames_.find(utf8);
+    if (found == kNoName) {
       return kNoName;
     }
-    recent = RecentName{found->first, found->second.id};
+    recent = RecentName{names_->attributeNames_.utf8(found), found};
   }
   return recent.name;
 }
 
-NameId StorePart::attributeName(std::string_view utf8, std::u16string_view text) {
+NameId StorePart::attributeName(std::string_view utf8, std::u16string text) {
   const NameId known = knownAttributeName(utf8);
   if (known != kNoName) {
     return known;
@@ -278,10 +322,7 @@ NameId StorePart::attributeName(std::string_view utf8, std::u16string_view text)
     // Reading the file found every name that it holds.
     throw changedWhileRead(store_.sourceNames[source_]);
   }
-  const auto id = static_cast<NameId>(namesById_.size());
-  auto added = attributeNames_.emplace(std::string(utf8), AttributeName(text, id)).first;
-  namesById_.push_back(&added->second);
-  return id;
+  return attributeNames_.add(utf8, std::move(text));
 }
 
 NameId StorePart::attributeName(std::string_view utf8) {

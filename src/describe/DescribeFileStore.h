@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -39,8 +41,8 @@ inline std::uint32_t saturated(std::size_t number) {
 
 // An attribute name, kept once for all attributes of that name.
 struct AttributeName {
-  AttributeName(std::u16string_view name, std::uint32_t number)
-      : text(name), sketch(sketchOf(name)), id(number) {}
+  AttributeName(std::u16string name, std::uint32_t number)
+      : text(std::move(name)), sketch(sketchOf(text)), id(number) {}
 
   // The length and three characters of a name, told from another name's in
   // one compare: names of the same length (DataType, DataSize, TypeName)
@@ -75,6 +77,35 @@ class StoredText {
 // The number of an attribute name among the store's names.
 using NameId = std::uint32_t;
 constexpr NameId kNoName = std::numeric_limits<NameId>::max();
+
+// The attribute names of a file, each kept once and numbered in the order
+// met. Open addressing over the names' numbers: a map node per name cost a
+// quarter of reading a file whose list holds 50,000 distinct entry names.
+// Lookups may run on several threads while nothing is added.
+class AttributeNameTable {
+ public:
+  // kNoName when the name is not there.
+  NameId find(std::string_view utf8) const;
+  // A name not there yet; `text` is its UTF-16.
+  NameId add(std::string_view utf8, std::u16string text);
+  const AttributeName& operator[](NameId name) const { return *byId_[name]; }
+  std::string_view utf8(NameId name) const { return entries_[name].utf8; }
+
+ private:
+  struct Entry {
+    Entry(std::string_view nameUtf8, std::u16string text, NameId id)
+        : utf8(nameUtf8), name(std::move(text), id) {}
+    std::string utf8;
+    AttributeName name;
+  };
+  static std::size_t hashOf(std::string_view utf8) { return std::hash<std::string_view>()(utf8); }
+  void grow();
+
+  std::deque<Entry> entries_;               // by number; they do not move
+  std::vector<const AttributeName*> byId_;  // into entries_
+  std::vector<std::size_t> hashes_;         // by number
+  std::vector<NameId> slots_;               // a power of two of them, kNoName where free
+};
 
 // One attribute as the store keeps it, in 16 bytes: millions of them make up
 // most of the store. The attribute handed out is a FileAttributeHandle.
@@ -454,11 +485,11 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
   bool resolveRefsNow();
 
   // The name kept once for every attribute of that name in the part.
-  NameId attributeName(std::string_view utf8, std::u16string_view text);
+  NameId attributeName(std::string_view utf8, std::u16string text);
   NameId attributeName(std::string_view utf8);
   // Null for kNoName.
   const AttributeName* attributeNameOf(NameId name) const {
-    return name == kNoName ? nullptr : names_->namesById_[name];
+    return name == kNoName ? nullptr : &names_->attributeNames_[name];
   }
 
   // For a part of one description read again: its first object is the
@@ -485,24 +516,17 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
   bool defers_ = false;
   std::vector<DeferredDescription> deferred_;
 
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>()(text);
-    }
-  };
   // The names of this part, or of the file's part for a description read
   // again, which only looks them up.
   const StorePart* names_;
-  std::unordered_map<std::string, AttributeName, NameHash, std::equal_to<>> attributeNames_;
-  std::vector<const AttributeName*> namesById_;  // into attributeNames_
+  AttributeNameTable attributeNames_;
 
   // The names met last, by their length, first, middle and last byte: the
   // same dozen names make nearly all of a file's keys, and finding one here
   // costs one compare where the map hashes the whole name. The last byte
   // tells apart the names of entries numbered in turn (P_1, P_2, ...).
   struct RecentName {
-    std::string_view utf8;  // the key in attributeNames_
+    std::string_view utf8;  // as attributeNames_ keeps it
     NameId name = kNoName;
   };
   NameId knownAttributeName(std::string_view utf8);
