@@ -1,9 +1,11 @@
 #include "describe/DeferredDescriptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "common/Parallel.h"
 #include "describe/FastFileReader.h"
 #include "describe/PaddedText.h"
 
@@ -106,7 +108,28 @@ std::unique_ptr<DeferredDescriptions::Source> DeferredDescriptions::openFile(
 DeferredDescriptions::DeferredDescriptions(Store& store)
     : store_(store), sources_(store.parts.size()) {}
 
-DeferredDescriptions::~DeferredDescriptions() = default;
+DeferredDescriptions::~DeferredDescriptions() {
+  // A slot's weak pointers are the last hold on the blocks that counted its
+  // description's part and object, made on whichever thread read it: freed
+  // one after another they took some 40 ms at the end of a load of 50,000.
+  constexpr std::size_t kSlotsATask = 4096;
+  std::vector<std::pair<std::size_t, std::size_t>> tasks;  // source, first slot
+  for (std::size_t source = 0; source < slots_.size(); ++source) {
+    for (std::size_t first = 0; first < slotCounts_[source]; first += kSlotsATask) {
+      tasks.emplace_back(source, first);
+    }
+  }
+  forEachIndex(tasks.size(), [&](std::size_t task) {
+    const auto [source, first] = tasks[task];
+    const std::size_t end = std::min(first + kSlotsATask, slotCounts_[source]);
+    for (std::size_t index = first; index < end; ++index) {
+      Slot& slot = slots_[source][index];
+      slot.handedOut.reset();
+      slot.held.reset();
+      slot.kept.reset();
+    }
+  });
+}
 
 void DeferredDescriptions::setSource(std::size_t source, std::unique_ptr<Source> text) {
   sources_[source] = std::move(text);
@@ -114,10 +137,12 @@ void DeferredDescriptions::setSource(std::size_t source, std::unique_ptr<Source>
 
 void DeferredDescriptions::prepare() {
   slots_.resize(store_.parts.size());
+  slotCounts_.assign(store_.parts.size(), 0);
   for (std::size_t source = 0; source < store_.parts.size(); ++source) {
     const std::size_t deferred = store_.parts[source]->deferred().size();
     if (deferred > 0) {
       slots_[source] = std::make_unique<Slot[]>(deferred);
+      slotCounts_[source] = deferred;
     }
   }
 }

@@ -97,6 +97,7 @@ class DeferredDescriptions {
   Store& store_;
   std::vector<std::unique_ptr<Source>> sources_;  // by source; null for a part kept whole
   std::vector<std::unique_ptr<Slot[]>> slots_;    // by source, then deferred index
+  std::vector<std::size_t> slotCounts_;           // by source
   std::array<std::mutex, 64> locks_;
   std::atomic<bool> keeps_{true};
   std::mutex scratchLock_;  // guards idle_
