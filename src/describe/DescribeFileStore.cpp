@@ -262,10 +262,12 @@ NameId AttributeNameTable::find(std::string_view utf8) const {
     return kNoName;
   }
   const std::size_t hash = hashOf(utf8);
+  const std::uint32_t check = checkOf(hash);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const NameId name = slots_[slot];
-    if (name == kNoName || (hashes_[name] == hash && entries_[name].utf8 == utf8)) {
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = slots_[at];
+    const NameId name = nameIn(slot);
+    if (name == kNoName || (checkIn(slot) == check && entries_[name].utf8 == utf8)) {
       return name;
     }
   }
@@ -278,27 +280,26 @@ NameId AttributeNameTable::add(std::string_view utf8, std::u16string text) {
   }
   const auto id = static_cast<NameId>(entries_.size());
   const std::size_t hash = hashOf(utf8);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  while (slots_[slot] != kNoName) {
-    slot = (slot + 1) & mask;
-  }
-  slots_[slot] = id;
+  place(id, hash);
   byId_.push_back(&entries_.emplace_back(utf8, std::move(text), id).name);
   hashes_.push_back(hash);
   return id;
 }
 
 void AttributeNameTable::grow() {
-  slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kNoName);
-  const std::size_t mask = slots_.size() - 1;
+  slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kFreeSlot);
   for (NameId name = 0; name < hashes_.size(); ++name) {
-    std::size_t slot = hashes_[name] & mask;
-    while (slots_[slot] != kNoName) {
-      slot = (slot + 1) & mask;
-    }
-    slots_[slot] = name;
+    place(name, hashes_[name]);
   }
+}
+
+void AttributeNameTable::place(NameId name, std::size_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (nameIn(slots_[at]) != kNoName) {
+    at = (at + 1) & mask;
+  }
+  slots_[at] = (std::uint64_t{checkOf(hash)} << 32) | name;
 }
 
 NameId StorePart::knownAttributeName(std::string_view utf8) {

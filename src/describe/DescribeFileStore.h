@@ -99,12 +99,24 @@ class AttributeNameTable {
     AttributeName name;
   };
   static std::size_t hashOf(std::string_view utf8) { return std::hash<std::string_view>()(utf8); }
+  // A slot holds a name's number and 32 other bits of its hash, so that a
+  // probe passes over other names without reading them: with tens of
+  // thousands of names, each read is a cache miss.
+  static std::uint32_t checkOf(std::size_t hash) {
+    return static_cast<std::uint32_t>((std::uint64_t{hash} * 0x9E3779B97F4A7C15u) >> 32);
+  }
+  static NameId nameIn(std::uint64_t slot) { return static_cast<NameId>(slot); }
+  static std::uint32_t checkIn(std::uint64_t slot) {
+    return static_cast<std::uint32_t>(slot >> 32);
+  }
+  static constexpr std::uint64_t kFreeSlot = kNoName;
   void grow();
+  void place(NameId name, std::size_t hash);
 
   std::deque<Entry> entries_;               // by number; they do not move
   std::vector<const AttributeName*> byId_;  // into entries_
-  std::vector<std::size_t> hashes_;         // by number
-  std::vector<NameId> slots_;               // a power of two of them, kNoName where free
+  std::vector<std::size_t> hashes_;         // by number, to grow
+  std::vector<std::uint64_t> slots_;        // a power of two of them
 };
 
 // One attribute as the store keeps it, in 16 bytes: millions of them make up
