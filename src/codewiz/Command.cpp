@@ -98,8 +98,8 @@ void reportFiles(const std::vector<InputFile>& files, const PackageCatalog& cata
   }
 }
 
-std::vector<std::u16string> storedObjectsOf(const std::vector<InputFile>& files) {
-  std::vector<std::u16string> names;
+std::vector<std::u16string_view> storedObjectsOf(const std::vector<InputFile>& files) {
+  std::vector<std::u16string_view> names;
   for (const InputFile& file : files)
     names.insert(names.end(), file.objectNames.begin(), file.objectNames.end());
   return names;

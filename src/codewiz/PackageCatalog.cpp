@@ -19,8 +19,8 @@ constexpr std::int32_t kPackageType = 16;
 // A longer list would hide the names that were probably meant.
 constexpr std::size_t kMostNamesListed = 10;
 
-bool describesPackage(Database& database, const std::u16string& name) {
-  std::u16string asked = name;
+bool describesPackage(Database& database, std::u16string_view name) {
+  std::u16string asked(name);
   try {
     const std::shared_ptr<MetadataObject> description = database.describe(asked);
     return description && description->type() == kPackageType;
@@ -32,7 +32,7 @@ bool describesPackage(Database& database, const std::u16string& name) {
 }  // namespace
 
 PackageCatalog::PackageCatalog(Database& database,
-                               const std::vector<std::u16string>& storedObjects) {
+                               const std::vector<std::u16string_view>& storedObjects) {
   // A schema's description holds tens of thousands of stored objects, each
   // described to learn its type: on several threads where the database allows.
   std::vector<char> isPackage(storedObjects.size(), 0);
@@ -42,8 +42,8 @@ PackageCatalog::PackageCatalog(Database& database,
   forEachIndex(storedObjects.size(), find, database.readsMayRunConcurrently());
   for (std::size_t index = 0; index < storedObjects.size(); ++index) {
     if (isPackage[index] != 0) {
-      packages_.push_back(storedObjects[index]);
-      packageSet_.insert(storedObjects[index]);
+      packages_.emplace_back(storedObjects[index]);
+      packageSet_.insert(packages_.back());
     }
   }
 }

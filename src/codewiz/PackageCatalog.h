@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -17,7 +18,7 @@ class PackageCatalog {
   // `storedObjects`: the names of every stored object that the inputs
   // describe, in their order; the packages among them are those whose
   // description has the package type.
-  PackageCatalog(Database& database, const std::vector<std::u16string>& storedObjects);
+  PackageCatalog(Database& database, const std::vector<std::u16string_view>& storedObjects);
 
   const std::vector<std::u16string>& packages() const { return packages_; }
   // Whether the name is one of packages(), as it stands.
