@@ -284,5 +284,72 @@ TEST_F(DescribeFilesSideBySide, BuildWhatReadingInOrderBuilds) {
   }
 }
 
+// One file of `count` objects FIRST_0 ... as objects() writes them, with
+// `middle` among them after the first half and `last` ending them: some
+// megabytes, which a load of that file alone shares out among the threads.
+std::string largeFile(int count, const std::string& middle, const std::string& last) {
+  std::string text = "{\"objects\": {\n";
+  for (int index = 0; index < count; ++index) {
+    const std::string name = "FIRST_" + std::to_string(index);
+    text += "\"" + name +
+            "\": {\"type\": 12, \"attributes\": {\"Position\": " + std::to_string(index) +
+            ", \"Self\": {\"ref\": \"" + name + "\"}, \"First\": {\"ref\": \"FIRST_0\"}}},\n";
+    if (index == count / 2 && !middle.empty()) {
+      text += middle + ",\n";
+    }
+  }
+  return text + last + "\n}}\n";
+}
+
+TEST_F(DescribeFilesSideBySide, ShareOutOneLargeFileAndBuildWhatReadingInOrderBuilds) {
+  // Among small descriptions, read again when asked for: one kept whole for
+  // its size, names escaped, attribute names met only late in the file, a
+  // stored object named by refs before and after it.
+  const std::string middle = R"("BIG": {"attributes": {"Text": ")" + std::string(1'200'000, 'x') +
+                             R"(", "Late": {"ref": "ESC_APED"}}})";
+  const std::string last =
+      R"("ESC\u005fAPED": {"type": 3, "attributes": {"\u00e9t\u00e9": 1, "OnlyHere": )"
+      R"({"attributes": [{"name": "Entry", "value": {"ref": "BIG"}}]}}}, "LAST": {})";
+  const std::vector<fs::path> files = write({largeFile(40'000, middle, last)});
+  ASSERT_GT(fs::file_size(files[0]), std::uintmax_t{5} << 20);
+
+  setParallelThreads(1);
+  const std::string expected = DatabaseText(*DescribeFileDatabase::load(files)).text();
+  ASSERT_NE(expected.find("ESC_APED at " + files[0].string() + ":40003:1 = 3 {\u00e9t\u00e9"),
+            std::string::npos);
+  for (unsigned threads : kThreadCounts) {
+    setParallelThreads(threads);
+    const auto sharedOut = DescribeFileDatabase::load(files);
+    ASSERT_EQ(DatabaseText(*sharedOut).text(), expected) << threads << " threads";
+  }
+}
+
+TEST_F(DescribeFilesSideBySide, ShareOutOneLargeFileAndReportTheFaultThatReadingInOrderReports) {
+  const struct {
+    const char* what;
+    std::string middle;
+    std::string last;
+  } faults[] = {
+      {"an unknown key", kTypo, R"("LAST": {})"},
+      {"a fault of the text", R"("BROKEN": {"attributes": {"a": 1,}})", R"("LAST": {})"},
+      {"a name described twice", R"("FIRST_3": {})", R"("LAST": {})"},
+      {"a ref to nothing, before a fault of the text",
+       R"("NOWHERE": {"attributes": {"r": {"ref": "NOWHERE_1"}}})", R"("LAST": {)"},
+      {"refs to nothing", R"("A": {"attributes": {"r": {"ref": "NOWHERE_1"}}})",
+       R"("B": {"attributes": {"r": {"ref": "NOWHERE_2"}}})"},
+      {"the top level unended", R"("A": {})", R"("LAST": {}} )"},
+  };
+  for (const auto& fault : faults) {
+    const std::vector<fs::path> files = write({largeFile(40'000, fault.middle, fault.last)});
+    setParallelThreads(1);
+    const std::string inOrder = faultOf(files);
+    ASSERT_TRUE(inOrder.starts_with(files[0].string() + ":")) << fault.what << ": " << inOrder;
+    for (unsigned threads : kThreadCounts) {
+      setParallelThreads(threads);
+      ASSERT_EQ(faultOf(files), inOrder) << fault.what << ", " << threads << " threads";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace codewiz

@@ -302,6 +302,15 @@ void AttributeNameTable::place(NameId name, std::size_t hash) {
   slots_[at] = (std::uint64_t{checkOf(hash)} << 32) | name;
 }
 
+void StorePart::addAttributeNamesOf(const StorePart& other) {
+  const AttributeNameTable& names = other.attributeNames_;
+  for (NameId name = 0; name < names.size(); ++name) {
+    if (knownAttributeName(names.utf8(name)) == kNoName) {
+      attributeName(names.utf8(name), names[name].text);
+    }
+  }
+}
+
 NameId StorePart::knownAttributeName(std::string_view utf8) {
   RecentName& recent = recentNames_[recentSlot(utf8)];
   if (recent.name == kNoName || recent.utf8 != utf8) {

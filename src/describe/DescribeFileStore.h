@@ -90,6 +90,7 @@ class AttributeNameTable {
   NameId add(std::string_view utf8, std::u16string text);
   const AttributeName& operator[](NameId name) const { return *byId_[name]; }
   std::string_view utf8(NameId name) const { return entries_[name].utf8; }
+  std::size_t size() const { return entries_.size(); }
 
  private:
   struct Entry {
@@ -465,6 +466,11 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
   }
   // Null when the file describes that name already.
   FileObject* newStoredObject(std::string_view name, SourcePlace place);
+  // Room for `count` more stored objects, when their number is known.
+  void reserveStoredObjects(std::size_t count) {
+    byName_.reserve(byName_.size() + count);
+    named_.reserve(named_.size() + count);
+  }
   // Null when the file describes no object of that name.
   FileObject* storedObject(std::string_view name) const;
   // A ref to the object of that name, for once all files are read; the
@@ -491,6 +497,15 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
   void defer(FileObject& stored, const Mark& since, std::size_t offset, std::string_view text,
              SourcePlace at);
   const std::vector<DeferredDescription>& deferred() const { return deferred_; }
+  // Makes `stored` a deferred stored object of this part, whose description
+  // another part read and deferred (`where`, one of its deferred()).
+  void adoptDeferred(FileObject& stored, const DeferredDescription& where) {
+    deferred_.push_back(where);
+    stored.setDeferred(deferred_.size() - 1);
+  }
+  // Adds the attribute names of `other`, a part that read some of this
+  // file's descriptions.
+  void addAttributeNamesOf(const StorePart& other);
 
   // Resolves the refs of a description read again, each to the object of
   // that name; false when one names nothing.

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "common/Parallel.h"
 
 namespace codewiz::describe_file {
 
@@ -210,9 +213,11 @@ class DocumentReader {
     top.expect(':');
     top.expect('{');
     if (!top.take('}')) {
-      do {
-        readStoredObject(parser, top);
-      } while (top.take(','));
+      if (!readSharedOut(top)) {
+        do {
+          readStoredObject(parser, top);
+        } while (top.take(','));
+      }
       top.expect('}');
     }
     // Past the top-level object there are only blanks.
@@ -281,6 +286,8 @@ class DocumentReader {
   // Descriptions read again when asked for are the many small ones; one of
   // more than this is kept as read.
   static constexpr std::size_t kLargestDeferred = std::size_t{1} << 20;
+  // The least of a file that one thread reads when a file is shared out.
+  static constexpr std::size_t kLeastShare = std::size_t{1} << 20;
 
   // What reading a stored object added to the part since `since`, its
   // description at [begin, end) and what follows up to the next key, is
@@ -295,6 +302,170 @@ class DocumentReader {
       part_.defer(stored, since, static_cast<std::size_t>(begin - text_.data()),
                   std::string_view(begin, size), beginAt);
     }
+  }
+
+  bool isDeferred(std::string_view description) const {
+    return description.size() <= kLargestDeferred && description.size() <= text_.size() / 2;
+  }
+
+  // A stored object as the top level of the file gives it.
+  struct StoredSpan {
+    std::string_view key;  // with its quotes
+    std::string_view description;
+  };
+
+  // Consecutive stored objects of a file read on one thread, into a part of
+  // their own, as far as the file's part needs them: their places, and of
+  // each deferred one what reading it found (StorePart::defer).
+  struct Share {
+    std::size_t first;  // of the spans
+    std::size_t end;
+    SourcePlace start;  // of the first one's key
+    std::unique_ptr<StorePart> part;
+    std::vector<SourcePlace> keyPlaces;    // by span, from `first`
+    std::vector<SourcePlace> beginPlaces;  // of each description
+    struct Found {
+      std::int32_t type;
+      bool hasType;
+      std::size_t count;
+      std::size_t refsEnd;  // of the share's part's refs
+    };
+    std::vector<Found> deferred;  // of the deferred spans, in order
+  };
+
+  // A large file whose descriptions are read again when asked for is read
+  // on the threads, a share of its stored objects each: what the file's part
+  // keeps of a deferred description (its type, attribute count, sizes, hash
+  // and refs, and the names it uses) does not depend on the part that read
+  // it. The part then takes the shares' findings in file order, and reads
+  // itself the descriptions it keeps whole. False, with `top` and the part
+  // as they were, when the file does not qualify or a share meets anything
+  // but well-formed descriptions: reading it on one thread then finds the
+  // same fault at the same place, or the first of several.
+  bool readSharedOut(TopLevel& top) {
+    const std::size_t threads = availableThreads();
+    if (!part_.defers() || threads < 2 || text_.size() < 2 * kLeastShare) {
+      return false;
+    }
+    std::vector<StoredSpan> spans;
+    std::vector<Share> shares;
+    TopLevel walked = top;
+    try {
+      spans = spansFrom(walked);
+      shares = sharesOf(spans, std::max(kLeastShare, text_.size() / (4 * threads)));
+      if (shares.size() < 2) {
+        return false;
+      }
+      forEachIndex(shares.size(), [&](std::size_t share) { readShare(spans, shares[share]); });
+    } catch (const Doubt&) {
+      return false;
+    } catch (const simdjson::simdjson_error&) {
+      return false;
+    } catch (const DescribeFileError&) {
+      return false;
+    }
+    ondemand::parser parser;
+    part_.reserveStoredObjects(spans.size());
+    for (Share& share : shares) {
+      takeShare(parser, spans, share);
+      share.part.reset();
+    }
+    top = walked;
+    return true;
+  }
+
+  std::vector<StoredSpan> spansFrom(TopLevel& top) {
+    std::vector<StoredSpan> spans;
+    do {
+      StoredSpan span;
+      span.key = top.quoted();
+      top.expect(':');
+      span.description = top.braces();
+      spans.push_back(span);
+    } while (top.take(','));
+    return spans;
+  }
+
+  std::vector<Share> sharesOf(const std::vector<StoredSpan>& spans, std::size_t bytes) {
+    std::vector<Share> shares;
+    Lines lines(text_);
+    std::size_t first = 0;
+    while (first < spans.size()) {
+      std::size_t end = first + 1;
+      const char* const from = spans[first].key.data();
+      while (end < spans.size() && static_cast<std::size_t>(spans[end].key.data() - from) < bytes) {
+        ++end;
+      }
+      Share share;
+      share.first = first;
+      share.end = end;
+      share.start = lines.placeAt(part_.source(), offsetOf(from));
+      shares.push_back(std::move(share));
+      first = end;
+    }
+    return shares;
+  }
+
+  std::size_t offsetOf(const char* at) const { return static_cast<std::size_t>(at - text_.data()); }
+
+  void readShare(const std::vector<StoredSpan>& spans, Share& share) {
+    share.part = std::make_unique<StorePart>(part_.store(), part_.source());
+    StorePart& part = *share.part;
+    // A text block held from the start, so that dropping a description's
+    // texts does not give the system back a block taken for them alone.
+    part.texts.add({});
+    OpenLists lists;
+    ondemand::parser parser;
+    const std::size_t from = offsetOf(spans[share.first].key.data());
+    DocumentReader reader(part, lists, text_.substr(from), 0, share.start);
+    for (std::size_t span = share.first; span < share.end; ++span) {
+      const StoredSpan& stored = spans[span];
+      share.keyPlaces.push_back(reader.placeAt(stored.key.data()));
+      share.beginPlaces.push_back(reader.placeAt(stored.description.data()));
+      if (!isDeferred(stored.description)) {
+        continue;
+      }
+      FileObject& description = part.newObject(share.keyPlaces.back());
+      const StorePart::Mark since = part.mark();
+      reader.readPiece(parser, stored.description, description);
+      share.deferred.push_back(Share::Found{description.hasType() ? description.type() : 0,
+                                            description.hasType(),
+                                            static_cast<std::size_t>(description.count()), 0});
+      part.defer(description, since, offsetOf(stored.description.data()), stored.description,
+                 share.beginPlaces.back());
+      share.deferred.back().refsEnd = part.refs.size();
+    }
+  }
+
+  void takeShare(ondemand::parser& parser, const std::vector<StoredSpan>& spans, Share& share) {
+    std::size_t deferred = 0;
+    std::size_t ref = 0;
+    for (std::size_t span = share.first; span < share.end; ++span) {
+      const StoredSpan& stored = spans[span];
+      FileObject* object = part_.newStoredObject(wellFormed(unquoted(parser, stored.key)),
+                                                 share.keyPlaces[span - share.first]);
+      if (object == nullptr) {
+        doubt();
+      }
+      if (!isDeferred(stored.description)) {
+        OpenLists lists;
+        DocumentReader(part_, lists, text_.substr(offsetOf(stored.description.data())), 0,
+                       share.beginPlaces[span - share.first])
+            .readPiece(parser, stored.description, *object);
+        continue;
+      }
+      const Share::Found& found = share.deferred[deferred];
+      if (found.hasType) {
+        object->setType(found.type);
+      }
+      object->setAttributes(0, found.count);
+      part_.adoptDeferred(*object, share.part->deferred()[deferred]);
+      for (; ref < found.refsEnd; ++ref) {
+        part_.addRef(share.part->refs[ref].name, share.part->refs[ref].place);
+      }
+      ++deferred;
+    }
+    part_.addAttributeNamesOf(*share.part);
   }
 
   void readStoredObject(ondemand::parser& parser, TopLevel& top) {
