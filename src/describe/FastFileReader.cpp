@@ -315,14 +315,15 @@ class DocumentReader {
   };
 
   // Consecutive stored objects of a file read on one thread, into a part of
-  // their own, as far as the file's part needs them: their places, and of
+  // their own, as far as the file's part needs them: their names and places, and of
   // each deferred one what reading it found (StorePart::defer).
   struct Share {
     std::size_t first;  // of the spans
     std::size_t end;
     SourcePlace start;  // of the first one's key
     std::unique_ptr<StorePart> part;
-    std::vector<SourcePlace> keyPlaces;    // by span, from `first`
+    std::vector<std::string_view> names;   // by span, from `first`
+    std::vector<SourcePlace> keyPlaces;    // of each name
     std::vector<SourcePlace> beginPlaces;  // of each description
     struct Found {
       std::int32_t type;
@@ -420,6 +421,11 @@ class DocumentReader {
     DocumentReader reader(part, lists, text_.substr(from), 0, share.start);
     for (std::size_t span = share.first; span < share.end; ++span) {
       const StoredSpan& stored = spans[span];
+      const std::string_view name = wellFormed(unquoted(parser, stored.key));
+      // An escaped name is the parser's until it parses again.
+      const bool inText =
+          name.data() > stored.key.data() && name.data() < stored.key.data() + stored.key.size();
+      share.names.push_back(inText ? name : StoredText(part.texts.add(name)).utf8());
       share.keyPlaces.push_back(reader.placeAt(stored.key.data()));
       share.beginPlaces.push_back(reader.placeAt(stored.description.data()));
       if (!isDeferred(stored.description)) {
@@ -442,7 +448,7 @@ class DocumentReader {
     std::size_t ref = 0;
     for (std::size_t span = share.first; span < share.end; ++span) {
       const StoredSpan& stored = spans[span];
-      FileObject* object = part_.newStoredObject(wellFormed(unquoted(parser, stored.key)),
+      FileObject* object = part_.newStoredObject(share.names[span - share.first],
                                                  share.keyPlaces[span - share.first]);
       if (object == nullptr) {
         doubt();
