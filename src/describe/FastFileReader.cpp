@@ -4,6 +4,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -94,6 +98,92 @@ struct OpenLists {
   std::deque<UniqueNames> uniqueNames;
 };
 
+#if defined(__SSE2__)
+// One past the brace or bracket that closes the one at `begin`, brackets of
+// either kind counted alike outside strings; null when the text ends first.
+// Sixty-four bytes at a time, as bit masks: descriptions are dense with
+// quotes and brackets, which a byte at a time costs a branch each. The text
+// is followed by padding (blanks), which a block may read into.
+const char* pastMatchingClose(const char* begin, const char* end) {
+  const auto maskOf = [](const char* at, char wanted) {
+    const __m128i byte = _mm_set1_epi8(wanted);
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+      mask |=
+          std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)))}
+          << (16 * part);
+    }
+    return mask;
+  };
+  std::size_t depth = 0;
+  bool inString = false;
+  bool escapedFirst = false;  // by a backslash that ended the block before
+  for (const char* block = begin; block < end; block += 64) {
+    const auto left = static_cast<std::size_t>(end - block);
+    const std::uint64_t inText = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    // Backslashes are rare: each escapes the byte after it, which then
+    // escapes nothing.
+    std::uint64_t backslashes = maskOf(block, '\\') & inText;
+    std::uint64_t escaped = 0;
+    if (escapedFirst) {
+      escaped = 1;
+      backslashes &= ~std::uint64_t{1};
+      escapedFirst = false;
+    }
+    while (backslashes != 0) {
+      const int at = __builtin_ctzll(backslashes);
+      if (at == 63) {
+        escapedFirst = true;
+        break;
+      }
+      escaped |= std::uint64_t{1} << (at + 1);
+      backslashes &= ~(std::uint64_t{3} << at);
+    }
+    // Each byte from an opening quote up to its closing quote, by the
+    // running parity of the quotes.
+    std::uint64_t strings = maskOf(block, '"') & inText & ~escaped;
+    for (int shift = 1; shift < 64; shift *= 2) {
+      strings ^= strings << shift;
+    }
+    if (inString) {
+      strings = ~strings;
+    }
+    inString = (strings >> 63) != 0;
+    // '[' and ']' are '{' and '}' but for one bit.
+    const char* folded = block;
+    std::uint64_t opens = 0;
+    std::uint64_t closes = 0;
+    {
+      const __m128i lowerCase = _mm_set1_epi8(0x20);
+      const __m128i open = _mm_set1_epi8('{');
+      const __m128i close = _mm_set1_epi8('}');
+      for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + 16 * part)), lowerCase);
+        opens |= std::uint64_t{static_cast<std::uint16_t>(
+                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, open)))}
+                 << (16 * part);
+        closes |= std::uint64_t{static_cast<std::uint16_t>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, close)))}
+                  << (16 * part);
+      }
+    }
+    opens &= inText & ~strings;
+    closes &= inText & ~strings;
+    for (std::uint64_t brackets = opens | closes; brackets != 0; brackets &= brackets - 1) {
+      const int at = __builtin_ctzll(brackets);
+      if ((opens >> at) & 1) {
+        ++depth;
+      } else if (--depth == 0) {
+        return block + at + 1;
+      }
+    }
+  }
+  return nullptr;
+}
+#endif
+
 // The top level of a describe file, {"objects": {NAME: DESCRIPTION, ...}},
 // walked here so that the parser indexes one stored object's description at
 // a time, not the whole file: its index takes about as much as the text it
@@ -143,6 +233,13 @@ class TopLevel {
       doubt();
     }
     const char* const begin = at_;
+#if defined(__SSE2__)
+    at_ = pastMatchingClose(begin, end_);
+    if (at_ == nullptr) {
+      doubt();
+    }
+    return {begin, static_cast<std::size_t>(at_ - begin)};
+#else
     std::size_t depth = 0;
     while (at_ != end_) {
       switch (*at_++) {
@@ -164,6 +261,7 @@ class TopLevel {
       }
     }
     doubt();
+#endif
   }
 
  private:
