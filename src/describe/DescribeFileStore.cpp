@@ -151,7 +151,9 @@ const char* TextBlocks::add(std::string_view utf8) {
     used_ += needed;
   }
   std::memcpy(at, &length, sizeof length);
-  std::memcpy(at + sizeof length, utf8.data(), length);
+  if (length > 0) {  // an empty view may have no data
+    std::memcpy(at + sizeof length, utf8.data(), length);
+  }
   added_ += needed;
   return at;
 }
