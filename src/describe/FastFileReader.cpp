@@ -105,11 +105,15 @@ struct OpenLists {
 // quotes and brackets, which a byte at a time costs a branch each. The text
 // is followed by padding (blanks), which a block may read into.
 const char* pastMatchingClose(const char* begin, const char* end) {
-  const auto maskOf = [](const char* at, char wanted) {
+  // The bytes of a block equal to `wanted`; with `folded`, '[' and ']' count
+  // as '{' and '}', from which they differ in one bit.
+  const auto maskOf = [](const char* at, char wanted, bool folded = false) {
     const __m128i byte = _mm_set1_epi8(wanted);
+    const __m128i fold = _mm_set1_epi8(folded ? 0x20 : 0);
     std::uint64_t mask = 0;
     for (int part = 0; part < 4; ++part) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+      const __m128i bytes =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part)), fold);
       mask |=
           std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)))}
           << (16 * part);
@@ -150,27 +154,8 @@ const char* pastMatchingClose(const char* begin, const char* end) {
       strings = ~strings;
     }
     inString = (strings >> 63) != 0;
-    // '[' and ']' are '{' and '}' but for one bit.
-    const char* folded = block;
-    std::uint64_t opens = 0;
-    std::uint64_t closes = 0;
-    {
-      const __m128i lowerCase = _mm_set1_epi8(0x20);
-      const __m128i open = _mm_set1_epi8('{');
-      const __m128i close = _mm_set1_epi8('}');
-      for (int part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_or_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + 16 * part)), lowerCase);
-        opens |= std::uint64_t{static_cast<std::uint16_t>(
-                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, open)))}
-                 << (16 * part);
-        closes |= std::uint64_t{static_cast<std::uint16_t>(
-                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, close)))}
-                  << (16 * part);
-      }
-    }
-    opens &= inText & ~strings;
-    closes &= inText & ~strings;
+    const std::uint64_t opens = maskOf(block, '{', true) & inText & ~strings;
+    const std::uint64_t closes = maskOf(block, '}', true) & inText & ~strings;
     for (std::uint64_t brackets = opens | closes; brackets != 0; brackets &= brackets - 1) {
       const int at = __builtin_ctzll(brackets);
       if ((opens >> at) & 1) {
