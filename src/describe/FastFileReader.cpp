@@ -380,10 +380,9 @@ class DocumentReader {
   // it on one thread, and hold as much while it is read.
   void deferUnlessLarge(FileObject& stored, const StorePart::Mark& since, const char* begin,
                         SourcePlace beginAt, const char* end) {
-    const auto size = static_cast<std::size_t>(end - begin);
-    if (size <= kLargestDeferred && size <= text_.size() / 2) {
-      part_.defer(stored, since, static_cast<std::size_t>(begin - text_.data()),
-                  std::string_view(begin, size), beginAt);
+    const std::string_view description(begin, static_cast<std::size_t>(end - begin));
+    if (isDeferred(description)) {
+      part_.defer(stored, since, offsetOf(begin), description, beginAt);
     }
   }
 
