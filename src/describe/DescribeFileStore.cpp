@@ -308,7 +308,7 @@ void StorePart::addAttributeNamesOf(const StorePart& other) {
   const AttributeNameTable& names = other.attributeNames_;
   for (NameId name = 0; name < names.size(); ++name) {
     if (knownAttributeName(names.utf8(name)) == kNoName) {
-      attributeName(names.utf8(name), names[name].text);
+      attributeNames_.add(names.utf8(name), names[name].text);
     }
   }
 }
