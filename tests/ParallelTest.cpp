@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -59,6 +62,59 @@ TEST_F(ParallelTest, OneThreadAndNestedRunsStayOnTheCallingThread) {
       ranOn.size(), [&](std::size_t index) { ranOn[index] = std::this_thread::get_id(); },
       /*mayShare=*/false);
   EXPECT_EQ(ranOn, std::vector<std::thread::id>(5, caller));
+}
+
+TEST_F(ParallelTest, ThreadsLentToOneTaskShareOutItsOwnWork) {
+  {
+    const LentThreads lent(4);  // one thread allowed: nothing to lend
+    EXPECT_EQ(availableThreads(), 1u);
+  }
+  setParallelThreads(4);
+  std::vector<unsigned> available(3);
+  std::vector<std::size_t> nestedThreads(3);
+  forEachIndex(3, [&](std::size_t task) {
+    const LentThreads lent(task == 1 ? 3 : 1);
+    available[task] = availableThreads();
+    std::mutex mutex;
+    std::set<std::thread::id> ranOn;
+    forEachIndex(3'000, [&](std::size_t) {
+      // Long enough that the other threads get some of the indexes.
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      const std::lock_guard lock(mutex);
+      ranOn.insert(std::this_thread::get_id());
+    });
+    nestedThreads[task] = ranOn.size();
+  });
+  EXPECT_EQ(available, (std::vector<unsigned>{1, 3, 1}));
+  EXPECT_EQ(nestedThreads[0], 1u);
+  EXPECT_GT(nestedThreads[1], 1u);
+  EXPECT_EQ(nestedThreads[2], 1u);
+}
+
+// The threads kept to help one run at a time: runs begun together on other
+// threads start their own, and helpers ended with one thread come back.
+TEST_F(ParallelTest, RunsBegunTogetherAndAfterTheHelpersEndedRunEveryIndexOnce) {
+  for (int round = 0; round < 3; ++round) {
+    setParallelThreads(6);
+    constexpr std::size_t kCount = 20'000;
+    std::vector<std::vector<std::atomic<int>>> runs(4);
+    for (auto& counts : runs)
+      counts = std::vector<std::atomic<int>>(kCount);
+    std::vector<std::thread> callers;
+    for (auto& counts : runs) {
+      callers.emplace_back([&counts] {
+        for (int repeat = 0; repeat < 5; ++repeat)
+          forEachIndex(counts.size(), [&counts](std::size_t index) { ++counts[index]; });
+      });
+    }
+    for (std::thread& caller : callers)
+      caller.join();
+    for (const auto& counts : runs) {
+      for (std::size_t index = 0; index < kCount; ++index)
+        ASSERT_EQ(counts[index], 5) << "round " << round << ", at " << index;
+    }
+    setParallelThreads(1);
+  }
 }
 
 TEST_F(ParallelTest, TheLowestFailingIndexIsTheOneRethrown) {
