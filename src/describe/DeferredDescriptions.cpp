@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include "common/Parallel.h"
@@ -118,6 +120,9 @@ DeferredDescriptions::~DeferredDescriptions() {
     for (std::size_t first = 0; first < slotCounts_[source]; first += kSlotsATask) {
       tasks.emplace_back(source, first);
     }
+  }
+  for (std::atomic<Scratch*>& slot : idle_) {
+    delete slot.exchange(nullptr);
   }
   forEachIndex(tasks.size(), [&](std::size_t task) {
     const auto [source, first] = tasks[task];
@@ -246,13 +251,21 @@ std::shared_ptr<StorePart> DeferredDescriptions::readAgain(const StorePart& file
   return description;
 }
 
+std::size_t DeferredDescriptions::firstIdleSlotOfThisThread() {
+  // Thread ids may be addresses a large power of two apart: mixed, so that
+  // their slots differ.
+  const std::uint64_t id = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15u) >> 32) % kIdleSlots;
+}
+
 std::unique_ptr<DeferredDescriptions::Scratch> DeferredDescriptions::takeScratch() {
-  {
-    const std::lock_guard lock(scratchLock_);
-    if (!idle_.empty()) {
-      std::unique_ptr<Scratch> scratch = std::move(idle_.back());
-      idle_.pop_back();
-      return scratch;
+  const std::size_t first = firstIdleSlotOfThisThread();
+  for (std::size_t step = 0; step < idle_.size(); ++step) {
+    std::atomic<Scratch*>& slot = idle_[(first + step) % idle_.size()];
+    if (slot.load(std::memory_order_relaxed) != nullptr) {
+      if (Scratch* scratch = slot.exchange(nullptr, std::memory_order_acquire)) {
+        return std::unique_ptr<Scratch>(scratch);
+      }
     }
   }
   return std::make_unique<Scratch>();
@@ -265,8 +278,15 @@ void DeferredDescriptions::giveBack(std::unique_ptr<Scratch> scratch) {
   if (scratch->text.size() > kLargestKept) {
     return;
   }
-  const std::lock_guard lock(scratchLock_);
-  idle_.push_back(std::move(scratch));
+  const std::size_t first = firstIdleSlotOfThisThread();
+  for (std::size_t step = 0; step < idle_.size(); ++step) {
+    Scratch* empty = nullptr;
+    if (idle_[(first + step) % idle_.size()].compare_exchange_strong(
+            empty, scratch.get(), std::memory_order_release, std::memory_order_relaxed)) {
+      scratch.release();
+      return;
+    }
+  }
 }
 
 }  // namespace codewiz::describe_file

@@ -90,6 +90,7 @@ class DeferredDescriptions {
                                        FileObject& stored);
   std::unique_ptr<Scratch> takeScratch();
   void giveBack(std::unique_ptr<Scratch> scratch);
+  static std::size_t firstIdleSlotOfThisThread();
   std::mutex& lockFor(std::size_t source, std::size_t index) {
     return locks_[(source * 31 + index) % locks_.size()];
   }
@@ -100,8 +101,11 @@ class DeferredDescriptions {
   std::vector<std::size_t> slotCounts_;           // by source
   std::array<std::mutex, 64> locks_;
   std::atomic<bool> keeps_{true};
-  std::mutex scratchLock_;  // guards idle_
-  std::vector<std::unique_ptr<Scratch>> idle_;
+  // Scratches left for the next reading, taken and given back without a
+  // lock, which all threads of a load would otherwise wait on in turn: each
+  // thread starts at a slot of its own.
+  static constexpr std::size_t kIdleSlots = 32;
+  std::array<std::atomic<Scratch*>, kIdleSlots> idle_{};
 };
 
 }  // namespace codewiz::describe_file
