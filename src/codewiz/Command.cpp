@@ -174,9 +174,8 @@ int writeStandardOutput(const std::vector<std::u16string>& text, std::ostream& o
 
 // The generator holds the only reference to the database, so that the
 // descriptions are freed as soon as the package is loaded.
-int generateOnePackage(const CommandOptions& options, std::shared_ptr<Database> database,
-                       const PackageCatalog& catalog, std::ostream& out, std::ostream& err) {
-  PackageGenerator generator(options, std::move(database), catalog);
+int generateOnePackage(const CommandOptions& options, PackageGenerator& generator,
+                       std::ostream& out, std::ostream& err) {
   const PackageOutcome outcome = generator.generateLast(options.packages.front());
   err << outcome.messages << std::flush;
   if (!outcome.succeeded)
@@ -219,16 +218,23 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
     err << error.what() << '\n';
     return kExitUsage;
   }
-  const PackageCatalog catalog(*inputs.database, storedObjectsOf(inputs.files));
+  const std::vector<std::u16string_view> storedObjects = storedObjectsOf(inputs.files);
+  const MessageBoxesToOutcomes messageBoxes;
+  // Only --all, --verbose and a package that the inputs do not describe need
+  // the catalog, which describes every stored object.
+  if (!options.writesDirectory() && !options.verbose) {
+    PackageGenerator generator(options, std::move(inputs.database), storedObjects);
+    return generateOnePackage(options, generator, out, err);
+  }
+  const PackageCatalog catalog(*inputs.database, storedObjects);
   if (options.verbose)
     reportFiles(inputs.files, catalog, err);
-
-  const MessageBoxesToOutcomes messageBoxes;
   if (options.writesDirectory()) {
     PackageBatch batch(options, std::move(inputs.database), catalog);
     return batch.run(err, ProgressLine::standardErrorIsTerminal() && &err == &std::cerr);
   }
-  return generateOnePackage(options, std::move(inputs.database), catalog, out, err);
+  PackageGenerator generator(options, std::move(inputs.database), catalog);
+  return generateOnePackage(options, generator, out, err);
 }
 
 int runCodewiz(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {

@@ -54,7 +54,12 @@ MessageBoxesToOutcomes::~MessageBoxesToOutcomes() {
 PackageGenerator::PackageGenerator(const CommandOptions& options,
                                    std::shared_ptr<Database> database,
                                    const PackageCatalog& catalog)
-    : options_(options), database_(std::move(database)), catalog_(catalog) {}
+    : options_(options), database_(std::move(database)), catalog_(&catalog) {}
+
+PackageGenerator::PackageGenerator(const CommandOptions& options,
+                                   std::shared_ptr<Database> database,
+                                   const std::vector<std::u16string_view>& storedObjects)
+    : options_(options), database_(std::move(database)), storedObjects_(&storedObjects) {}
 
 PackageOutcome PackageGenerator::generate(const std::u16string& package) {
   return run(package, false);
@@ -76,7 +81,10 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
             PackageCatalog::describeFailure(*database_, package)) {
       if (options_.verbose)
         outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " + *why + "\n";
-      outcome.messages += catalog_.notDescribedError(package);
+      outcome.messages +=
+          catalog_ != nullptr
+              ? catalog_->notDescribedError(package)
+              : PackageCatalog(*database_, *storedObjects_).notDescribedError(package);
       return outcome;
     }
   }

@@ -30,8 +30,14 @@ struct PackageOutcome {
 // makes generators independent of each other.
 class PackageGenerator {
  public:
+  // With the catalog of the inputs, made beforehand (for --all, --verbose).
   PackageGenerator(const CommandOptions& options, std::shared_ptr<Database> database,
                    const PackageCatalog& catalog);
+  // Makes the catalog only for a name that the inputs do not describe, from
+  // the database it holds then and `storedObjects`, as PackageCatalog takes
+  // them: it describes every stored object.
+  PackageGenerator(const CommandOptions& options, std::shared_ptr<Database> database,
+                   const std::vector<std::u16string_view>& storedObjects);
 
   PackageOutcome generate(const std::u16string& package);
   // As generate, for the generator's last package: it lets go of the
@@ -49,7 +55,8 @@ class PackageGenerator {
 
   const CommandOptions& options_;
   std::shared_ptr<Database> database_;
-  const PackageCatalog& catalog_;
+  const PackageCatalog* catalog_ = nullptr;
+  const std::vector<std::u16string_view>* storedObjects_ = nullptr;  // without a catalog
 };
 
 // "1 warning", "3 warnings": a count in a message.
