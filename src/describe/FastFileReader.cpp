@@ -98,6 +98,29 @@ struct OpenLists {
   std::deque<UniqueNames> uniqueNames;
 };
 
+// The first quote or backslash in [begin, end), or null. Keys and strings
+// are short: sixteen bytes at a time where SSE2 is, reading into the padding
+// that follows the text, which costs less than a call to memchr for each.
+const char* firstQuoteOrBackslash(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (const char* at = begin; at < end; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+    if (found != 0) {
+      const char* const stop = at + __builtin_ctz(found);
+      return stop < end ? stop : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  const char* const stop = std::find_if(begin, end, [](char c) { return c == '"' || c == '\\'; });
+  return stop != end ? stop : nullptr;
+#endif
+}
+
 #if defined(__SSE2__)
 // One past the brace or bracket that closes the one at `begin`, brackets of
 // either kind counted alike outside strings; null when the text ends first.
@@ -315,13 +338,11 @@ class DocumentReader {
   // the parser.
   std::string_view rawText(const char* begin) const {
     const char* const end = text_.data() + text_.size();
-    const auto* quote =
-        static_cast<const char*>(std::memchr(begin, '"', static_cast<std::size_t>(end - begin)));
-    if (quote == nullptr ||
-        std::memchr(begin, '\\', static_cast<std::size_t>(quote - begin)) != nullptr) {
+    const char* const stop = firstQuoteOrBackslash(begin, end);
+    if (stop == nullptr || *stop != '"') {
       return {};
     }
-    return {begin, static_cast<std::size_t>(quote - begin)};
+    return {begin, static_cast<std::size_t>(stop - begin)};
   }
 
   std::string_view keyOf(ondemand::field& field) {
