@@ -351,5 +351,28 @@ TEST_F(DescribeFilesSideBySide, ShareOutOneLargeFileAndReportTheFaultThatReading
   }
 }
 
+TEST_F(DescribeFilesSideBySide, ShareOutTheLargestOfSeveralFilesAsReadingInOrderDoes) {
+  // The large file among small ones is shared out among the threads that
+  // the others leave: what it builds, and a fault of it or of a file before
+  // it, are those of reading in order.
+  const std::string large =
+      largeFile(40'000, R"("MIDDLE": {"attributes": {"r": {"ref": "SMALL_1"}}})",
+                R"("LAST": {"attributes": {"r": {"ref": "FIRST_7"}}})");
+  const std::vector<fs::path> files =
+      write({objects("SMALL", 2, R"("A": {"attributes": {"r": {"ref": "FIRST_3"}}})"), large,
+             objects("OTHER", 2, R"("B": {})")});
+  const std::vector<fs::path> twice = write({objects("SMALL", 2, R"("FIRST_20000": {})"), large});
+  setParallelThreads(1);
+  const std::string expected = DatabaseText(*DescribeFileDatabase::load(files)).text();
+  const std::string describedTwice = faultOf(twice);
+  ASSERT_NE(describedTwice.find("FIRST_20000"), std::string::npos) << describedTwice;
+  for (unsigned threads : kThreadCounts) {
+    setParallelThreads(threads);
+    ASSERT_EQ(DatabaseText(*DescribeFileDatabase::load(files)).text(), expected)
+        << threads << " threads";
+    ASSERT_EQ(faultOf(twice), describedTwice) << threads << " threads";
+  }
+}
+
 }  // namespace
 }  // namespace codewiz

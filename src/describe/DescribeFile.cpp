@@ -440,7 +440,16 @@ std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::load(
                        !keepWhole && DeferredDescriptions::canReadFilesAgain());
   ReadingPool readings(std::accumulate(sizes.begin(), sizes.end(), std::uintmax_t{0}),
                        files.size());
+  // With fewer files than threads, the largest file, which finishes last,
+  // is shared out among those left over (a package's list and its share of
+  // its subprograms in one file, the rest of them in others).
+  const auto largest =
+      static_cast<std::size_t>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+  const unsigned threads = availableThreads();
+  const unsigned leftOver =
+      threads > files.size() ? threads - static_cast<unsigned>(files.size()) : 0;
   builder.readEach([&](std::size_t source) {
+    const LentThreads lent(source == largest ? 1 + leftOver : 1);
     const ReadingPool::Lease reading(readings, sizes[source]);
     readFile(files[source], builder.sourceName(source), maxFileBytes, reading->text);
     // A pipe cannot be read again; a file that has its size can.
