@@ -82,11 +82,12 @@ std::shared_ptr<MetadataAttribute> FileObject::attribute(const std::u16string& n
 
 const FileAttribute& FileObject::named(const std::u16string& name) {
   const std::uint64_t sketch = AttributeName::sketchOf(name);
+  const AttributeNameTable& names = part_->attributeNames();
   for (std::size_t at = first_; at < first_ + count_; ++at) {
     const FileAttribute& candidate = part_->attributes[at];
-    const AttributeName* candidateName = part_->attributeNameOf(candidate.storedName());
-    if (candidateName != nullptr && candidateName->sketch == sketch &&
-        std::u16string_view(candidateName->text) == name) {
+    const NameId candidateName = candidate.storedName();
+    if (candidateName != kNoName && names.sketchOf(candidateName) == sketch &&
+        std::u16string_view(names[candidateName].text) == name) {
       return candidate;
     }
   }
@@ -285,6 +286,7 @@ NameId AttributeNameTable::add(std::string_view utf8, std::u16string text) {
   place(id, hash);
   byId_.push_back(&entries_.emplace_back(utf8, std::move(text), id).name);
   hashes_.push_back(hash);
+  sketches_.push_back(byId_.back()->sketch);
   return id;
 }
 

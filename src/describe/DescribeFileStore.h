@@ -89,6 +89,8 @@ class AttributeNameTable {
   // A name not there yet; `text` is its UTF-16.
   NameId add(std::string_view utf8, std::u16string text);
   const AttributeName& operator[](NameId name) const { return *byId_[name]; }
+  // AttributeName::sketch of the name, without reading the name itself.
+  std::uint64_t sketchOf(NameId name) const { return sketches_[name]; }
   std::string_view utf8(NameId name) const { return entries_[name].utf8; }
   std::size_t size() const { return entries_.size(); }
 
@@ -117,6 +119,7 @@ class AttributeNameTable {
   std::deque<Entry> entries_;               // by number; they do not move
   std::vector<const AttributeName*> byId_;  // into entries_
   std::vector<std::size_t> hashes_;         // by number, to grow
+  std::vector<std::uint64_t> sketches_;     // by number
   std::vector<std::uint64_t> slots_;        // a power of two of them
 };
 
@@ -518,6 +521,7 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
   const AttributeName* attributeNameOf(NameId name) const {
     return name == kNoName ? nullptr : &names_->attributeNames_[name];
   }
+  const AttributeNameTable& attributeNames() const { return names_->attributeNames_; }
 
   // For a part of one description read again: its first object is the
   // description of `stored`, and has its identity.
