@@ -21,7 +21,10 @@ namespace {
 constexpr std::int32_t kPackageType = 16;
 constexpr std::int32_t kProcedureType = 12;
 const std::u16string kArguments = u"Arguments";
-constexpr std::size_t kPassesPerRound = 4096;
+// A round ends when its slowest thread does, and the next one waits for the
+// passes to be recorded: a few rounds for tens of thousands of subprograms,
+// each holding about a megabyte of passes.
+constexpr std::size_t kPassesPerRound = 16384;
 
 // What a step needs besides its own call; always present.
 struct NoInput {
@@ -134,8 +137,8 @@ void PackageLoader::load() {
        [&] { package_.methods_ = methods; });
 
   // The passes run in rounds, side by side within each, and are recorded in
-  // the order of the list after each round: a few thousand at a time wait to
-  // be recorded. A round of one runs on this thread, every read in its order,
+  // the order of the list after each round: some thousands at a time wait
+  // to be recorded. A round of one runs on this thread, every read in its order,
   // as a database that is called through the facility wants.
   const std::size_t round = readsMayRunConcurrently ? kPassesPerRound : 1;
   const auto subprograms = static_cast<std::size_t>(std::max(count.value_or(0), 0));
