@@ -1,7 +1,9 @@
 #include "codewiz/PackageGenerator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -27,6 +29,15 @@ class MessagesOfThisThread {
   MessagesOfThisThread(const MessagesOfThisThread&) = delete;
   MessagesOfThisThread& operator=(const MessagesOfThisThread&) = delete;
 };
+
+// A database left to the end of the process, never freed with its static
+// objects: freeing takes time that the process ending does not.
+std::atomic<std::shared_ptr<Database>*> databaseLeftToExit{nullptr};
+
+void leaveToExit(std::shared_ptr<Database> database) {
+  if (auto* left = new (std::nothrow) std::shared_ptr<Database>(std::move(database)))
+    delete databaseLeftToExit.exchange(left);
+}
 
 std::string warningLine(std::string_view text) {
   return "codewiz: warning: " + std::string(text) + "\n";
@@ -95,7 +106,13 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
   {
     const MessagesOfThisThread capture(outcome.messages);
     Converter converter;
-    if (last) {
+    if (last && options_.operation == Operation::kGenVBClassHeader) {
+      // Nothing is generated that would take the descriptions' place: they
+      // are left to the end of the process, which follows, as the model is.
+      converter.Init(database_);
+      converter.LeaveModelToExit();
+      leaveToExit(std::move(database_));
+    } else if (last) {
       converter.InitForOneLoad(std::move(database_));
       converter.LeaveModelToExit();
     } else {
