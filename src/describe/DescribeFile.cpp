@@ -492,13 +492,16 @@ std::shared_ptr<MetadataObject> DescribeFileDatabase::describe(std::u16string& n
 }
 
 std::vector<DescribeFileDatabase::DescribedFile> DescribeFileDatabase::files() const {
-  std::vector<DescribedFile> files;
-  for (std::size_t source = 0; source < store_->sourceNames.size(); ++source) {
-    DescribedFile& file = files.emplace_back();
+  // A file on a thread: tens of thousands of names took some 6 ms on one.
+  std::vector<DescribedFile> files(store_->sourceNames.size());
+  forEachIndex(files.size(), [&](std::size_t source) {
+    DescribedFile& file = files[source];
     file.name = store_->sourceNames[source];
-    for (const StorePart::NamedObject& named : store_->parts[source]->namedObjects())
-      file.objectNames.push_back(textOf(named.name));
-  }
+    const auto& named = store_->parts[source]->namedObjects();
+    file.objectNames.reserve(named.size());
+    for (const StorePart::NamedObject& object : named)
+      file.objectNames.push_back(textOf(object.name));
+  });
   return files;
 }
 
