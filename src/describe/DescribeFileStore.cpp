@@ -260,11 +260,10 @@ std::size_t StorePart::addRef(std::string_view name, SourcePlace place) {
   return refs.size() - 1;
 }
 
-NameId AttributeNameTable::find(std::string_view utf8) const {
+NameId AttributeNameTable::find(std::string_view utf8, std::size_t hash) const {
   if (slots_.empty()) {
     return kNoName;
   }
-  const std::size_t hash = hashOf(utf8);
   const std::uint32_t check = checkOf(hash);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -276,13 +275,12 @@ NameId AttributeNameTable::find(std::string_view utf8) const {
   }
 }
 
-NameId AttributeNameTable::add(std::string_view utf8, std::u16string text) {
+NameId AttributeNameTable::add(std::string_view utf8, std::u16string text, std::size_t hash) {
   // At most half of the slots are taken, so that a probe ends soon.
   if (2 * (entries_.size() + 1) > slots_.size()) {
     grow();
   }
   const auto id = static_cast<NameId>(entries_.size());
-  const std::size_t hash = hashOf(utf8);
   place(id, hash);
   byId_.push_back(&entries_.emplace_back(utf8, std::move(text), id).name);
   hashes_.push_back(hash);
@@ -309,43 +307,41 @@ void AttributeNameTable::place(NameId name, std::size_t hash) {
 void StorePart::addAttributeNamesOf(const StorePart& other) {
   const AttributeNameTable& names = other.attributeNames_;
   for (NameId name = 0; name < names.size(); ++name) {
-    if (knownAttributeName(names.utf8(name)) == kNoName) {
-      attributeNames_.add(names.utf8(name), names[name].text);
+    const std::string_view utf8 = names.utf8(name);
+    const std::size_t hash = AttributeNameTable::hashOf(utf8);
+    if (attributeNames_.find(utf8, hash) == kNoName) {
+      attributeNames_.add(utf8, names[name].text, hash);
     }
   }
 }
 
-NameId StorePart::knownAttributeName(std::string_view utf8) {
+NameId StorePart::internAttributeName(std::string_view utf8, std::u16string* text) {
   RecentName& recent = recentNames_[recentSlot(utf8)];
-  if (recent.name == kNoName || recent.utf8 != utf8) {
-    const NameId found = names_->attributeNames_.find(utf8);
-    if (found == kNoName) {
-      return kNoName;
-    }
-    recent = RecentName{names_->attributeNames_.utf8(found), found};
+  if (recent.name != kNoName && recent.utf8 == utf8) {
+    return recent.name;
   }
-  return recent.name;
+  const std::size_t hash = AttributeNameTable::hashOf(utf8);
+  NameId name = names_->attributeNames_.find(utf8, hash);
+  if (name == kNoName) {
+    if (names_ != this) {
+      // Reading the file found every name that it holds.
+      throw changedWhileRead(store_.sourceNames[source_]);
+    }
+    // The readers let only well-formed UTF-8 in.
+    name = attributeNames_.add(
+        utf8, text != nullptr ? std::move(*text) : utf8ToUtf16(utf8).value_or(std::u16string()),
+        hash);
+  }
+  recent = RecentName{names_->attributeNames_.utf8(name), name};
+  return name;
 }
 
 NameId StorePart::attributeName(std::string_view utf8, std::u16string text) {
-  const NameId known = knownAttributeName(utf8);
-  if (known != kNoName) {
-    return known;
-  }
-  if (names_ != this) {
-    // Reading the file found every name that it holds.
-    throw changedWhileRead(store_.sourceNames[source_]);
-  }
-  return attributeNames_.add(utf8, std::move(text));
+  return internAttributeName(utf8, &text);
 }
 
 NameId StorePart::attributeName(std::string_view utf8) {
-  const NameId known = knownAttributeName(utf8);
-  if (known != kNoName) {
-    return known;
-  }
-  // The readers let only well-formed UTF-8 in.
-  return attributeName(utf8, utf8ToUtf16(utf8).value_or(std::u16string()));
+  return internAttributeName(utf8, nullptr);
 }
 
 void StorePart::finishObject(FileObject& object, std::vector<FileAttribute>& pending) {

@@ -84,10 +84,12 @@ constexpr NameId kNoName = std::numeric_limits<NameId>::max();
 // Lookups may run on several threads while nothing is added.
 class AttributeNameTable {
  public:
-  // kNoName when the name is not there.
-  NameId find(std::string_view utf8) const;
+  static std::size_t hashOf(std::string_view utf8) { return std::hash<std::string_view>()(utf8); }
+  // kNoName when the name is not there; `hash` is hashOf(utf8).
+  NameId find(std::string_view utf8, std::size_t hash) const;
+  NameId find(std::string_view utf8) const { return find(utf8, hashOf(utf8)); }
   // A name not there yet; `text` is its UTF-16.
-  NameId add(std::string_view utf8, std::u16string text);
+  NameId add(std::string_view utf8, std::u16string text, std::size_t hash);
   const AttributeName& operator[](NameId name) const { return *byId_[name]; }
   // AttributeName::sketch of the name, without reading the name itself.
   std::uint64_t sketchOf(NameId name) const { return sketches_[name]; }
@@ -101,7 +103,6 @@ class AttributeNameTable {
     std::string utf8;
     AttributeName name;
   };
-  static std::size_t hashOf(std::string_view utf8) { return std::hash<std::string_view>()(utf8); }
   // A slot holds a name's number and 32 other bits of its hash, so that a
   // probe passes over other names without reading them: with tens of
   // thousands of names, each read is a cache miss.
@@ -560,7 +561,10 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
     std::string_view utf8;  // as attributeNames_ keeps it
     NameId name = kNoName;
   };
-  NameId knownAttributeName(std::string_view utf8);
+  // The name's number, added when new; `text`, its UTF-16, is made from
+  // `utf8` when null. A name met again is found among those met last, a
+  // name met once is hashed once.
+  NameId internAttributeName(std::string_view utf8, std::u16string* text);
   static std::size_t recentSlot(std::string_view utf8) {
     if (utf8.empty()) {
       return 0;
