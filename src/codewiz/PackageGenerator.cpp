@@ -170,6 +170,10 @@ void PackageGenerator::reportIssues(const std::u16string& package, const Generat
     for (std::size_t index = chunk * kIssuesAChunk; index < end; ++index)
       chunks[chunk] += warningLine(describeLoadIssue(issues[index], package));
   });
+  std::size_t bytes = outcome.messages.size();
+  for (const std::string& chunk : chunks)
+    bytes += chunk.size();
+  outcome.messages.reserve(bytes);
   for (const std::string& chunk : chunks)
     outcome.messages += chunk;
   outcome.warnings += issues.size();
