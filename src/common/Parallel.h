@@ -26,17 +26,16 @@ void setParallelThreads(unsigned threads);
 //
 // Called from inside a task (unless LentThreads gives it threads), or with
 // one thread, it runs sequentially on the calling thread: work is split once,
-// not again within its parts. So it does
-// when the tasks may not run side by side (`mayShare` false), such as those
-// that call a database whose reads must come one after another.
+// not again within its parts. So it does when the tasks may not run side by
+// side (`mayShare` false), such as those that call a database whose reads
+// must come one after another.
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task,
                   bool mayShare = true);
 
 // The threads that forEachIndex would use if called here with enough
 // indexes: 1 inside a task or a SequentialScope (or the threads lent there),
-// else parallelThreads(). For
-// work that is laid out otherwise when it is shared, such as a text written in
-// pieces to be joined.
+// else parallelThreads(). For work that is laid out otherwise when it is
+// shared, such as a text written in pieces to be joined.
 unsigned availableThreads();
 
 // Within its scope forEachIndex runs sequentially on this thread, as on a

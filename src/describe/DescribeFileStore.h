@@ -87,7 +87,6 @@ class AttributeNameTable {
   static std::size_t hashOf(std::string_view utf8) { return std::hash<std::string_view>()(utf8); }
   // kNoName when the name is not there; `hash` is hashOf(utf8).
   NameId find(std::string_view utf8, std::size_t hash) const;
-  NameId find(std::string_view utf8) const { return find(utf8, hashOf(utf8)); }
   // A name not there yet; `text` is its UTF-16.
   NameId add(std::string_view utf8, std::u16string text, std::size_t hash);
   const AttributeName& operator[](NameId name) const { return *byId_[name]; }
