@@ -165,15 +165,16 @@ void PackageGenerator::reportIssues(const std::u16string& package, const Generat
   constexpr std::size_t kIssuesAChunk = 1024;
   const std::vector<LoadIssue>& issues = result.issues;
   std::vector<std::string> chunks((issues.size() + kIssuesAChunk - 1) / kIssuesAChunk);
+  const auto endOf = [&](std::size_t chunk) {
+    return std::min(issues.size(), (chunk + 1) * kIssuesAChunk);
+  };
   // Their room is made here, where the text written out next takes it again
   // once they are joined; made by the threads, it would stay with theirs.
   constexpr std::size_t kBytesALine = 256;
   for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk)
-    chunks[chunk].reserve(std::min(kIssuesAChunk, issues.size() - chunk * kIssuesAChunk) *
-                          kBytesALine);
+    chunks[chunk].reserve((endOf(chunk) - chunk * kIssuesAChunk) * kBytesALine);
   forEachIndex(chunks.size(), [&](std::size_t chunk) {
-    const std::size_t end = std::min(issues.size(), (chunk + 1) * kIssuesAChunk);
-    for (std::size_t index = chunk * kIssuesAChunk; index < end; ++index)
+    for (std::size_t index = chunk * kIssuesAChunk; index < endOf(chunk); ++index)
       chunks[chunk] += warningLine(describeLoadIssue(issues[index], package));
   });
   std::size_t bytes = outcome.messages.size();
