@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "common/Parallel.h"
+#include "common/Text.h"
 #include "describe/DescribeFile.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationOperation.h"
@@ -102,13 +103,13 @@ class ParallelGenerationTest : public ::testing::Test {
 
       generated.status = result.status;
       generated.text = std::move(result.text);
-      generated.pieces = result.textPieces.size();
-      for (const std::u16string& piece : result.textPieces) {
+      generated.pieces = result.utf8Pieces.size();
+      for (const std::string& piece : result.utf8Pieces) {
         EXPECT_FALSE(piece.empty());
         if (!generated.text.empty()) {
           EXPECT_TRUE(generated.text.ends_with(u"\r\n")) << "cut between lines";
         }
-        generated.text += piece;
+        generated.text += *utf8ToUtf16(piece);
       }
       generated.description = std::move(result.description);
       for (const LoadIssue& issue : result.issues)

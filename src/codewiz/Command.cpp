@@ -105,53 +105,13 @@ std::vector<std::u16string_view> storedObjectsOf(const std::vector<InputFile>& f
   return names;
 }
 
-// The text cut into runs of at most kRunLength UTF-16 code units, a surrogate
-// pair never cut; the text's own pieces are cut where lines end, so only the
-// cuts within one need care.
-constexpr std::size_t kRunLength = std::size_t{1} << 19;
-
-std::vector<std::u16string_view> runsOf(const std::vector<std::u16string>& text) {
-  std::vector<std::u16string_view> runs;
-  for (std::u16string_view rest : text) {
-    while (!rest.empty()) {
-      std::size_t length = std::min(kRunLength, rest.size());
-      if (length > 1 && length < rest.size() && rest[length - 1] >= 0xD800 &&
-          rest[length - 1] <= 0xDBFF)
-        --length;
-      runs.push_back(rest.substr(0, length));
-      rest.remove_prefix(length);
-    }
-  }
-  return runs;
-}
-
-// Hands `write` the text in UTF-8 pieces of at most a megabyte or so, so that
-// a large text is never held whole in both forms at once. The pieces are
-// converted a few at a time on the threads there are, then written in order.
-// They go into buffers made here and used again, so that the helper threads
-// allocate nothing of their own; however many threads there are, the buffers
-// hold a few megabytes in all.
-void writeUtf8Pieces(const std::vector<std::u16string>& text,
-                     const std::function<void(std::string_view)>& write) {
-  constexpr std::size_t kMostRunsAtOnce = 32;
-  const std::vector<std::u16string_view> runs = runsOf(text);
-  std::vector<std::string> converted(
-      std::min({runs.size(), 2 * std::size_t{availableThreads()}, kMostRunsAtOnce}));
-  for (std::string& buffer : converted)
-    buffer.reserve(kRunLength);
-  for (std::size_t first = 0; first < runs.size(); first += converted.size()) {
-    const std::size_t count = std::min(converted.size(), runs.size() - first);
-    forEachIndex(count,
-                 [&](std::size_t index) { utf16ToUtf8(runs[first + index], converted[index]); });
-    for (std::size_t index = 0; index < count; ++index)
-      write(converted[index]);
-  }
-}
-
-int writeFile(const std::filesystem::path& file, const std::vector<std::u16string>& text,
+int writeFile(const std::filesystem::path& file, const std::vector<std::string>& text,
               std::ostream& err) {
   try {
-    replaceFileAtomically(file, [&text](const auto& write) { writeUtf8Pieces(text, write); });
+    replaceFileAtomically(file, [&text](const auto& write) {
+      for (const std::string& piece : text)
+        write(piece);
+    });
   } catch (const OutputFileError& error) {
     err << "codewiz: error: " << error.what() << '\n';
     return kExitFailure;
@@ -159,11 +119,10 @@ int writeFile(const std::filesystem::path& file, const std::vector<std::u16strin
   return kExitSuccess;
 }
 
-int writeStandardOutput(const std::vector<std::u16string>& text, std::ostream& out,
+int writeStandardOutput(const std::vector<std::string>& text, std::ostream& out,
                         std::ostream& err) {
-  writeUtf8Pieces(text, [&out](std::string_view piece) {
+  for (const std::string& piece : text)
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  });
   out.flush();
   if (!out) {
     err << "codewiz: error: cannot write to standard output\n";

@@ -194,9 +194,13 @@ PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator,
     if (!outcome.succeeded)
       return result;
     std::string text;
-    for (std::u16string& piece : outcome.text) {
-      text += utf16ToUtf8(piece);
-      std::u16string().swap(piece);  // freed before the file is compared and written
+    std::size_t length = 0;
+    for (const std::string& piece : outcome.text)
+      length += piece.size();
+    text.reserve(length);
+    for (std::string& piece : outcome.text) {
+      text += piece;
+      std::string().swap(piece);  // freed before the file is compared and written
     }
     const FileUpdate update = updateFile(*options_.outputDirectory / *file, text);
     result.kind =

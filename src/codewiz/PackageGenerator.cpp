@@ -131,7 +131,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
                                    [&subprogram](const LoadIssue& issue) {
                                      return issue.leavesOut && issue.subprogram == subprogram;
                                    });
-  if (takesProcedureName(options_.operation) && result.succeeded() && result.textPieces.empty() &&
+  if (takesProcedureName(options_.operation) && result.succeeded() && result.utf8Pieces.empty() &&
       !leftOut) {
     outcome.messages += warningLine(escapeControlCharacters(package) + ": no subprogram is named " +
                                     escapeControlCharacters(subprogram) + "; the text is empty");
@@ -153,7 +153,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
     return outcome;
   }
   outcome.succeeded = true;
-  outcome.text = std::move(result.textPieces);
+  outcome.text = std::move(result.utf8Pieces);
   return outcome;
 }
 

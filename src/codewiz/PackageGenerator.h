@@ -18,9 +18,9 @@ class PackageCatalog;
 // What generating one package gives.
 struct PackageOutcome {
   bool succeeded = false;
-  // The generated text, when it succeeded: these pieces one after another,
-  // as the core wrote them, cut where lines end.
-  std::vector<std::u16string> text;
+  // The generated text in UTF-8, when it succeeded: these pieces one after
+  // another, as the core wrote them, cut where lines end.
+  std::vector<std::string> text;
   std::string messages;  // warnings and errors for standard error, whole lines
   std::size_t warnings = 0;
 };

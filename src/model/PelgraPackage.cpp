@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "common/Parallel.h"
 #include "common/Status.h"
@@ -67,9 +69,35 @@ std::size_t piecesFor(std::int32_t subprograms) {
 // The wrappers of one piece, and what writing them found.
 struct WrittenPiece {
   std::u16string text;
+  // For an output that takes its pieces in UTF-8, the text in UTF-8 instead.
+  std::string utf8;
   std::vector<LoadIssue> findings;
   std::vector<LoadIssue> placeholders;
   std::int32_t written = 0;
+};
+
+// Texts written and let go of, to be written into again: a piece that goes
+// out in UTF-8 is converted as soon as it is written, and the threads then
+// hold only the UTF-16 of the pieces they are writing, not of all of them.
+class IdleTexts {
+ public:
+  std::u16string take() {
+    const std::lock_guard lock(mutex_);
+    if (idle_.empty())
+      return {};
+    std::u16string text = std::move(idle_.back());
+    idle_.pop_back();
+    return text;
+  }
+  void giveBack(std::u16string&& text) {
+    text.clear();
+    const std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(text));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::u16string> idle_;
 };
 
 std::string placeholderFinding(const TypePlaceholder& placeholder) {
@@ -168,15 +196,24 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
     return static_cast<std::int32_t>(1 + piece * static_cast<std::size_t>(count) / pieces);
   };
   std::vector<WrittenPiece> written(pieces);
+  IdleTexts idleTexts;
   forEachIndex(pieces, [&](std::size_t index) {
     WrittenPiece& piece = written[index];
+    if (out.laterUtf8Pieces)
+      piece.text = idleTexts.take();
     GenerationOutput pieceOut{target, piece.text, piece.findings, nullptr,
                               out.placeholders ? &piece.placeholders : nullptr};
     piece.written = outputRange(pieceOut, firstOf(index), firstOf(index + 1));
+    if (out.laterUtf8Pieces) {
+      utf16ToUtf8(piece.text, piece.utf8);
+      idleTexts.giveBack(std::move(piece.text));
+    }
   });
 
   std::vector<std::u16string> texts;
-  texts.reserve(pieces);
+  texts.reserve(out.laterUtf8Pieces ? 0 : pieces);
+  if (out.laterUtf8Pieces)
+    out.laterUtf8Pieces->reserve(out.laterUtf8Pieces->size() + pieces);
   std::size_t findings = out.findings.size();
   std::size_t placeholders = out.placeholders ? out.placeholders->size() : 0;
   for (const WrittenPiece& piece : written) {
@@ -188,17 +225,17 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
     out.placeholders->reserve(placeholders);
   std::int32_t wrappers = 0;
   for (WrittenPiece& piece : written) {
-    texts.push_back(std::move(piece.text));
+    if (out.laterUtf8Pieces)
+      out.laterUtf8Pieces->push_back(std::move(piece.utf8));
+    else
+      texts.push_back(std::move(piece.text));
     appendMoved(out.findings, piece.findings);
     if (out.placeholders)
       appendMoved(*out.placeholders, piece.placeholders);
     wrappers += piece.written;
   }
-  if (out.laterPieces) {
-    appendMoved(*out.laterPieces, texts);
-  } else {
+  if (!out.laterUtf8Pieces)
     appendJoined(out.text, texts);
-  }
   return wrappers;
 }
 

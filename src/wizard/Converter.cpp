@@ -36,7 +36,7 @@ GenerationResult failed(GenerationResult result, Status status, const std::u16st
                         const std::string& why) {
   result.status = status;
   result.text.clear();
-  result.textPieces.clear();
+  result.utf8Pieces.clear();
   result.description = what + u": " + utf8ToUtf16(why).value_or(u"");
   return result;
 }
@@ -111,23 +111,35 @@ void append(std::vector<LoadIssue>& issues, Items&& more) {
                 std::make_move_iterator(more.end()));
 }
 
-// Hands the text over as the thread's converters hand it: whole, or in
+// Hands the text over as the thread's converters hand it: whole, or in UTF-8
 // pieces, `text` and then those written behind it (only ever written when
 // asked for). Moved, not copied, so that a large package's text is never held
 // twice; `text` is left empty.
-void handOver(std::u16string& text, std::vector<std::u16string>& laterPieces,
+void handOver(std::u16string& text, std::vector<std::string>& laterUtf8Pieces,
               GenerationResult& result) {
   if (!Context().textInPieces) {
     result.text.swap(text);
     return;
   }
   if (!text.empty()) {
-    result.textPieces.emplace_back().swap(text);
+    result.utf8Pieces.push_back(utf16ToUtf8(text));
+    std::u16string().swap(text);
   }
-  for (std::u16string& piece : laterPieces) {
+  for (std::string& piece : laterUtf8Pieces) {
     if (!piece.empty())
-      result.textPieces.push_back(std::move(piece));
+      result.utf8Pieces.push_back(std::move(piece));
   }
+}
+
+// The same for a text made in UTF-8.
+void handOver(std::string&& utf8, GenerationResult& result) {
+  if (Context().textInPieces) {
+    if (!utf8.empty())
+      result.utf8Pieces.push_back(std::move(utf8));
+    return;
+  }
+  // The writer's UTF-8 is well formed throughout.
+  result.text = *utf8ToUtf16(utf8);
 }
 
 }  // namespace
@@ -216,11 +228,11 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       OutputLine(u"' local variable(s) to hold property value(s)");
       OutputDatabaseProperty();
     }
-    std::vector<std::u16string> laterPieces;
+    std::vector<std::string> laterUtf8Pieces;
     std::vector<LoadIssue> placeholders;
     GenerationOutput out = ContextOutput();
     if (context.textInPieces)
-      out.laterPieces = &laterPieces;
+      out.laterUtf8Pieces = &laterUtf8Pieces;
     out.placeholders = &placeholders;
     switch (operation.body) {
       case Operation::Body::kAllSubprograms:
@@ -238,7 +250,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     append(result.issues, context.generationIssues);
     context.generationIssues.clear();
     append(result.issues, placeholders);
-    handOver(context.outputText, laterPieces, result);
+    handOver(context.outputText, laterUtf8Pieces, result);
     if (leavesModel)
       leaveToExit(package);
     return result;
@@ -259,10 +271,7 @@ GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
     package.setName(pkgName);
     releaseOneLoadDatabase();
     takeLoadFindings(package, result);
-    // The writer's UTF-8 is well formed throughout.
-    std::u16string text = *utf8ToUtf16(DescribeFileWriter::write(package));
-    std::vector<std::u16string> noPieces;
-    handOver(text, noPieces, result);
+    handOver(DescribeFileWriter::write(package), result);
     if (package.methods())
       result.subprogramsWritten = package.methods()->Count();
     if (leavesModel)

@@ -18,10 +18,11 @@ class Database;
 struct GenerationResult {
   Status status = Status::kSuccess;
   std::u16string text;
-  // With Converter::SetTextInPieces, the text in pieces instead, `text` left
-  // empty: what was written on several threads, not joined. The text is the
-  // pieces one after another, none empty, cut only where a line ends.
-  std::vector<std::u16string> textPieces;
+  // With Converter::SetTextInPieces, the text in UTF-8 pieces instead, `text`
+  // left empty: what was written on several threads, not joined. The text is
+  // the pieces one after another, none empty, cut only where a line ends; a
+  // lone surrogate, which UTF-8 cannot carry, is U+FFFD there.
+  std::vector<std::string> utf8Pieces;
   std::u16string description;
   // The faults that loading passed over; after a success, then the
   // placeholders for missing types in the text.
@@ -52,9 +53,10 @@ class Converter {
   // their syntax trees. It stays reachable, so leak checkers find no leak;
   // the one left before is freed then. The server never asks for it.
   void LeaveModelToExit();
-  // For a front end that writes the text out piece by piece: the results of
-  // the thread's converters carry it in `textPieces`, so that a text written
-  // on several threads is never joined into one string.
+  // For a front end that writes the text out piece by piece, in UTF-8: the
+  // results of the thread's converters carry it in `utf8Pieces`, so that a
+  // text written on several threads is never joined into one string, nor held
+  // whole in UTF-16.
   void SetTextInPieces(bool inPieces);
 
   // The operations that take `procedureName` upper-case the caller's variable

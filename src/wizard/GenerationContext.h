@@ -57,9 +57,10 @@ struct GenerationOutput {
   GenerationTarget target;
   std::u16string& text;
   std::vector<LoadIssue>& findings;
-  // For one who writes the text out piece by piece: a text written in pieces
-  // goes here, behind `text`, in order, instead of being joined into it.
-  std::vector<std::u16string>* laterPieces = nullptr;
+  // For one who writes the text out piece by piece, in UTF-8: a text written
+  // in pieces goes here, behind `text`, in order, each piece converted on the
+  // thread that wrote it, instead of being joined into `text`.
+  std::vector<std::string>* laterUtf8Pieces = nullptr;
   // For one who asks: the placeholders for missing types in the wrappers
   // written, a finding each, in the order of the text.
   std::vector<LoadIssue>* placeholders = nullptr;
