@@ -325,6 +325,11 @@ TEST_F(DescribeFilesSideBySide, ShareOutOneLargeFileAndBuildWhatReadingInOrderBu
 }
 
 TEST_F(DescribeFilesSideBySide, ShareOutOneLargeFileAndReportTheFaultThatReadingInOrderReports) {
+  // A description kept whole for its size, read beside the others.
+  const auto keptWhole = [](const std::string& rest) {
+    return R"("BIG": {"attributes": {"Text": ")" + std::string(1'200'000, 'x') + "\", " + rest +
+           "}}";
+  };
   const struct {
     const char* what;
     std::string middle;
@@ -338,6 +343,14 @@ TEST_F(DescribeFilesSideBySide, ShareOutOneLargeFileAndReportTheFaultThatReading
       {"refs to nothing", R"("A": {"attributes": {"r": {"ref": "NOWHERE_1"}}})",
        R"("B": {"attributes": {"r": {"ref": "NOWHERE_2"}}})"},
       {"the top level unended", R"("A": {})", R"("LAST": {}} )"},
+      {"a ref to nothing before one in a description kept whole",
+       R"("A": {"attributes": {"r": {"ref": "NOWHERE_1"}}}, )" +
+           keptWhole(R"("r": {"ref": "NOWHERE_2"})"),
+       R"("LAST": {})"},
+      {"a ref to nothing in a description kept whole before another",
+       keptWhole(R"("r": {"ref": "NOWHERE_1"})"),
+       R"("B": {"attributes": {"r": {"ref": "NOWHERE_2"}}})"},
+      {"a fault of the text in a description kept whole", keptWhole(R"("a": 1,)"), R"("LAST": {})"},
   };
   for (const auto& fault : faults) {
     const std::vector<fs::path> files = write({largeFile(40'000, fault.middle, fault.last)});

@@ -282,9 +282,9 @@ class StoreBuilder {
   // A file may hold most of the refs (a package's list of its subprograms,
   // each a different name and a miss or two in memory), so they are looked up
   // in rounds of a few thousand, shared among the threads, and each part's
-  // attributes then take their targets. The rounds go in the order of the
-  // files and their refs, so the fault reported, of the first round that
-  // fails (forEachIndex), is the first ref that names nothing.
+  // attributes then take their targets. A part's refs need not be in the
+  // order of its text (a description kept whole is read beside the others):
+  // the fault reported is of the ref that names nothing first in the files.
   void resolveRefs() {
     constexpr std::size_t kRefsPerRound = 4096;
     const std::vector<std::unique_ptr<StorePart>>& parts = store_->parts;
@@ -296,26 +296,58 @@ class StoreBuilder {
       for (std::size_t first = 0; first < refs; first += kRefsPerRound)
         rounds.push_back(RefRound{source, first, std::min(refs, first + kRefsPerRound)});
     }
+    std::vector<std::optional<std::size_t>> misses(rounds.size());
     forEachIndex(rounds.size(), [&](std::size_t round) {
       const RefRound& refs = rounds[round];
-      lookUpRefs(*parts[refs.source], refs, targets[refs.source]);
+      misses[round] = lookUpRefs(*parts[refs.source], refs, targets[refs.source]);
     });
+    throwForFirstMiss(rounds, misses);
     forEachIndex(parts.size(),
                  [&](std::size_t source) { setRefTargets(*parts[source], targets[source]); });
   }
 
-  void lookUpRefs(const StorePart& part, const RefRound& round,
-                  std::vector<FileObject*>& targets) const {
+  // The first in its part's text of the round's refs that name nothing.
+  std::optional<std::size_t> lookUpRefs(const StorePart& part, const RefRound& round,
+                                        std::vector<FileObject*>& targets) const {
+    std::optional<std::size_t> first;
     for (std::size_t index = round.first; index < round.end; ++index) {
       const describe_file::PendingRef& ref = part.refs[index];
       targets[index] = store_->find(ref.name);
       if (targets[index] == nullptr) {
-        throw DescribeFileError(part.placeText(ref.place) + ": the ref names " +
-                                inQuotes(ref.name) + ", which none of the files read describes");
-      }
-      if (targets[index]->deferred()) {
+        if (!first || comesBefore(round.source, ref.place, round.source, part.refs[*first].place))
+          first = index;
+      } else if (targets[index]->deferred()) {
         store_->deferred->referredTo(*targets[index]);
       }
+    }
+    return first;
+  }
+
+  // Whether a place of the file `source` comes before one of `otherSource`.
+  static bool comesBefore(std::size_t source, const describe_file::SourcePlace& place,
+                          std::size_t otherSource, const describe_file::SourcePlace& other) {
+    return std::tie(source, place.line, place.column) <
+           std::tie(otherSource, other.line, other.column);
+  }
+
+  void throwForFirstMiss(const std::vector<RefRound>& rounds,
+                         const std::vector<std::optional<std::size_t>>& misses) const {
+    const describe_file::PendingRef* first = nullptr;
+    std::size_t firstSource = 0;
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+      if (!misses[round])
+        continue;
+      const std::size_t source = rounds[round].source;
+      const describe_file::PendingRef& ref = store_->parts[source]->refs[*misses[round]];
+      if (first == nullptr || comesBefore(source, ref.place, firstSource, first->place)) {
+        first = &ref;
+        firstSource = source;
+      }
+    }
+    if (first != nullptr) {
+      throw DescribeFileError(store_->parts[firstSource]->placeText(first->place) +
+                              ": the ref names " + inQuotes(first->name) +
+                              ", which none of the files read describes");
     }
   }
 

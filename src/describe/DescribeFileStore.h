@@ -240,6 +240,14 @@ class FileObject final : public MetadataObject {
     first_ = first;
     count_ = static_cast<std::uint32_t>(count) & kMaxAttributes;
   }
+  // The type and attributes of `read`, an object of the same part that its
+  // description was read into before this one was made.
+  void takeDescriptionOf(const FileObject& read) {
+    first_ = read.first_;
+    count_ = read.count_;
+    hasType_ = read.hasType_;
+    type_ = read.type_;
+  }
 
  private:
   const FileAttribute& named(const std::u16string& name);

@@ -446,6 +446,12 @@ class DocumentReader {
   // as they were, when the file does not qualify or a share meets anything
   // but well-formed descriptions: reading it on one thread then finds the
   // same fault at the same place, or the first of several.
+  //
+  // The descriptions kept whole (a package's list of its subprograms, say)
+  // are read into the part meanwhile, on a thread of their own, and taken by
+  // their stored objects in file order too. Once they are, the part is no
+  // longer as it was, and a fault anywhere leaves the whole file to the
+  // exact reader.
   bool readSharedOut(TopLevel& top) {
     const std::size_t threads = availableThreads();
     if (!part_.defers() || threads < 2 || text_.size() < 2 * kLeastShare) {
@@ -453,6 +459,7 @@ class DocumentReader {
     }
     std::vector<StoredSpan> spans;
     std::vector<Share> shares;
+    KeptWhole kept;
     TopLevel walked = top;
     try {
       spans = spansFrom(walked);
@@ -460,22 +467,72 @@ class DocumentReader {
       if (shares.size() < 2) {
         return false;
       }
-      forEachIndex(shares.size(), [&](std::size_t share) { readShare(spans, shares[share]); });
+      kept.spans = keptWholeOf(spans);
+      // The descriptions kept whole first: they take the longest.
+      const std::size_t firstShare = kept.spans.empty() ? 0 : 1;
+      forEachIndex(firstShare + shares.size(), [&](std::size_t task) {
+        if (task < firstShare) {
+          readKeptWhole(spans, kept);
+        } else {
+          readShare(spans, shares[task - firstShare]);
+        }
+      });
     } catch (const Doubt&) {
-      return false;
+      return notSharedOut(kept);
     } catch (const simdjson::simdjson_error&) {
-      return false;
+      return notSharedOut(kept);
     } catch (const DescribeFileError&) {
-      return false;
+      return notSharedOut(kept);
     }
-    ondemand::parser parser;
     part_.reserveStoredObjects(spans.size());
     for (Share& share : shares) {
-      takeShare(parser, spans, share);
+      takeShare(spans, share, kept);
       share.part.reset();
     }
     top = walked;
     return true;
+  }
+
+  // The descriptions of a file shared out that are kept whole, and what
+  // they were read into, in file order.
+  struct KeptWhole {
+    std::vector<std::size_t> spans;
+    std::vector<FileObject*> read;
+    std::size_t taken = 0;
+  };
+
+  std::vector<std::size_t> keptWholeOf(const std::vector<StoredSpan>& spans) const {
+    std::vector<std::size_t> kept;
+    for (std::size_t span = 0; span < spans.size(); ++span) {
+      if (!isDeferred(spans[span].description)) {
+        kept.push_back(span);
+      }
+    }
+    return kept;
+  }
+
+  // Reads each description kept whole into an object of the part's own,
+  // which its stored object takes once it is made.
+  void readKeptWhole(const std::vector<StoredSpan>& spans, KeptWhole& kept) {
+    Lines lines(text_);
+    OpenLists lists;
+    ondemand::parser parser;
+    for (const std::size_t span : kept.spans) {
+      const std::string_view description = spans[span].description;
+      const SourcePlace beginAt = lines.placeAt(part_.source(), offsetOf(description.data()));
+      FileObject& read = part_.newObject(beginAt);
+      kept.read.push_back(&read);
+      DocumentReader(part_, lists, text_.substr(offsetOf(description.data())), 0, beginAt)
+          .readPiece(parser, description, read);
+    }
+  }
+
+  // False, with the part as it was, when nothing was read into it.
+  static bool notSharedOut(const KeptWhole& kept) {
+    if (!kept.spans.empty()) {
+      doubt();
+    }
+    return false;
   }
 
   std::vector<StoredSpan> spansFrom(TopLevel& top) {
@@ -546,7 +603,7 @@ class DocumentReader {
     }
   }
 
-  void takeShare(ondemand::parser& parser, const std::vector<StoredSpan>& spans, Share& share) {
+  void takeShare(const std::vector<StoredSpan>& spans, Share& share, KeptWhole& kept) {
     std::size_t deferred = 0;
     std::size_t ref = 0;
     for (std::size_t span = share.first; span < share.end; ++span) {
@@ -557,10 +614,7 @@ class DocumentReader {
         doubt();
       }
       if (!isDeferred(stored.description)) {
-        OpenLists lists;
-        DocumentReader(part_, lists, text_.substr(offsetOf(stored.description.data())), 0,
-                       share.beginPlaces[span - share.first])
-            .readPiece(parser, stored.description, *object);
+        object->takeDescriptionOf(*kept.read[kept.taken++]);
         continue;
       }
       const Share::Found& found = share.deferred[deferred];
