@@ -881,18 +881,31 @@ TEST_F(CommandTest, ReadOnlyOutputFileInAWritableDirectoryIsReplacedAndStaysRead
 
 TEST_F(CommandTest, OutputFileStaysAsItWasWhenTheDiskFillsUp) {
   const fs::path file = work() / "Desk.cls";
-  writeFile(file, "kept\r\n");
+  const fs::path big = work() / "big.json";
+  writeFile(big, packageOfLongNames(0));
   const std::string example = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
+  // The example's class module is some 7 KB; its warnings and the error fit
+  // in 4 KB. The large package's text, written out on several threads while
+  // it is generated, is far more than 64 KB.
+  const struct {
+    std::string from;
+    std::string package;
+    std::uintmax_t bytes;
+  } fullDisks[] = {{example, "ORDER_DESK", 4096}, {big.string(), "BIG", 64 << 10}};
+  for (const auto& disk : fullDisks) {
+    SCOPED_TRACE(disk.package);
+    writeFile(file, "kept\r\n");
 
-  // The example's class module is some 7 KB; its warnings and the error fit in 4 KB.
-  const Outcome run = codewizOnAFullDisk(
-      {"--from", example, "--target", "class", "--output", file.string(), "ORDER_DESK"}, 4096);
+    const Outcome run = codewizOnAFullDisk(
+        {"--from", disk.from, "--target", "class", "--output", file.string(), disk.package},
+        disk.bytes);
 
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_THAT(run.err, AllOf(HasSubstr("codewiz: error: cannot write " + file.string() + ": "),
-                             EndsWith(": "s + std::strerror(EFBIG) + "\n")));
-  EXPECT_EQ(readFile(file), "kept\r\n");
-  EXPECT_EQ(entriesOf(work()), std::set<std::string>{"Desk.cls"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, AllOf(HasSubstr("codewiz: error: cannot write " + file.string() + ": "),
+                               EndsWith(": "s + std::strerror(EFBIG) + "\n")));
+    EXPECT_EQ(readFile(file), "kept\r\n");
+    EXPECT_EQ(entriesOf(work()), (std::set<std::string>{"Desk.cls", "big.json"}));
+  }
 }
 #endif
 

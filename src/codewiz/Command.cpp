@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,7 +20,6 @@
 #include "codewiz/PackageGenerator.h"
 #include "codewiz/ProgressLine.h"
 #include "common/Parallel.h"
-#include "common/Text.h"
 #include "describe/CombinedDatabase.h"
 #include "describe/DescribeFile.h"
 #include "source/SourceDatabase.h"
@@ -105,20 +105,6 @@ std::vector<std::u16string_view> storedObjectsOf(const std::vector<InputFile>& f
   return names;
 }
 
-int writeFile(const std::filesystem::path& file, const std::vector<std::string>& text,
-              std::ostream& err) {
-  try {
-    replaceFileAtomically(file, [&text](const auto& write) {
-      for (const std::string& piece : text)
-        write(piece);
-    });
-  } catch (const OutputFileError& error) {
-    err << "codewiz: error: " << error.what() << '\n';
-    return kExitFailure;
-  }
-  return kExitSuccess;
-}
-
 int writeStandardOutput(const std::vector<std::string>& text, std::ostream& out,
                         std::ostream& err) {
   for (const std::string& piece : text)
@@ -131,16 +117,60 @@ int writeStandardOutput(const std::vector<std::string>& text, std::ostream& out,
   return kExitSuccess;
 }
 
+// The text goes into the file as it is generated, and the file replaces the
+// old one only if the package succeeded. The file is begun with the first
+// piece of text, once the package is loaded, and a failure to write it is
+// reported as it always was: after the package's messages, and only if the
+// package succeeded.
+int generateIntoFile(const CommandOptions& options, PackageGenerator& generator,
+                     std::ostream& err) {
+  std::optional<FileReplacement> replacement;
+  std::optional<std::string> writeFailure;
+  // Called one piece at a time, on the generating threads; a failure ends
+  // the writing.
+  const std::function<void(std::string_view)> writeOut = [&](std::string_view piece) {
+    if (writeFailure)
+      return;
+    try {
+      if (!replacement)
+        replacement.emplace(*options.outputFile);
+      replacement->write(piece);
+    } catch (const OutputFileError& error) {
+      writeFailure = error.what();
+    }
+  };
+  const PackageOutcome outcome = generator.generateLast(options.packages.front(), writeOut);
+  err << outcome.messages << std::flush;
+  if (!outcome.succeeded)
+    return kExitFailure;
+  for (const std::string& piece : outcome.text)
+    writeOut(piece);
+  try {
+    if (!writeFailure) {
+      if (!replacement)
+        replacement.emplace(*options.outputFile);  // for an empty text
+      replacement->commit();
+    }
+  } catch (const OutputFileError& error) {
+    writeFailure = error.what();
+  }
+  if (writeFailure) {
+    err << "codewiz: error: " << *writeFailure << '\n';
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
 // The generator holds the only reference to the database, so that the
 // descriptions are freed as soon as the package is loaded.
 int generateOnePackage(const CommandOptions& options, PackageGenerator& generator,
                        std::ostream& out, std::ostream& err) {
+  if (options.outputFile)
+    return generateIntoFile(options, generator, err);
   const PackageOutcome outcome = generator.generateLast(options.packages.front());
   err << outcome.messages << std::flush;
   if (!outcome.succeeded)
     return kExitFailure;
-  if (options.outputFile)
-    return writeFile(*options.outputFile, outcome.text, err);
   return writeStandardOutput(outcome.text, out, err);
 }
 

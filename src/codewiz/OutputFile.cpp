@@ -39,8 +39,10 @@ mode_t permissionsFor(const fs::path& file) {
 // that the file system allows would not be a valid name.
 constexpr std::size_t kNameBytesInTemporaryName = 64;
 
+}  // namespace
+
 // A temporary file next to the target that disappears unless it is renamed.
-class TemporaryFile {
+class FileReplacement::TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& target) : target_(target) {
     const std::string name = target.filename().string().substr(0, kNameBytesInTemporaryName);
@@ -121,6 +123,8 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
+namespace {
+
 // Makes the rename itself durable. The file is already complete, so a failure
 // here is not worth reporting.
 void syncDirectory(const fs::path& directory) {
@@ -133,18 +137,32 @@ void syncDirectory(const fs::path& directory) {
 
 }  // namespace
 
-void replaceFileAtomically(const fs::path& file, const FileContents& contents) {
+FileReplacement::FileReplacement(const fs::path& file) : file_(file) {
   std::error_code ignored;
   if (file.filename().empty() || fs::is_directory(file, ignored)) {
     throw OutputFileError("cannot write " + file.string() + ": it is a directory");
   }
-  const mode_t permissions = permissionsFor(file);
-  TemporaryFile temporary(file);
-  contents([&temporary](std::string_view piece) { temporary.write(piece); });
-  temporary.setPermissions(permissions);
-  temporary.syncAndClose();
-  temporary.renameOverTarget();
-  syncDirectory(directoryOf(file));
+  permissions_ = permissionsFor(file);
+  temporary_ = std::make_unique<TemporaryFile>(file);
+}
+
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::write(std::string_view piece) {
+  temporary_->write(piece);
+}
+
+void FileReplacement::commit() {
+  temporary_->setPermissions(static_cast<mode_t>(permissions_));
+  temporary_->syncAndClose();
+  temporary_->renameOverTarget();
+  syncDirectory(directoryOf(file_));
+}
+
+void replaceFileAtomically(const fs::path& file, const FileContents& contents) {
+  FileReplacement replacement(file);
+  contents([&replacement](std::string_view piece) { replacement.write(piece); });
+  replacement.commit();
 }
 
 }  // namespace codewiz

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -15,6 +16,30 @@ class OutputFileError : public std::runtime_error {
 // Contents that a writer hands over a piece at a time, in order, by calling
 // `write`: a large text need not be held whole in the file's form.
 using FileContents = std::function<void(const std::function<void(std::string_view)>& write)>;
+
+// A replacement of `file` that is written a piece at a time: the text goes to
+// a temporary file in the same directory and, once committed, is synced and
+// renamed over `file`, so that a reader sees either the old file or the
+// complete new one. An existing file keeps its permissions; a new one gets the
+// usual ones (0666 less the umask). Until it is committed `file` is left as it
+// was, and no temporary file stays behind; an OutputFileError says what went
+// wrong.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::filesystem::path& file);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  void write(std::string_view piece);
+  void commit();
+
+ private:
+  class TemporaryFile;
+  std::filesystem::path file_;
+  unsigned permissions_;
+  std::unique_ptr<TemporaryFile> temporary_;
+};
 
 // Replaces `file` with `contents` so that a reader sees either the old file or
 // the complete new one: the text goes to a temporary file in the same

@@ -1,4 +1,4 @@
-// replaceFileAtomically for Windows: the same steps as on POSIX systems, with
+// FileReplacement for Windows: the same steps as on POSIX systems, with
 // MoveFileExW doing what rename does there.
 #include <windows.h>
 
@@ -34,8 +34,10 @@ fs::path directoryOf(const fs::path& file) {
 // valid temporary name.
 constexpr std::size_t kNameCharactersInTemporaryName = 64;
 
+}  // namespace
+
 // A new file next to the target that disappears unless it is moved over it.
-class TemporaryFile {
+class FileReplacement::TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& target) : target_(target) {
     const std::wstring name = target.filename().wstring().substr(0, kNameCharactersInTemporaryName);
@@ -102,17 +104,30 @@ class TemporaryFile {
   bool moved_ = false;
 };
 
-}  // namespace
-
-void replaceFileAtomically(const fs::path& file, const FileContents& contents) {
+// Windows keeps no permission bits to carry over.
+FileReplacement::FileReplacement(const fs::path& file) : file_(file), permissions_(0) {
   std::error_code ignored;
   if (file.filename().empty() || fs::is_directory(file, ignored)) {
     throw OutputFileError("cannot write " + displayName(file) + ": it is a directory");
   }
-  TemporaryFile temporary(file);
-  contents([&temporary](std::string_view piece) { temporary.write(piece); });
-  temporary.flushAndClose();
-  temporary.moveOverTarget();
+  temporary_ = std::make_unique<TemporaryFile>(file);
+}
+
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::write(std::string_view piece) {
+  temporary_->write(piece);
+}
+
+void FileReplacement::commit() {
+  temporary_->flushAndClose();
+  temporary_->moveOverTarget();
+}
+
+void replaceFileAtomically(const fs::path& file, const FileContents& contents) {
+  FileReplacement replacement(file);
+  contents([&replacement](std::string_view piece) { replacement.write(piece); });
+  replacement.commit();
 }
 
 }  // namespace codewiz

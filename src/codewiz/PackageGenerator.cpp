@@ -81,7 +81,13 @@ PackageOutcome PackageGenerator::generateLast(const std::u16string& package) {
   return run(package, true);
 }
 
-PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
+PackageOutcome PackageGenerator::generateLast(
+    const std::u16string& package, const std::function<void(std::string_view)>& writeOut) {
+  return run(package, true, &writeOut);
+}
+
+PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
+                                     const std::function<void(std::string_view)>* writeOut) {
   PackageOutcome outcome;
   // The class scaffolding needs no description: only writing subprograms does.
   // A name that the generated code cannot carry gets the wizard's own error,
@@ -121,7 +127,9 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
     // A text written on several threads is written out piece by piece, never
     // joined into one string beside them.
     converter.SetTextInPieces(true);
+    converter.WriteTextOutTo(writeOut);
     result = runGeneration(converter, options_.operation, package, subprogram);
+    converter.WriteTextOutTo(nullptr);
     converter.SetTextInPieces(false);
     converter.Init(nullptr);
   }
@@ -131,8 +139,8 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last) {
                                    [&subprogram](const LoadIssue& issue) {
                                      return issue.leavesOut && issue.subprogram == subprogram;
                                    });
-  if (takesProcedureName(options_.operation) && result.succeeded() && result.utf8Pieces.empty() &&
-      !leftOut) {
+  if (takesProcedureName(options_.operation) && result.succeeded() &&
+      result.subprogramsWritten == 0 && !leftOut) {
     outcome.messages += warningLine(escapeControlCharacters(package) + ": no subprogram is named " +
                                     escapeControlCharacters(subprogram) + "; the text is empty");
     ++outcome.warnings;

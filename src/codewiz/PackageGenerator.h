@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,9 +47,15 @@ class PackageGenerator {
   // leaves the package's model to the end of the process, which follows soon
   // (Converter::LeaveModelToExit). The generator generates nothing after it.
   PackageOutcome generateLast(const std::u16string& package);
+  // As generateLast, the text handed to `writeOut` as it is generated
+  // (Converter::WriteTextOutTo), not kept in the outcome: what it was
+  // handed stands only if the outcome succeeded.
+  PackageOutcome generateLast(const std::u16string& package,
+                              const std::function<void(std::string_view)>& writeOut);
 
  private:
-  PackageOutcome run(const std::u16string& package, bool last);
+  PackageOutcome run(const std::u16string& package, bool last,
+                     const std::function<void(std::string_view)>* writeOut = nullptr);
   void reportIssues(const std::u16string& package, const GenerationResult& result,
                     PackageOutcome& outcome) const;
   void reportFailure(const GenerationResult& result, PackageOutcome& outcome) const;

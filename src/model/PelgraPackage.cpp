@@ -100,6 +100,39 @@ class IdleTexts {
   std::vector<std::u16string> idle_;
 };
 
+// Hands the pieces' UTF-8 on in order, each as soon as it and all before it
+// are written: the thread that finishes the next piece hands on the ones
+// waiting behind it, while the others go on writing theirs.
+class PiecesInOrder {
+ public:
+  PiecesInOrder(std::vector<WrittenPiece>& written, Utf8Pieces& to)
+      : written_(written), to_(to), finished_(written.size(), false) {}
+
+  void finished(std::size_t piece) {
+    std::unique_lock lock(mutex_);
+    finished_[piece] = true;
+    if (handing_)
+      return;
+    handing_ = true;
+    while (next_ < finished_.size() && finished_[next_]) {
+      std::string& text = written_[next_++].utf8;
+      lock.unlock();
+      to_.add(std::move(text));
+      std::string().swap(text);
+      lock.lock();
+    }
+    handing_ = false;
+  }
+
+ private:
+  std::vector<WrittenPiece>& written_;
+  Utf8Pieces& to_;
+  std::mutex mutex_;
+  std::vector<bool> finished_;
+  std::size_t next_ = 0;
+  bool handing_ = false;
+};
+
 std::string placeholderFinding(const TypePlaceholder& placeholder) {
   std::string text = placeholder.argument.empty() ? "the function's value: " : "";
   text += "data type " + std::to_string(placeholder.code);
@@ -197,6 +230,9 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
   };
   std::vector<WrittenPiece> written(pieces);
   IdleTexts idleTexts;
+  std::optional<PiecesInOrder> inOrder;
+  if (out.laterUtf8Pieces)
+    inOrder.emplace(written, *out.laterUtf8Pieces);
   forEachIndex(pieces, [&](std::size_t index) {
     WrittenPiece& piece = written[index];
     if (out.laterUtf8Pieces)
@@ -207,13 +243,12 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
     if (out.laterUtf8Pieces) {
       utf16ToUtf8(piece.text, piece.utf8);
       idleTexts.giveBack(std::move(piece.text));
+      inOrder->finished(index);
     }
   });
 
   std::vector<std::u16string> texts;
   texts.reserve(out.laterUtf8Pieces ? 0 : pieces);
-  if (out.laterUtf8Pieces)
-    out.laterUtf8Pieces->reserve(out.laterUtf8Pieces->size() + pieces);
   std::size_t findings = out.findings.size();
   std::size_t placeholders = out.placeholders ? out.placeholders->size() : 0;
   for (const WrittenPiece& piece : written) {
@@ -225,9 +260,7 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
     out.placeholders->reserve(placeholders);
   std::int32_t wrappers = 0;
   for (WrittenPiece& piece : written) {
-    if (out.laterUtf8Pieces)
-      out.laterUtf8Pieces->push_back(std::move(piece.utf8));
-    else
+    if (!out.laterUtf8Pieces)
       texts.push_back(std::move(piece.text));
     appendMoved(out.findings, piece.findings);
     if (out.placeholders)

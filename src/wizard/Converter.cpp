@@ -111,31 +111,53 @@ void append(std::vector<LoadIssue>& issues, Items&& more) {
                 std::make_move_iterator(more.end()));
 }
 
+// A piece of the text in UTF-8, written out or kept in the result.
+void takePiece(std::string&& utf8, GenerationResult& result) {
+  if (utf8.empty())
+    return;
+  if (const auto* writeOut = Context().writeOut)
+    (*writeOut)(utf8);
+  else
+    result.utf8Pieces.push_back(std::move(utf8));
+}
+
+// Where the text goes after `text` when it is written in pieces. What is
+// written out goes in order, so `text`, the lines before the pieces, goes
+// first (writeHeadOut).
+Utf8Pieces laterPieces() {
+  Utf8Pieces later;
+  later.writeOut = Context().writeOut;
+  return later;
+}
+
+void writeHeadOut(std::u16string& text, const Utf8Pieces& later, GenerationResult& result) {
+  if (later.writeOut != nullptr) {
+    takePiece(utf16ToUtf8(text), result);
+    text.clear();
+  }
+}
+
 // Hands the text over as the thread's converters hand it: whole, or in UTF-8
 // pieces, `text` and then those written behind it (only ever written when
-// asked for). Moved, not copied, so that a large package's text is never held
-// twice; `text` is left empty.
-void handOver(std::u16string& text, std::vector<std::string>& laterUtf8Pieces,
-              GenerationResult& result) {
+// asked for), kept or written out. Moved, not copied, so that a large
+// package's text is never held twice; `text` is left empty.
+void handOver(std::u16string& text, Utf8Pieces& later, GenerationResult& result) {
   if (!Context().textInPieces) {
     result.text.swap(text);
     return;
   }
   if (!text.empty()) {
-    result.utf8Pieces.push_back(utf16ToUtf8(text));
+    takePiece(utf16ToUtf8(text), result);
     std::u16string().swap(text);
   }
-  for (std::string& piece : laterUtf8Pieces) {
-    if (!piece.empty())
-      result.utf8Pieces.push_back(std::move(piece));
-  }
+  for (std::string& piece : later.kept)
+    result.utf8Pieces.push_back(std::move(piece));
 }
 
 // The same for a text made in UTF-8.
 void handOver(std::string&& utf8, GenerationResult& result) {
   if (Context().textInPieces) {
-    if (!utf8.empty())
-      result.utf8Pieces.push_back(std::move(utf8));
+    takePiece(std::move(utf8), result);
     return;
   }
   // The writer's UTF-8 is well formed throughout.
@@ -161,6 +183,10 @@ void Converter::LeaveModelToExit() {
 
 void Converter::SetTextInPieces(bool inPieces) {
   Context().textInPieces = inPieces;
+}
+
+void Converter::WriteTextOutTo(const std::function<void(std::string_view)>* writeOut) {
+  Context().writeOut = writeOut;
 }
 
 GenerationResult Converter::GenProcCodeForVBClass(const std::u16string& pkgName,
@@ -228,11 +254,13 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       OutputLine(u"' local variable(s) to hold property value(s)");
       OutputDatabaseProperty();
     }
-    std::vector<std::string> laterUtf8Pieces;
+    Utf8Pieces later = laterPieces();
     std::vector<LoadIssue> placeholders;
     GenerationOutput out = ContextOutput();
-    if (context.textInPieces)
-      out.laterUtf8Pieces = &laterUtf8Pieces;
+    if (context.textInPieces) {
+      writeHeadOut(context.outputText, later, result);
+      out.laterUtf8Pieces = &later;
+    }
     out.placeholders = &placeholders;
     switch (operation.body) {
       case Operation::Body::kAllSubprograms:
@@ -250,7 +278,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     append(result.issues, context.generationIssues);
     context.generationIssues.clear();
     append(result.issues, placeholders);
-    handOver(context.outputText, laterUtf8Pieces, result);
+    handOver(context.outputText, later, result);
     if (leavesModel)
       leaveToExit(package);
     return result;

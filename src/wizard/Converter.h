@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Status.h"
@@ -58,6 +60,11 @@ class Converter {
   // text written on several threads is never joined into one string, nor held
   // whole in UTF-16.
   void SetTextInPieces(bool inPieces);
+  // With the text in pieces: each piece goes to `writeOut` as soon as it and
+  // all before it are written, in order, on whatever thread wrote it, one
+  // call at a time, instead of into `utf8Pieces`; it must not throw. What went there before a
+  // failure stays there: the caller lets it go. Null for none.
+  void WriteTextOutTo(const std::function<void(std::string_view)>* writeOut);
 
   // The operations that take `procedureName` upper-case the caller's variable
   // first, whatever follows.

@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ struct GenerationContext {
   bool leaveModelToExit = false;
   // Set by Converter::SetTextInPieces: results carry the text in pieces.
   bool textInPieces = false;
+  // Set by Converter::WriteTextOutTo: the text in pieces goes there instead.
+  const std::function<void(std::string_view)>* writeOut = nullptr;
   bool isVB = false;        // typed declarations (either Visual Basic target)
   bool isVBClass = false;   // class module: the database object is a member
   bool isVBModule = false;  // standard module: the database object is a typed parameter
@@ -48,6 +51,22 @@ struct GenerationTarget {
   std::u16string_view packageName;
 };
 
+// A text in UTF-8 pieces, in order: kept, or handed to `writeOut` as each
+// piece comes, when there is one.
+struct Utf8Pieces {
+  std::vector<std::string> kept;
+  const std::function<void(std::string_view)>* writeOut = nullptr;
+
+  void add(std::string&& piece) {
+    if (piece.empty())
+      return;
+    if (writeOut != nullptr)
+      (*writeOut)(piece);
+    else
+      kept.push_back(std::move(piece));
+  }
+};
+
 // Where the emitters write: for a target, into a text and a list of findings
 // (subprograms left out, names written otherwise). The thread's context is
 // one; each task of a generation shared among threads has one of its own, and
@@ -59,8 +78,9 @@ struct GenerationOutput {
   std::vector<LoadIssue>& findings;
   // For one who writes the text out piece by piece, in UTF-8: a text written
   // in pieces goes here, behind `text`, in order, each piece converted on the
-  // thread that wrote it, instead of being joined into `text`.
-  std::vector<std::string>* laterUtf8Pieces = nullptr;
+  // thread that wrote it, instead of being joined into `text`. Once `text` is
+  // handed to them, each piece as soon as it and those before it are written.
+  Utf8Pieces* laterUtf8Pieces = nullptr;
   // For one who asks: the placeholders for missing types in the wrappers
   // written, a finding each, in the order of the text.
   std::vector<LoadIssue>* placeholders = nullptr;
