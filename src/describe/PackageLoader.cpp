@@ -139,25 +139,31 @@ void PackageLoader::load() {
   // The passes run in rounds, side by side within each, and are recorded in
   // the order of the list after each round: some thousands at a time wait
   // to be recorded. A round of one runs on this thread, every read in its order,
-  // as a database that is called through the facility wants.
+  // as a database that is called through the facility wants. What a pass of
+  // one round still holds once recorded (its name, its list of issues) is
+  // freed by the task of the next round that takes its place, and what the
+  // last ones hold at the end, on the threads: on this thread alone it took
+  // some milliseconds a round.
   const std::size_t round = readsMayRunConcurrently ? kPassesPerRound : 1;
   const auto subprograms = static_cast<std::size_t>(std::max(count.value_or(0), 0));
   MetadataObject& list = *current;
   const bool recording = methods != nullptr;
-  std::vector<SubprogramPass> passes;
+  std::vector<SubprogramPass> passes(std::min(round, subprograms));
   for (std::size_t first = 0; first < subprograms; first += round) {
-    passes.clear();
-    passes.resize(std::min(round, subprograms - first));
+    const std::size_t inRound = std::min(round, subprograms - first);
     forEachIndex(
-        passes.size(),
+        inRound,
         [&passes, &list, first, recording](std::size_t index) {
           passes[index] = readSubprogram(list, static_cast<std::int32_t>(first + index), recording);
         },
         readsMayRunConcurrently);
-    for (SubprogramPass& pass : passes) {
-      record(pass, methods.get());
+    for (std::size_t index = 0; index < inRound; ++index) {
+      record(passes[index], methods.get());
     }
   }
+  forEachIndex(
+      passes.size(), [&passes](std::size_t index) { passes[index] = SubprogramPass(); },
+      readsMayRunConcurrently);
 }
 
 PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list,
