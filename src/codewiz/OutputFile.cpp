@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,11 @@ constexpr std::size_t kNameBytesInTemporaryName = 64;
 
 }  // namespace
 
+// The most bytes handed to one write call: larger calls were slower and less
+// even (725 MB took 0.3 to 2.7 s in calls of 6 MB, 0.2 s in calls of 1 MB),
+// and a large package's pieces of text are some megabytes each.
+constexpr std::size_t kMostBytesAWrite = std::size_t{1} << 20;
+
 // A temporary file next to the target that disappears unless it is renamed.
 class FileReplacement::TemporaryFile {
  public:
@@ -68,7 +74,8 @@ class FileReplacement::TemporaryFile {
   void write(std::string_view contents) {
     const std::size_t begin = written_;
     while (!contents.empty()) {
-      const ssize_t written = ::write(fd_, contents.data(), contents.size());
+      const ssize_t written =
+          ::write(fd_, contents.data(), std::min(contents.size(), kMostBytesAWrite));
       if (written < 0 && errno == EINTR) {
         continue;
       }
