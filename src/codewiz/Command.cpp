@@ -105,10 +105,19 @@ std::vector<std::u16string_view> storedObjectsOf(const std::vector<InputFile>& f
   return names;
 }
 
+// A large package's pieces are some megabytes each; written a megabyte at a
+// time, as into an output file, they go faster into a file that standard
+// output names.
+constexpr std::size_t kMostBytesAWrite = std::size_t{1} << 20;
+
 int writeStandardOutput(const std::vector<std::string>& text, std::ostream& out,
                         std::ostream& err) {
-  for (const std::string& piece : text)
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  for (const std::string& piece : text) {
+    for (std::size_t at = 0; at < piece.size(); at += kMostBytesAWrite) {
+      const std::size_t bytes = std::min(kMostBytesAWrite, piece.size() - at);
+      out.write(piece.data() + at, static_cast<std::streamsize>(bytes));
+    }
+  }
   out.flush();
   if (!out) {
     err << "codewiz: error: cannot write to standard output\n";
