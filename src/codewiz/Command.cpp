@@ -105,11 +105,6 @@ std::vector<std::u16string_view> storedObjectsOf(const std::vector<InputFile>& f
   return names;
 }
 
-// A large package's pieces are some megabytes each; written a megabyte at a
-// time, as into an output file, they go faster into a file that standard
-// output names.
-constexpr std::size_t kMostBytesAWrite = std::size_t{1} << 20;
-
 int writeStandardOutput(const std::vector<std::string>& text, std::ostream& out,
                         std::ostream& err) {
   for (const std::string& piece : text) {
@@ -135,8 +130,8 @@ int generateIntoFile(const CommandOptions& options, PackageGenerator& generator,
                      std::ostream& err) {
   std::optional<FileReplacement> replacement;
   std::optional<std::string> writeFailure;
-  // Called one piece at a time, on the generating threads; a failure ends
-  // the writing.
+  // Called one piece at a time, on the generating threads, and never throws;
+  // a failure ends the writing.
   const std::function<void(std::string_view)> writeOut = [&](std::string_view piece) {
     if (writeFailure)
       return;
@@ -144,7 +139,7 @@ int generateIntoFile(const CommandOptions& options, PackageGenerator& generator,
       if (!replacement)
         replacement.emplace(*options.outputFile);
       replacement->write(piece);
-    } catch (const OutputFileError& error) {
+    } catch (const std::exception& error) {
       writeFailure = error.what();
     }
   };

@@ -42,11 +42,6 @@ constexpr std::size_t kNameBytesInTemporaryName = 64;
 
 }  // namespace
 
-// The most bytes handed to one write call: larger calls were slower and less
-// even (725 MB took 0.3 to 2.7 s in calls of 6 MB, 0.2 s in calls of 1 MB),
-// and a large package's pieces of text are some megabytes each.
-constexpr std::size_t kMostBytesAWrite = std::size_t{1} << 20;
-
 // A temporary file next to the target that disappears unless it is renamed.
 class FileReplacement::TemporaryFile {
  public:
