@@ -1,6 +1,7 @@
 # scripts/wine-run runs a program a second time only when wine's host process
-# failed at its exit with glibc's loader message, never for a failure of the
-# program itself, and tries a second time to create a prefix. A stand-in for
+# failed at its exit with glibc's loader message, or when a test says, with
+# its status, that wine never delivered a call between apartments; never for
+# a failure of the program itself. It tries a second time to create a prefix. A stand-in for
 # wine's loader plays each case.
 #
 #   cmake -DWINE_RUN=... -DPREFIX=... -DWORK_DIR=... -P WineRunRerun.cmake
@@ -31,6 +32,18 @@ case $MODE:$runs in
   program-127:*)
     echo "the program's own failure" >&2
     exit 127 ;;
+  undelivered:1)
+    printf 'codewiz-test: a call between apartments was never delivered\r\n' >&2
+    exit 75 ;;
+  undelivered-again:*)
+    echo "codewiz-test: a call between apartments was never delivered" >&2
+    exit 75 ;;
+  program-75:*)
+    echo "the program's own failure" >&2
+    exit 75 ;;
+  undelivered-other-status:*)
+    echo "codewiz-test: a call between apartments was never delivered" >&2
+    exit 1 ;;
 esac
 exit 3
 ]=])
@@ -41,6 +54,10 @@ set(cases
   "host-fault 3 2"
   "host-fault-again 127 2"
   "program-127 127 1"
+  "undelivered 3 2"
+  "undelivered-again 75 2"
+  "program-75 75 1"
+  "undelivered-other-status 1 1"
   "plain 3 1")
 foreach(case IN LISTS cases)
   separate_arguments(case)

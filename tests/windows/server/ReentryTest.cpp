@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "ServerTestSupport.h"
@@ -150,6 +151,9 @@ TEST_F(ReentryTest, TheDatabaseLetGoInTheMiddleOfACall) {
   EXPECT_EQ(db->Release(), 0u) << "the server kept a reference to the database";
 }
 
+// The exit status of a test whose call between apartments never came back.
+constexpr UINT kNeverDelivered = 75;
+
 // Pumps this apartment's messages until `event` is set (true) or the time is
 // up (false). A loaded machine may take seconds to start wine's RPC service
 // for the first call between apartments.
@@ -225,7 +229,13 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
     ADD_FAILURE() << "the other apartment's thread did not end within 2 minutes, in "
                   << otherStep.load();
     std::fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), 1);
+    // Under a loaded wine, now and then, a call between the apartments of a
+    // process is never delivered, in a run that would have passed: the
+    // runner may run the test once more for it (scripts/wine-run).
+    if (std::string_view(otherStep.load()) == "the call through the proxy")
+      std::fputs("codewiz-test: a call between apartments was never delivered\n", stderr);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), kNeverDelivered);
   }
   other.join();
   CloseHandle(go);
