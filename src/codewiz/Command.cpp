@@ -147,8 +147,6 @@ int generateIntoFile(const CommandOptions& options, PackageGenerator& generator,
   err << outcome.messages << std::flush;
   if (!outcome.succeeded)
     return kExitFailure;
-  for (const std::string& piece : outcome.text)
-    writeOut(piece);
   try {
     if (!writeFailure) {
       if (!replacement)

@@ -121,17 +121,10 @@ void takePiece(std::string&& utf8, GenerationResult& result) {
     result.utf8Pieces.push_back(std::move(utf8));
 }
 
-// Where the text goes after `text` when it is written in pieces. What is
-// written out goes in order, so `text`, the lines before the pieces, goes
-// first (writeHeadOut).
-Utf8Pieces laterPieces() {
-  Utf8Pieces later;
-  later.writeOut = Context().writeOut;
-  return later;
-}
-
-void writeHeadOut(std::u16string& text, const Utf8Pieces& later, GenerationResult& result) {
-  if (later.writeOut != nullptr) {
+// What is written out goes in order: `text`, the lines before the pieces,
+// goes first.
+void writeHeadOut(std::u16string& text, GenerationResult& result) {
+  if (Context().writeOut != nullptr) {
     takePiece(utf16ToUtf8(text), result);
     text.clear();
   }
@@ -254,11 +247,11 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       OutputLine(u"' local variable(s) to hold property value(s)");
       OutputDatabaseProperty();
     }
-    Utf8Pieces later = laterPieces();
+    Utf8Pieces later{{}, context.writeOut};
     std::vector<LoadIssue> placeholders;
     GenerationOutput out = ContextOutput();
     if (context.textInPieces) {
-      writeHeadOut(context.outputText, later, result);
+      writeHeadOut(context.outputText, result);
       out.laterUtf8Pieces = &later;
     }
     out.placeholders = &placeholders;
