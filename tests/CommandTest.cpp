@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunProgram.h"
@@ -906,6 +908,148 @@ TEST_F(CommandTest, OutputFileStaysAsItWasWhenTheDiskFillsUp) {
     EXPECT_EQ(readFile(file), "kept\r\n");
     EXPECT_EQ(entriesOf(work()), (std::set<std::string>{"Desk.cls", "big.json"}));
   }
+}
+#endif
+
+// A package of `procedures` procedures of three arguments each.
+std::string packageOfProcedures(int procedures) {
+  std::string subprograms;
+  for (int i = 0; i < procedures; ++i) {
+    if (i > 0)
+      subprograms += ", ";
+    subprograms += R"({"name": "P)" + std::to_string(i) + R"(", "value": {"type": 12, )" +
+                   R"("attributes": {"Arguments": {"attributes": [)";
+    for (int argument = 1; argument <= 3; ++argument) {
+      if (argument > 1)
+        subprograms += ", ";
+      const std::string name = "A" + std::to_string(argument);
+      subprograms += R"({"name": ")" + name + R"(", "value": {"attributes": {"name": ")" + name +
+                     R"(", "DataType": 2, "IO mode": "in/out", "DataSize": 22, )" +
+                     R"("Precision": 0, "Scale": 0}}})";
+    }
+    subprograms += "]}}}}";
+  }
+  return test::describeFile(
+      {{"MANY",
+        R"({"type": 16, "attributes": {"Subprograms": {"attributes": [)" + subprograms + "]}}}"}});
+}
+
+// Whether `directory` holds the temporary file of a replacement of `file`.
+bool holdsTemporaryFileOf(const fs::path& directory, const fs::path& file) {
+  const std::string prefix = "." + file.filename().string() + ".tmp-";
+  const std::set<std::string> names = entriesOf(directory);
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return name.starts_with(prefix); });
+}
+
+#ifndef _WIN32
+// Stops the command `processId` while it writes `file`, once its temporary
+// file is there; false when the command was done with it before.
+bool stopWhileWriting(int processId, const fs::path& file) {
+  const fs::path directory = file.parent_path();
+  for (;;) {
+    int status = 0;
+    if (::waitpid(processId, &status, WNOHANG) != 0)
+      return false;  // the status is lost: the caller tries again
+    if (holdsTemporaryFileOf(directory, file)) {
+      ::kill(processId, SIGSTOP);
+      if (holdsTemporaryFileOf(directory, file))
+        return true;
+      ::kill(processId, SIGCONT);  // renamed before it stopped
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// Ended by a signal while the text goes into the output file, the command
+// leaves the old file as it was and no temporary file beside it, and ends
+// as the signal ends a program; a signal that it was started ignoring does
+// not stop it.
+TEST_F(CommandTest, CommandEndedWhileWritingLeavesTheOldOutputAndNoTemporaryFile) {
+  const fs::path from = work() / "many.json";
+  const fs::path outputs = work() / "outputs";
+  const fs::path file = outputs / "Many.cls";
+  const struct {
+    int signal;
+    bool ignored;
+  } endings[] = {
+      {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, false}, {SIGHUP, true}};
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(std::string(strsignal(ending.signal)) + (ending.ignored ? ", ignored" : ""));
+    fs::remove_all(outputs);
+    fs::create_directory(outputs);
+    writeFile(file, "kept\r\n");
+    // A machine fast enough to write the whole file before it is seen gets
+    // a larger package.
+    int processId = -1;
+    bool stopped = false;
+    for (int procedures = 20000; !stopped && procedures <= 320000; procedures *= 2) {
+      writeFile(from, packageOfProcedures(procedures));
+      struct sigaction inherited {};
+      struct sigaction ignoring {};
+      ignoring.sa_handler = SIG_IGN;
+      if (ending.ignored)
+        ::sigaction(ending.signal, &ignoring, &inherited);
+      processId = test::startProgram(
+          CODEWIZ_COMMAND_PATH,
+          {"--from", from.string(), "--target", "class", "--output", file.string(), "MANY"},
+          capture() / "stdout", capture() / "stderr");
+      if (ending.ignored)
+        ::sigaction(ending.signal, &inherited, nullptr);
+      ASSERT_GT(processId, 0);
+      stopped = stopWhileWriting(processId, file);
+      if (!stopped)
+        writeFile(file, "kept\r\n");
+    }
+    ASSERT_TRUE(stopped) << "the command was always done before it could be stopped";
+
+    ::kill(processId, ending.signal);
+    ::kill(processId, SIGCONT);
+    const int status = test::waitForProgram(processId);
+
+    if (ending.ignored) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(capture() / "stderr");
+      EXPECT_THAT(readFile(file), StartsWith("VERSION 1.0 CLASS"));
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), ending.signal);
+      EXPECT_EQ(readFile(file), "kept\r\n");
+    }
+    EXPECT_EQ(entriesOf(outputs), std::set<std::string>{"Many.cls"});
+  }
+}
+#else
+// Ended from outside while the text goes into the output file, the command
+// leaves the old file as it was and no temporary file beside it.
+TEST_F(CommandTest, CommandEndedWhileWritingLeavesTheOldOutputAndNoTemporaryFile) {
+  const fs::path from = work() / "many.json";
+  const fs::path file = work() / "outputs" / "Many.cls";
+  fs::create_directory(file.parent_path());
+  // A machine fast enough to write the whole file before it is seen gets a
+  // larger package.
+  bool endedWhileWriting = false;
+  for (int procedures = 20000; !endedWhileWriting && procedures <= 320000; procedures *= 2) {
+    writeFile(from, packageOfProcedures(procedures));
+    writeFile(file, "kept\r\n");
+    const int processId = test::startProgram(
+        CODEWIZ_COMMAND_PATH,
+        {"--from", from.string(), "--target", "class", "--output", file.string(), "MANY"},
+        capture() / "stdout", capture() / "stderr");
+    ASSERT_GT(processId, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!holdsTemporaryFileOf(file.parent_path(), file) && readFile(file) == "kept\r\n" &&
+           std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test::endProgram(processId);
+    const int exitCode = test::waitForProgram(processId);
+    endedWhileWriting = readFile(file) == "kept\r\n";
+    if (endedWhileWriting) {
+      EXPECT_EQ(exitCode, 1);
+    }
+  }
+  ASSERT_TRUE(endedWhileWriting) << "the command was always done before it could be ended";
+  EXPECT_EQ(entriesOf(file.parent_path()), std::set<std::string>{"Many.cls"});
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "common/Text.h"
@@ -86,8 +87,25 @@ bool startProcess(const fs::path& program, std::wstring& commandLine, STARTUPINF
 
 }  // namespace
 
+namespace {
+
+// The processes started and not yet waited for, by ID: a process's ID names
+// it only while a handle to it is open.
+std::map<int, HANDLE>& startedProcesses() {
+  static std::map<int, HANDLE> started;
+  return started;
+}
+
+}  // namespace
+
 int runProgram(const fs::path& program, const std::vector<std::string>& arguments,
                const fs::path& standardOutput, const fs::path& standardError) {
+  const int processId = startProgram(program, arguments, standardOutput, standardError);
+  return processId < 0 ? -1 : waitForProgram(processId);
+}
+
+int startProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                 const fs::path& standardOutput, const fs::path& standardError) {
   std::wstring commandLine = quoted(program.wstring());
   for (const std::string& argument : arguments) {
     commandLine += L' ' + quoted(wide(argument));
@@ -111,12 +129,24 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
   if (!started) {
     return -1;
   }
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exitCode = 0;
-  const bool exited = ::GetExitCodeProcess(process.hProcess, &exitCode);
   ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  const auto processId = static_cast<int>(process.dwProcessId);
+  startedProcesses()[processId] = process.hProcess;
+  return processId;
+}
+
+int waitForProgram(int processId) {
+  const HANDLE process = startedProcesses().at(processId);
+  startedProcesses().erase(processId);
+  ::WaitForSingleObject(process, INFINITE);
+  DWORD exitCode = 0;
+  const bool exited = ::GetExitCodeProcess(process, &exitCode);
+  ::CloseHandle(process);
   return exited ? static_cast<int>(exitCode) : -1;
+}
+
+void endProgram(int processId) {
+  ::TerminateProcess(startedProcesses().at(processId), 1);
 }
 #else
 namespace {
@@ -144,8 +174,7 @@ class ArgumentVector {
 };
 
 int exitStatusOf(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int status = waitForProgram(pid);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -153,6 +182,12 @@ int exitStatusOf(pid_t pid) {
 
 int runProgram(const fs::path& program, const std::vector<std::string>& arguments,
                const fs::path& standardOutput, const fs::path& standardError) {
+  const int pid = startProgram(program, arguments, standardOutput, standardError);
+  return pid < 0 ? -1 : exitStatusOf(pid);
+}
+
+int startProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                 const fs::path& standardOutput, const fs::path& standardError) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, standardOutput.c_str(),
@@ -164,10 +199,13 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.get(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    return -1;
-  }
-  return exitStatusOf(pid);
+  return spawned != 0 ? -1 : pid;
+}
+
+int waitForProgram(int processId) {
+  int status = 0;
+  ::waitpid(processId, &status, 0);
+  return status;
 }
 
 int runProgramWithFileSizeLimit(const fs::path& program, const std::vector<std::string>& arguments,

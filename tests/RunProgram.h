@@ -15,8 +15,20 @@ int runProgram(const std::filesystem::path& program, const std::vector<std::stri
                const std::filesystem::path& standardOutput,
                const std::filesystem::path& standardError);
 
-#ifndef _WIN32
-// The same, but no file that the program writes may grow beyond `bytes`
+// The same, but not waited for: the test may end it meanwhile. Returns its
+// process ID, or -1 when it could not be started.
+int startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& standardOutput,
+                 const std::filesystem::path& standardError);
+// Waits for a program that startProgram started: on Windows its exit code
+// (-1 when there is none), elsewhere its status as waitpid gives it.
+int waitForProgram(int processId);
+
+#ifdef _WIN32
+// Ends a program that startProgram started, as the task manager does.
+void endProgram(int processId);
+#else
+// The same as runProgram, but no file that the program writes may grow beyond `bytes`
 // (RLIMIT_FSIZE): a write beyond that fails with EFBIG, as on a full disk.
 int runProgramWithFileSizeLimit(const std::filesystem::path& program,
                                 const std::vector<std::string>& arguments,

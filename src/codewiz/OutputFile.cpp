@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace codewiz {
 namespace {
@@ -40,7 +44,85 @@ mode_t permissionsFor(const fs::path& file) {
 // that the file system allows would not be a valid name.
 constexpr std::size_t kNameBytesInTemporaryName = 64;
 
+// The paths of the temporary files not yet renamed, for a signal handler to
+// remove: a slot is taken and given back with an atomic, and the handler reads
+// the slots without a lock or an allocation. A path too long for a slot, or
+// one beyond the slots (a run has one replacement open per thread at most),
+// is only removed as before, by the replacement itself.
+class PendingTemporaryFiles {
+ public:
+  static constexpr std::size_t kNone = std::size_t(-1);
+
+  // The slot that now holds `path`, or kNone.
+  std::size_t add(const std::string& path) noexcept {
+    if (path.size() >= kPathBytes) {
+      return kNone;
+    }
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+      State expected = State::kFree;
+      if (slots_[slot].state.compare_exchange_strong(expected, State::kFilling)) {
+        std::memcpy(slots_[slot].path, path.c_str(), path.size() + 1);
+        slots_[slot].state.store(State::kHeld, std::memory_order_release);
+        return slot;
+      }
+    }
+    return kNone;
+  }
+
+  void remove(std::size_t slot) noexcept {
+    if (slot != kNone) {
+      slots_[slot].state.store(State::kFree, std::memory_order_release);
+    }
+  }
+
+  // Only calls that are safe in a signal handler.
+  void unlinkAll() noexcept {
+    for (Slot& slot : slots_) {
+      if (slot.state.load(std::memory_order_acquire) == State::kHeld) {
+        ::unlink(slot.path);
+      }
+    }
+  }
+
+ private:
+  enum class State : int { kFree, kFilling, kHeld };
+  static_assert(std::atomic<State>::is_always_lock_free);
+  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kPathBytes = 4096;
+  struct Slot {
+    std::atomic<State> state{State::kFree};
+    char path[kPathBytes];
+  };
+  std::array<Slot, kSlots> slots_;
+};
+
+PendingTemporaryFiles pendingTemporaryFiles;
+
+// The handler's action is the default again once it runs (SA_RESETHAND): the
+// signal raised again, pending until the handler returns, then ends the
+// process as it would have without the handler.
+extern "C" void removeTemporaryFilesAndEnd(int signal) {
+  const int savedErrno = errno;
+  pendingTemporaryFiles.unlinkAll();
+  ::raise(signal);
+  errno = savedErrno;
+}
+
 }  // namespace
+
+void removeTemporaryFilesWhenEnded() {
+  for (const int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+      continue;
+    }
+    struct sigaction removing {};
+    removing.sa_handler = removeTemporaryFilesAndEnd;
+    sigemptyset(&removing.sa_mask);
+    removing.sa_flags = static_cast<int>(SA_RESETHAND);
+    ::sigaction(signal, &removing, nullptr);
+  }
+}
 
 // A temporary file next to the target that disappears unless it is renamed.
 class FileReplacement::TemporaryFile {
@@ -53,6 +135,7 @@ class FileReplacement::TemporaryFile {
       fail(target_, "cannot create a temporary file in " + directoryOf(target).string(), errno);
     }
     path_ = pattern;
+    pending_ = pendingTemporaryFiles.add(path_.string());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -64,6 +147,7 @@ class FileReplacement::TemporaryFile {
     if (!renamed_) {
       ::unlink(path_.c_str());
     }
+    pendingTemporaryFiles.remove(pending_);
   }
 
   void write(std::string_view contents) {
@@ -115,6 +199,7 @@ class FileReplacement::TemporaryFile {
       fail(target_, "cannot rename " + path_.string() + " over it", errno);
     }
     renamed_ = true;
+    pendingTemporaryFiles.remove(std::exchange(pending_, PendingTemporaryFiles::kNone));
   }
 
  private:
@@ -123,6 +208,7 @@ class FileReplacement::TemporaryFile {
   int fd_ = -1;
   std::size_t written_ = 0;
   bool renamed_ = false;
+  std::size_t pending_ = PendingTemporaryFiles::kNone;  // in pendingTemporaryFiles
 };
 
 namespace {

@@ -44,7 +44,7 @@ class FileReplacement::TemporaryFile {
     std::random_device random;
     for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
       path_ = directoryOf(target) / (L"." + name + L".tmp-" + std::to_wstring(random()));
-      handle_ = ::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      handle_ = ::CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle_ == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
         break;
@@ -54,6 +54,9 @@ class FileReplacement::TemporaryFile {
       fail(target_, "cannot create a temporary file in " + displayName(directoryOf(target)),
            ::GetLastError());
     }
+    // Where the file system cannot mark it, the file is deleted only by this
+    // object, as a file on a POSIX system is.
+    markedForDeletion_ = markForDeletion(true);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -82,6 +85,9 @@ class FileReplacement::TemporaryFile {
     if (!::FlushFileBuffers(handle_)) {
       fail(target_, "cannot flush " + displayName(path_), ::GetLastError());
     }
+    if (markedForDeletion_ && !markForDeletion(false)) {
+      fail(target_, "cannot keep " + displayName(path_), ::GetLastError());
+    }
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!::CloseHandle(handle)) {
@@ -98,11 +104,25 @@ class FileReplacement::TemporaryFile {
   }
 
  private:
+  // Marked, the file goes when its handle is closed, however the process
+  // ends: a run stopped with Ctrl+C, or ended from outside, leaves nothing.
+  bool markForDeletion(bool deletes) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deletes ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+  }
+
   fs::path target_;
   fs::path path_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool markedForDeletion_ = false;
   bool moved_ = false;
 };
+
+// The temporary files are marked for deletion when made, which the system
+// carries out however the process ends: there is nothing to set up.
+void removeTemporaryFilesWhenEnded() {}
 
 // Windows keeps no permission bits to carry over.
 FileReplacement::FileReplacement(const fs::path& file) : file_(file), permissions_(0) {

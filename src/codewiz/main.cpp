@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "codewiz/Command.h"
+#include "codewiz/OutputFile.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -25,6 +26,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  codewiz::removeTemporaryFilesWhenEnded();
   return codewiz::runCodewiz(arguments, std::cout, std::cerr);
 }
 #else
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
   // by 16 MiB, not 128 KiB, costs no memory until it is used.
   mallopt(M_TOP_PAD, 16 << 20);
 #endif
+  codewiz::removeTemporaryFilesWhenEnded();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return codewiz::runCodewiz(arguments, std::cout, std::cerr);
 }
