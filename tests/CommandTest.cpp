@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "RunProgram.h"
@@ -919,12 +920,14 @@ std::string packageOfProcedures(int procedures) {
       subprograms += ", ";
     subprograms += R"({"name": "P)" + std::to_string(i) + R"(", "value": {"type": 12, )" +
                    R"("attributes": {"Arguments": {"attributes": [)";
-    for (int argument = 1; argument <= 3; ++argument) {
-      if (argument > 1)
-        subprograms += ", ";
-      const std::string name = "A" + std::to_string(argument);
-      subprograms += R"({"name": ")" + name + R"(", "value": {"attributes": {"name": ")" + name +
-                     R"(", "DataType": 2, "IO mode": "in/out", "DataSize": 22, )" +
+    const char* separator = "";
+    for (const char* name : {"A1", "A2", "A3"}) {
+      subprograms += std::exchange(separator, ", ");
+      subprograms += R"({"name": ")";
+      subprograms += name;
+      subprograms += R"(", "value": {"attributes": {"name": ")";
+      subprograms += name;
+      subprograms += R"(", "DataType": 2, "IO mode": "in/out", "DataSize": 22, )"
                      R"("Precision": 0, "Scale": 0}}})";
     }
     subprograms += "]}}}}";
