@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -124,18 +125,44 @@ void removeTemporaryFilesWhenEnded() {
   }
 }
 
+namespace {
+
+// Six letters or digits, as mkstemp would choose.
+std::string randomSuffix(std::random_device& random) {
+  static constexpr char kCharacters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
+  std::string suffix(6, ' ');
+  for (char& character : suffix) {
+    character = kCharacters[pick(random)];
+  }
+  return suffix;
+}
+
+}  // namespace
+
 // A temporary file next to the target that disappears unless it is renamed.
 class FileReplacement::TemporaryFile {
  public:
+  // The name is taken among the pending files before the file is made, so
+  // that no signal finds the file there and its name not: mkstemp, which
+  // makes the name and the file in one call, leaves no moment to take it.
   explicit TemporaryFile(const fs::path& target) : target_(target) {
     const std::string name = target.filename().string().substr(0, kNameBytesInTemporaryName);
-    std::string pattern = (directoryOf(target) / ("." + name + ".tmp-XXXXXX")).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) {
-      fail(target_, "cannot create a temporary file in " + directoryOf(target).string(), errno);
+    std::random_device random;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && fd_ < 0 && error == EEXIST; ++attempt) {
+      path_ = directoryOf(target) / ("." + name + ".tmp-" + randomSuffix(random));
+      pending_ = pendingTemporaryFiles.add(path_.string());
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ < 0) {
+        error = errno;
+        pendingTemporaryFiles.remove(std::exchange(pending_, PendingTemporaryFiles::kNone));
+      }
     }
-    path_ = pattern;
-    pending_ = pendingTemporaryFiles.add(path_.string());
+    if (fd_ < 0) {
+      fail(target_, "cannot create a temporary file in " + directoryOf(target).string(), error);
+    }
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
