@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -912,7 +913,8 @@ TEST_F(CommandTest, OutputFileStaysAsItWasWhenTheDiskFillsUp) {
 }
 #endif
 
-// A package of `procedures` procedures of three arguments each.
+// The description of a package of `procedures` procedures of three
+// arguments each.
 std::string packageOfProcedures(int procedures) {
   std::string subprograms;
   for (int i = 0; i < procedures; ++i) {
@@ -932,94 +934,141 @@ std::string packageOfProcedures(int procedures) {
     }
     subprograms += "]}}}}";
   }
-  return test::describeFile(
-      {{"MANY",
-        R"({"type": 16, "attributes": {"Subprograms": {"attributes": [)" + subprograms + "]}}}"}});
+  return R"({"type": 16, "attributes": {"Subprograms": {"attributes": [)" + subprograms + "]}}}";
 }
 
-// Whether `directory` holds the temporary file of a replacement of `file`.
-bool holdsTemporaryFileOf(const fs::path& directory, const fs::path& file) {
-  const std::string prefix = "." + file.filename().string() + ".tmp-";
+// A describe file of the packages MANY1 to MANY<packages>, each of
+// `procedures` procedures.
+std::string packagesOfProcedures(int packages, int procedures) {
+  const std::string package = packageOfProcedures(procedures);
+  std::string objects;
+  for (int i = 1; i <= packages; ++i) {
+    if (i > 1)
+      objects += ", ";
+    objects += R"("MANY)" + std::to_string(i) + R"(": )";
+    objects += package;
+  }
+  return R"({"objects": {)" + objects + "}}";
+}
+
+// The temporary files of replacements in `directory`.
+std::size_t temporaryFilesIn(const fs::path& directory) {
   const std::set<std::string> names = entriesOf(directory);
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& name) { return name.starts_with(prefix); });
+  return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](const auto& name) {
+    return name.starts_with(".") && name.find(".tmp-") != std::string::npos;
+  }));
 }
 
 #ifndef _WIN32
-// Stops the command `processId` while it writes `file`, once its temporary
-// file is there; false when the command was done with it before.
-bool stopWhileWriting(int processId, const fs::path& file) {
-  const fs::path directory = file.parent_path();
-  for (;;) {
+// Stops the command `processId` once `directory` holds at least `atLeast`
+// temporary files, and holds one still when it has stopped; false when the
+// command ended before, or the time ran out.
+bool stopWhileWriting(int processId, const fs::path& directory, std::size_t atLeast) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < giveUp) {
     int status = 0;
     if (::waitpid(processId, &status, WNOHANG) != 0)
       return false;  // the status is lost: the caller tries again
-    if (holdsTemporaryFileOf(directory, file)) {
+    if (temporaryFilesIn(directory) >= atLeast) {
       ::kill(processId, SIGSTOP);
-      if (holdsTemporaryFileOf(directory, file))
+      ::waitpid(processId, &status, WUNTRACED);
+      if (WIFSTOPPED(status) && temporaryFilesIn(directory) > 0)
         return true;
-      ::kill(processId, SIGCONT);  // renamed before it stopped
+      if (!WIFSTOPPED(status))
+        return false;
+      ::kill(processId, SIGCONT);  // they were renamed before it stopped
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  ::kill(processId, SIGKILL);
+  test::waitForProgram(processId);
+  return false;
 }
 
-// Ended by a signal while the text goes into the output file, the command
-// leaves the old file as it was and no temporary file beside it, and ends
-// as the signal ends a program; a signal that it was started ignoring does
-// not stop it.
+// The status of `processId` once it ends, or null when it has not ended in
+// two minutes: it is then killed.
+std::optional<int> waitWithinMinutes(int processId) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    int status = 0;
+    if (::waitpid(processId, &status, WNOHANG) == processId)
+      return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(processId, SIGKILL);
+  test::waitForProgram(processId);
+  return std::nullopt;
+}
+
+// Ended by a signal while it writes, the command leaves the old output as it
+// was and no temporary file beside it, and ends as the signal ends a program,
+// even as many threads make files: a signal that it was started ignoring
+// (under nohup) does not stop it.
 TEST_F(CommandTest, CommandEndedWhileWritingLeavesTheOldOutputAndNoTemporaryFile) {
   const fs::path from = work() / "many.json";
   const fs::path outputs = work() / "outputs";
   const fs::path file = outputs / "Many.cls";
+  const std::vector<std::string> one = {"--from",   from.string(), "--target", "class",
+                                        "--output", file.string(), "MANY1"};
+  const std::vector<std::string> all = {"--from",         from.string(), "--target",
+                                        "class",          "--all",       "--output-dir",
+                                        outputs.string(), "--jobs",      "32"};
   const struct {
+    std::string name;
     int signal;
-    bool ignored;
+    bool underNohup;
+    const std::vector<std::string>& arguments;
+    int packages;
+    int procedures;
+    std::size_t temporaryFiles;  // to wait for
   } endings[] = {
-      {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, false}, {SIGHUP, true}};
+      {"interrupt", SIGINT, false, one, 1, 20000, 1},
+      {"terminate", SIGTERM, false, one, 1, 20000, 1},
+      {"hangup", SIGHUP, false, one, 1, 20000, 1},
+      {"closed pipe", SIGPIPE, false, one, 1, 20000, 1},
+      {"hangup under nohup", SIGHUP, true, one, 1, 20000, 1},
+      {"terminate with 32 threads writing", SIGTERM, false, all, 128, 1000, 2},
+  };
   for (const auto& ending : endings) {
-    SCOPED_TRACE(std::string(strsignal(ending.signal)) + (ending.ignored ? ", ignored" : ""));
-    fs::remove_all(outputs);
-    fs::create_directory(outputs);
-    writeFile(file, "kept\r\n");
-    // A machine fast enough to write the whole file before it is seen gets
-    // a larger package.
+    SCOPED_TRACE(ending.name);
+    // A machine fast enough to write the files before they are seen gets
+    // larger packages.
     int processId = -1;
     bool stopped = false;
-    for (int procedures = 20000; !stopped && procedures <= 320000; procedures *= 2) {
-      writeFile(from, packageOfProcedures(procedures));
-      struct sigaction inherited {};
-      struct sigaction ignoring {};
-      ignoring.sa_handler = SIG_IGN;
-      if (ending.ignored)
-        ::sigaction(ending.signal, &ignoring, &inherited);
-      processId = test::startProgram(
-          CODEWIZ_COMMAND_PATH,
-          {"--from", from.string(), "--target", "class", "--output", file.string(), "MANY"},
-          capture() / "stdout", capture() / "stderr");
-      if (ending.ignored)
-        ::sigaction(ending.signal, &inherited, nullptr);
+    for (int procedures = ending.procedures; !stopped && procedures <= 16 * ending.procedures;
+         procedures *= 2) {
+      fs::remove_all(outputs);
+      fs::create_directory(outputs);
+      writeFile(file, "kept\r\n");
+      writeFile(from, packagesOfProcedures(ending.packages, procedures));
+      std::vector<std::string> arguments = ending.arguments;
+      fs::path program = CODEWIZ_COMMAND_PATH;
+      if (ending.underNohup) {
+        arguments.insert(arguments.begin(), program.string());
+        program = "/usr/bin/nohup";
+      }
+      processId =
+          test::startProgram(program, arguments, capture() / "stdout", capture() / "stderr");
       ASSERT_GT(processId, 0);
-      stopped = stopWhileWriting(processId, file);
-      if (!stopped)
-        writeFile(file, "kept\r\n");
+      stopped = stopWhileWriting(processId, outputs, ending.temporaryFiles);
     }
     ASSERT_TRUE(stopped) << "the command was always done before it could be stopped";
 
     ::kill(processId, ending.signal);
     ::kill(processId, SIGCONT);
-    const int status = test::waitForProgram(processId);
+    const std::optional<int> status = waitWithinMinutes(processId);
 
-    if (ending.ignored) {
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(capture() / "stderr");
+    ASSERT_TRUE(status) << "the command did not end";
+    if (ending.underNohup) {
+      ASSERT_TRUE(WIFEXITED(*status));
+      EXPECT_EQ(WEXITSTATUS(*status), 0) << readFile(capture() / "stderr");
       EXPECT_THAT(readFile(file), StartsWith("VERSION 1.0 CLASS"));
     } else {
-      ASSERT_TRUE(WIFSIGNALED(status));
-      EXPECT_EQ(WTERMSIG(status), ending.signal);
+      ASSERT_TRUE(WIFSIGNALED(*status));
+      EXPECT_EQ(WTERMSIG(*status), ending.signal);
       EXPECT_EQ(readFile(file), "kept\r\n");
     }
-    EXPECT_EQ(entriesOf(outputs), std::set<std::string>{"Many.cls"});
+    EXPECT_EQ(temporaryFilesIn(outputs), 0u) << ::testing::PrintToString(entriesOf(outputs));
   }
 }
 #else
@@ -1027,23 +1076,25 @@ TEST_F(CommandTest, CommandEndedWhileWritingLeavesTheOldOutputAndNoTemporaryFile
 // leaves the old file as it was and no temporary file beside it.
 TEST_F(CommandTest, CommandEndedWhileWritingLeavesTheOldOutputAndNoTemporaryFile) {
   const fs::path from = work() / "many.json";
-  const fs::path file = work() / "outputs" / "Many.cls";
-  fs::create_directory(file.parent_path());
+  const fs::path outputs = work() / "outputs";
+  const fs::path file = outputs / "Many.cls";
+  fs::create_directory(outputs);
   // A machine fast enough to write the whole file before it is seen gets a
   // larger package.
   bool endedWhileWriting = false;
   for (int procedures = 20000; !endedWhileWriting && procedures <= 320000; procedures *= 2) {
-    writeFile(from, packageOfProcedures(procedures));
+    writeFile(from, packagesOfProcedures(1, procedures));
     writeFile(file, "kept\r\n");
     const int processId = test::startProgram(
         CODEWIZ_COMMAND_PATH,
-        {"--from", from.string(), "--target", "class", "--output", file.string(), "MANY"},
+        {"--from", from.string(), "--target", "class", "--output", file.string(), "MANY1"},
         capture() / "stdout", capture() / "stderr");
     ASSERT_GT(processId, 0);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!holdsTemporaryFileOf(file.parent_path(), file) && readFile(file) == "kept\r\n" &&
-           std::chrono::steady_clock::now() < giveUp)
+    while (temporaryFilesIn(outputs) == 0 && readFile(file) == "kept\r\n") {
+      ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "no temporary file was made";
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     test::endProgram(processId);
     const int exitCode = test::waitForProgram(processId);
     endedWhileWriting = readFile(file) == "kept\r\n";
@@ -1052,7 +1103,7 @@ TEST_F(CommandTest, CommandEndedWhileWritingLeavesTheOldOutputAndNoTemporaryFile
     }
   }
   ASSERT_TRUE(endedWhileWriting) << "the command was always done before it could be ended";
-  EXPECT_EQ(entriesOf(file.parent_path()), std::set<std::string>{"Many.cls"});
+  EXPECT_EQ(entriesOf(outputs), std::set<std::string>{"Many.cls"});
 }
 #endif
 

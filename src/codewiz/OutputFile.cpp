@@ -11,9 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <mutex>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace codewiz {
 namespace {
@@ -45,56 +45,87 @@ mode_t permissionsFor(const fs::path& file) {
 // that the file system allows would not be a valid name.
 constexpr std::size_t kNameBytesInTemporaryName = 64;
 
-// The paths of the temporary files not yet renamed, for a signal handler to
-// remove: a slot is taken and given back with an atomic, and the handler reads
-// the slots without a lock or an allocation. A path too long for a slot, or
-// one beyond the slots (a run has one replacement open per thread at most),
-// is only removed as before, by the replacement itself.
+// The signals that removeTemporaryFilesWhenEnded() handles.
+constexpr std::array<int, 4> kEndingSignals = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+
+// The paths of the temporary files not yet renamed, for the signal handler to
+// remove. A change to them (a file made and its path added, a path removed)
+// runs with the ending signals blocked on its thread, and counted: the
+// handler, then on another thread, waits until no change is under way, and a
+// change that begins once the handler has begun waits for the end of the
+// process instead. The handler so reads the paths while nothing changes
+// them, and no file is made after it has read them, however many threads
+// write files at once.
 class PendingTemporaryFiles {
  public:
-  static constexpr std::size_t kNone = std::size_t(-1);
-
-  // The slot that now holds `path`, or kNone.
-  std::size_t add(const std::string& path) noexcept {
-    if (path.size() >= kPathBytes) {
-      return kNone;
-    }
-    for (std::size_t slot = 0; slot < kSlots; ++slot) {
-      State expected = State::kFree;
-      if (slots_[slot].state.compare_exchange_strong(expected, State::kFilling)) {
-        std::memcpy(slots_[slot].path, path.c_str(), path.size() + 1);
-        slots_[slot].state.store(State::kHeld, std::memory_order_release);
-        return slot;
+  // Runs `change`, which may call add() and remove(); does not return once
+  // the handler has begun.
+  template <typename Change>
+  void change(Change&& change) {
+    const BlockedEndingSignals blocked;
+    changing_.fetch_add(1);
+    if (ending_.load()) {
+      changing_.fetch_sub(1);
+      for (;;) {
+        ::pause();  // the process ends meanwhile
       }
     }
-    return kNone;
+    struct Done {
+      std::atomic<int>& changing;
+      ~Done() { changing.fetch_sub(1); }
+    } done{changing_};
+    const std::lock_guard lock(mutex_);
+    change();
   }
 
-  void remove(std::size_t slot) noexcept {
-    if (slot != kNone) {
-      slots_[slot].state.store(State::kFree, std::memory_order_release);
+  // Room for one more, so that adding it cannot fail once its file is made.
+  void reserve() {
+    if (paths_.size() == paths_.capacity()) {
+      paths_.reserve(2 * paths_.size() + 1);
+    }
+  }
+  // `path` stays where it is until it is removed.
+  void add(const char* path) { paths_.push_back(path); }
+  void remove(const char* path) {
+    const auto found = std::find(paths_.begin(), paths_.end(), path);
+    if (found != paths_.end()) {
+      paths_.erase(found);
     }
   }
 
-  // Only calls that are safe in a signal handler.
-  void unlinkAll() noexcept {
-    for (Slot& slot : slots_) {
-      if (slot.state.load(std::memory_order_acquire) == State::kHeld) {
-        ::unlink(slot.path);
-      }
+  // For the handler: only calls that are safe in a signal handler.
+  void unlinkAllOnceUnchanged() noexcept {
+    ending_.store(true);
+    while (changing_.load() != 0) {
+    }
+    for (const char* path : paths_) {
+      ::unlink(path);
     }
   }
 
  private:
-  enum class State : int { kFree, kFilling, kHeld };
-  static_assert(std::atomic<State>::is_always_lock_free);
-  static constexpr std::size_t kSlots = 64;
-  static constexpr std::size_t kPathBytes = 4096;
-  struct Slot {
-    std::atomic<State> state{State::kFree};
-    char path[kPathBytes];
+  class BlockedEndingSignals {
+   public:
+    BlockedEndingSignals() {
+      sigset_t ending;
+      sigemptyset(&ending);
+      for (const int signal : kEndingSignals) {
+        sigaddset(&ending, signal);
+      }
+      ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+    }
+    ~BlockedEndingSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    BlockedEndingSignals(const BlockedEndingSignals&) = delete;
+    BlockedEndingSignals& operator=(const BlockedEndingSignals&) = delete;
+
+   private:
+    sigset_t before_;
   };
-  std::array<Slot, kSlots> slots_;
+
+  std::atomic<int> changing_{0};
+  std::atomic<bool> ending_{false};
+  std::mutex mutex_;  // between changes on several threads
+  std::vector<const char*> paths_;
 };
 
 PendingTemporaryFiles pendingTemporaryFiles;
@@ -104,7 +135,7 @@ PendingTemporaryFiles pendingTemporaryFiles;
 // process as it would have without the handler.
 extern "C" void removeTemporaryFilesAndEnd(int signal) {
   const int savedErrno = errno;
-  pendingTemporaryFiles.unlinkAll();
+  pendingTemporaryFiles.unlinkAllOnceUnchanged();
   ::raise(signal);
   errno = savedErrno;
 }
@@ -112,7 +143,7 @@ extern "C" void removeTemporaryFilesAndEnd(int signal) {
 }  // namespace
 
 void removeTemporaryFilesWhenEnded() {
-  for (const int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+  for (const int signal : kEndingSignals) {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
       continue;
@@ -125,41 +156,21 @@ void removeTemporaryFilesWhenEnded() {
   }
 }
 
-namespace {
-
-// Six letters or digits, as mkstemp would choose.
-std::string randomSuffix(std::random_device& random) {
-  static constexpr char kCharacters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
-  std::string suffix(6, ' ');
-  for (char& character : suffix) {
-    character = kCharacters[pick(random)];
-  }
-  return suffix;
-}
-
-}  // namespace
-
 // A temporary file next to the target that disappears unless it is renamed.
 class FileReplacement::TemporaryFile {
  public:
-  // The name is taken among the pending files before the file is made, so
-  // that no signal finds the file there and its name not: mkstemp, which
-  // makes the name and the file in one call, leaves no moment to take it.
   explicit TemporaryFile(const fs::path& target) : target_(target) {
     const std::string name = target.filename().string().substr(0, kNameBytesInTemporaryName);
-    std::random_device random;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && fd_ < 0 && error == EEXIST; ++attempt) {
-      path_ = directoryOf(target) / ("." + name + ".tmp-" + randomSuffix(random));
-      pending_ = pendingTemporaryFiles.add(path_.string());
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd_ < 0) {
-        error = errno;
-        pendingTemporaryFiles.remove(std::exchange(pending_, PendingTemporaryFiles::kNone));
+    path_ = (directoryOf(target) / ("." + name + ".tmp-XXXXXX")).string();
+    int error = 0;
+    pendingTemporaryFiles.change([&] {
+      pendingTemporaryFiles.reserve();
+      fd_ = ::mkstemp(path_.data());
+      error = errno;
+      if (fd_ >= 0) {
+        pendingTemporaryFiles.add(path_.c_str());
       }
-    }
+    });
     if (fd_ < 0) {
       fail(target_, "cannot create a temporary file in " + directoryOf(target).string(), error);
     }
@@ -173,8 +184,8 @@ class FileReplacement::TemporaryFile {
     }
     if (!renamed_) {
       ::unlink(path_.c_str());
+      pendingTemporaryFiles.change([&] { pendingTemporaryFiles.remove(path_.c_str()); });
     }
-    pendingTemporaryFiles.remove(pending_);
   }
 
   void write(std::string_view contents) {
@@ -186,7 +197,7 @@ class FileReplacement::TemporaryFile {
         continue;
       }
       if (written < 0) {
-        fail(target_, "cannot write " + path_.string(), errno);
+        fail(target_, "cannot write " + path_, errno);
       }
       contents.remove_prefix(static_cast<std::size_t>(written));
       written_ += static_cast<std::size_t>(written);
@@ -196,7 +207,7 @@ class FileReplacement::TemporaryFile {
 
   void setPermissions(mode_t mode) {
     if (::fchmod(fd_, mode) != 0) {
-      fail(target_, "cannot set the permissions of " + path_.string(), errno);
+      fail(target_, "cannot set the permissions of " + path_, errno);
     }
   }
 
@@ -212,30 +223,29 @@ class FileReplacement::TemporaryFile {
 
   void syncAndClose() {
     if (::fsync(fd_) != 0) {
-      fail(target_, "cannot sync " + path_.string(), errno);
+      fail(target_, "cannot sync " + path_, errno);
     }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
-      fail(target_, "cannot close " + path_.string(), errno);
+      fail(target_, "cannot close " + path_, errno);
     }
   }
 
   void renameOverTarget() {
     if (::rename(path_.c_str(), target_.c_str()) != 0) {
-      fail(target_, "cannot rename " + path_.string() + " over it", errno);
+      fail(target_, "cannot rename " + path_ + " over it", errno);
     }
     renamed_ = true;
-    pendingTemporaryFiles.remove(std::exchange(pending_, PendingTemporaryFiles::kNone));
+    pendingTemporaryFiles.change([&] { pendingTemporaryFiles.remove(path_.c_str()); });
   }
 
  private:
   fs::path target_;
-  fs::path path_;
+  std::string path_;  // where pendingTemporaryFiles points while it holds it
   int fd_ = -1;
   std::size_t written_ = 0;
   bool renamed_ = false;
-  std::size_t pending_ = PendingTemporaryFiles::kNone;  // in pendingTemporaryFiles
 };
 
 namespace {

@@ -54,8 +54,8 @@ class FileReplacement::TemporaryFile {
       fail(target_, "cannot create a temporary file in " + displayName(directoryOf(target)),
            ::GetLastError());
     }
-    // Where the file system cannot mark it, the file is deleted only by this
-    // object, as a file on a POSIX system is.
+    // Where the file system cannot mark it, only this object deletes the
+    // file: a process ended from outside then leaves it behind.
     markedForDeletion_ = markForDeletion(true);
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -105,7 +105,8 @@ class FileReplacement::TemporaryFile {
 
  private:
   // Marked, the file goes when its handle is closed, however the process
-  // ends: a run stopped with Ctrl+C, or ended from outside, leaves nothing.
+  // ends (a run stopped with Ctrl+C, or from the task manager), up to the
+  // moment it is unmarked to be moved over the target.
   bool markForDeletion(bool deletes) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = deletes ? TRUE : FALSE;
