@@ -85,10 +85,6 @@ bool startProcess(const fs::path& program, std::wstring& commandLine, STARTUPINF
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The processes started and not yet waited for, by ID: a process's ID names
 // it only while a handle to it is open.
 std::map<int, HANDLE>& startedProcesses() {
