@@ -128,7 +128,8 @@ class PendingTemporaryFiles {
   std::vector<const char*> paths_;
 };
 
-PendingTemporaryFiles pendingTemporaryFiles;
+// Never destroyed: a signal may come while the process's static objects are.
+PendingTemporaryFiles& pendingTemporaryFiles = *new PendingTemporaryFiles();
 
 // The handler's action is the default again once it runs (SA_RESETHAND): the
 // signal raised again, pending until the handler returns, then ends the
