@@ -972,10 +972,10 @@ bool stopWhileWriting(int processId, const fs::path& directory, std::size_t atLe
     if (temporaryFilesIn(directory) >= atLeast) {
       ::kill(processId, SIGSTOP);
       ::waitpid(processId, &status, WUNTRACED);
-      if (WIFSTOPPED(status) && temporaryFilesIn(directory) > 0)
-        return true;
       if (!WIFSTOPPED(status))
         return false;
+      if (temporaryFilesIn(directory) > 0)
+        return true;
       ::kill(processId, SIGCONT);  // they were renamed before it stopped
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -58,7 +58,7 @@ constexpr std::array<int, 4> kEndingSignals = {SIGHUP, SIGINT, SIGPIPE, SIGTERM}
 // write files at once.
 class PendingTemporaryFiles {
  public:
-  // Runs `change`, which may call add() and remove(); does not return once
+  // Runs `change`, which may call reserve() and add(); does not return once
   // the handler has begun.
   template <typename Change>
   void change(Change&& change) {
@@ -86,11 +86,14 @@ class PendingTemporaryFiles {
   }
   // `path` stays where it is until it is removed.
   void add(const char* path) { paths_.push_back(path); }
+  // A change of its own, as change() runs it.
   void remove(const char* path) {
-    const auto found = std::find(paths_.begin(), paths_.end(), path);
-    if (found != paths_.end()) {
-      paths_.erase(found);
-    }
+    change([&] {
+      const auto found = std::find(paths_.begin(), paths_.end(), path);
+      if (found != paths_.end()) {
+        paths_.erase(found);
+      }
+    });
   }
 
   // For the handler: only calls that are safe in a signal handler.
@@ -185,7 +188,7 @@ class FileReplacement::TemporaryFile {
     }
     if (!renamed_) {
       ::unlink(path_.c_str());
-      pendingTemporaryFiles.change([&] { pendingTemporaryFiles.remove(path_.c_str()); });
+      pendingTemporaryFiles.remove(path_.c_str());
     }
   }
 
@@ -238,7 +241,7 @@ class FileReplacement::TemporaryFile {
       fail(target_, "cannot rename " + path_ + " over it", errno);
     }
     renamed_ = true;
-    pendingTemporaryFiles.change([&] { pendingTemporaryFiles.remove(path_.c_str()); });
+    pendingTemporaryFiles.remove(path_.c_str());
   }
 
  private:
