@@ -39,6 +39,17 @@ void* takeFromSystem(std::size_t bytes) {
   if (taken == MAP_FAILED) {
     throw std::bad_alloc();
   }
+#if defined(MADV_HUGEPAGE)
+  // The text of a describe file, tens of megabytes written once and then
+  // read through by the parser: in small pages every 4 KB of it costs a fault
+  // when written and a miss of the address cache when read, some tenth of
+  // the time of reading it. Only the whole large pages inside the block are
+  // large pages, so it holds no more memory than it did. Where the system
+  // offers none, the advice is refused and changes nothing.
+  if (bytes >= SystemBlock::kLargePageBytes) {
+    madvise(taken, bytes, MADV_HUGEPAGE);
+  }
+#endif
   return taken;
 #elif defined(CODEWIZ_SYSTEM_BLOCK_WINDOWS)
   void* taken = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);

@@ -18,6 +18,9 @@ namespace codewiz {
 class SystemBlock {
  public:
   static constexpr std::size_t kSmallBytes = std::size_t{64} << 10;
+  // A block of this size or more is backed by the system's large pages
+  // where it has them.
+  static constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
   SystemBlock() = default;
   // Throws std::bad_alloc when the system has no memory for it.

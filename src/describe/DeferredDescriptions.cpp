@@ -143,13 +143,16 @@ void DeferredDescriptions::setSource(std::size_t source, std::unique_ptr<Source>
 void DeferredDescriptions::prepare() {
   slots_.resize(store_.parts.size());
   slotCounts_.assign(store_.parts.size(), 0);
-  for (std::size_t source = 0; source < store_.parts.size(); ++source) {
+  // Each file's on a thread: the slots of tens of thousands of descriptions
+  // are megabytes of fresh pages, which one thread alone takes milliseconds
+  // to touch.
+  forEachIndex(store_.parts.size(), [&](std::size_t source) {
     const std::size_t deferred = store_.parts[source]->deferred().size();
     if (deferred > 0) {
       slots_[source] = std::make_unique<Slot[]>(deferred);
       slotCounts_[source] = deferred;
     }
-  }
+  });
 }
 
 void DeferredDescriptions::referredTo(const FileObject& stored) {
