@@ -207,6 +207,30 @@ TEST(DescribeFileAttributes, ByNameGivesTheFirstOfThatName) {
   EXPECT_EQ(package->attribute(u"y\0z"s)->value(), Variant(std::int32_t{3}));
 }
 
+TEST(DescribeFileAttributes, ByNameReadsTheNameAStringHoldsNowNotTheOneItHeldBefore) {
+  auto database = DescribeFileDatabase::parse(
+      R"({"objects": {"A": {"attributes": {"DataType": 1, "DataSize": 2}},
+                       "B": {"attributes": [{"name": "DataSize", "value": 3},
+                                            {"name": "DataSize", "value": 4}]}}})");
+  auto a = describeIn(*database, u"A");
+  auto b = describeIn(*database, u"B");
+  // One string, changed in place between the reads: its text is where it was.
+  std::u16string name = u"DataType";
+  const char16_t* const text = name.data();
+  EXPECT_EQ(a->read(name), Variant(std::int32_t{1}));
+  EXPECT_EQ(a->read(name), Variant(std::int32_t{1}));
+  name.replace(4, 4, u"Size");
+  ASSERT_EQ(name.data(), text);
+  EXPECT_EQ(a->read(name), Variant(std::int32_t{2}));
+  EXPECT_EQ(b->read(name), Variant(std::int32_t{3}));
+  EXPECT_EQ(b->read(name), Variant(std::int32_t{3}));
+  name.replace(4, 4, u"Type");
+  EXPECT_EQ(a->read(name), Variant(std::int32_t{1}));
+  EXPECT_THROW(b->read(name), Failure);
+  name.replace(4, 4, u"Typo");
+  EXPECT_THROW(a->read(name), Failure);
+}
+
 TEST(DescribeFileAttributes, ByNameFindsEachOfThousandsOfDistinctNames) {
   // In a package's description and in a small stored object, which is read
   // again from the file's names when asked for.

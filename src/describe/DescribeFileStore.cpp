@@ -1,5 +1,8 @@
 #include "describe/DescribeFileStore.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -80,7 +83,67 @@ std::shared_ptr<MetadataAttribute> FileObject::attribute(const std::u16string& n
                                                part_->attributeNameOf(found.storedName()));
 }
 
+namespace {
+
+// The name that a caller's string was last found to be in a part's names.
+// Callers look the same few strings (constants of theirs) up millions of
+// times, each in an object of a handful of attributes: comparing the
+// attributes' numbers with one number costs half of comparing their names
+// with the string. A string at the address of one since freed may hold
+// another name: the attribute found by number is still compared with it.
+struct LookedUpName {
+  const AttributeNameTable* names = nullptr;
+  const char16_t* text = nullptr;
+  std::size_t size = 0;
+  NameId name = kNoName;
+};
+
+constexpr std::size_t kLookedUpNames = 64;
+thread_local std::array<LookedUpName, kLookedUpNames> lookedUpNames;
+
+LookedUpName& lookedUpSlot(const AttributeNameTable& names, const std::u16string& text) {
+  const auto mixed = (reinterpret_cast<std::uintptr_t>(text.data()) ^
+                      (reinterpret_cast<std::uintptr_t>(&names) >> 4)) *
+                     std::uint64_t{0x9E3779B97F4A7C15};
+  return lookedUpNames[static_cast<std::size_t>(mixed >> 58)];
+}
+
+}  // namespace
+
 const FileAttribute& FileObject::named(const std::u16string& name) {
+  const AttributeNameTable& names = part_->attributeNames();
+  LookedUpName& lookedUp = lookedUpSlot(names, name);
+  if (lookedUp.names == &names && lookedUp.text == name.data() && lookedUp.size == name.size()) {
+    // Compared as bytes, which for equality is the same and costs a third.
+    const FileAttribute* found = withName(lookedUp.name);
+    if (found != nullptr && names[lookedUp.name].text.size() == name.size() &&
+        std::memcmp(names[lookedUp.name].text.data(), name.data(),
+                    name.size() * sizeof(char16_t)) == 0) {
+      return *found;
+    }
+  }
+  const FileAttribute& found = namedBySketch(name);
+  lookedUp = LookedUpName{&names, name.data(), name.size(), found.storedName()};
+  return found;
+}
+
+const FileAttribute* FileObject::withName(NameId name) const {
+  if (const FileAttribute* attributes = part_->attributes.inOneBlock(first_, count_)) {
+    const FileAttribute* const end = attributes + count_;
+    const FileAttribute* found = std::find_if(
+        attributes, end, [name](const FileAttribute& each) { return each.storedName() == name; });
+    return found != end ? found : nullptr;
+  }
+  for (std::size_t at = first_; at < first_ + count_; ++at) {
+    const FileAttribute& candidate = part_->attributes[at];
+    if (candidate.storedName() == name) {
+      return &candidate;
+    }
+  }
+  return nullptr;
+}
+
+const FileAttribute& FileObject::namedBySketch(const std::u16string& name) const {
   const std::uint64_t sketch = AttributeName::sketchOf(name);
   const AttributeNameTable& names = part_->attributeNames();
   for (std::size_t at = first_; at < first_ + count_; ++at) {

@@ -251,6 +251,11 @@ class FileObject final : public MetadataObject {
 
  private:
   const FileAttribute& named(const std::u16string& name);
+  // The first attribute of that name, compared by its sketch and text.
+  const FileAttribute& namedBySketch(const std::u16string& name) const;
+  // The first attribute whose name is `name` in its part's names; null when
+  // none is.
+  const FileAttribute* withName(NameId name) const;
   const FileAttribute& atPosition(std::int32_t position);
   // The attribute's object, which lives as long as the store does.
   static MetadataObject& lent(const FileAttribute& attribute,
@@ -337,6 +342,12 @@ class BlockSequence {
   }
 
   std::size_t size() const { return size_; }
+  // The `count` elements from `first` as one array, when they lie in one
+  // block; else null.
+  const Element* inOneBlock(std::size_t first, std::size_t count) const {
+    const bool oneBlock = count == 0 || (first >> shift_) == ((first + count - 1) >> shift_);
+    return oneBlock && first < size_ ? slot(first) : nullptr;
+  }
   Element& operator[](std::size_t index) { return *slot(index); }
   const Element& operator[](std::size_t index) const { return *slot(index); }
 
