@@ -69,12 +69,18 @@ class UniqueNames {
   void clear() {
     names_.clear();
     large_.clear();
+    lowBits_ = 0;
   }
   void add(NameId name) {
     if (large_.empty()) {
-      if (std::find(names_.begin(), names_.end(), name) != names_.end()) {
+      // The few names of an object mostly differ in their low bits, which
+      // tells a new one without going through those before.
+      const std::uint64_t lowBit = std::uint64_t{1} << (name % 64);
+      if ((lowBits_ & lowBit) != 0 &&
+          std::find(names_.begin(), names_.end(), name) != names_.end()) {
         doubt();
       }
+      lowBits_ |= lowBit;
       names_.push_back(name);
       if (names_.size() == kLinearUpTo) {
         large_.insert(names_.begin(), names_.end());
@@ -87,6 +93,7 @@ class UniqueNames {
  private:
   static constexpr std::size_t kLinearUpTo = 32;
   std::vector<NameId> names_;
+  std::uint64_t lowBits_ = 0;  // of the names in names_
   std::unordered_set<NameId> large_;
 };
 
