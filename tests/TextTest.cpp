@@ -48,16 +48,19 @@ TEST(Utf8ConversionTest, WellFormedTextConvertsBothWays) {
   }
 }
 
-// Long ASCII runs are converted sixteen units at a time: a character outside
-// ASCII at any place before, in or after such a block.
+// Long ASCII runs are converted blocks at a time: a character outside ASCII
+// at any place before, in or after such a block.
 TEST(Utf8ConversionTest, ACharacterOutsideAsciiAtAnyPlaceOfALongTextConverts) {
   const std::u16string ascii(40, u'x');
   for (std::size_t place = 0; place <= ascii.size(); ++place) {
     SCOPED_TRACE(place);
     std::u16string utf16 = ascii;
     utf16.insert(place, u"\u00e9\U00010428");
-    EXPECT_EQ(utf16ToUtf8(utf16), std::string(place, 'x') + "\xC3\xA9\xF0\x90\x90\xA8" +
-                                      std::string(ascii.size() - place, 'x'));
+    const std::string utf8 = std::string(place, 'x') + "\xC3\xA9\xF0\x90\x90\xA8" +
+                             std::string(ascii.size() - place, 'x');
+    EXPECT_EQ(utf16ToUtf8(utf16), utf8);
+    EXPECT_EQ(utf8ToUtf16(utf8), utf16);
+    EXPECT_EQ(utf8ToUtf16(std::string(place, 'x') + "\xBF"), std::nullopt);
   }
 }
 

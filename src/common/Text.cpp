@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace codewiz {
@@ -148,6 +149,21 @@ std::size_t endOfAscii(std::u16string_view text, std::size_t position) {
   return position;
 }
 
+// The bytes below 0x80 that `utf8` begins with, eight at a time.
+std::size_t lengthOfAscii(std::string_view utf8) {
+  std::size_t length = 0;
+  while (utf8.size() - length >= 8) {
+    std::uint64_t block = 0;
+    std::memcpy(&block, utf8.data() + length, sizeof block);
+    if ((block & 0x8080808080808080u) != 0)
+      break;
+    length += 8;
+  }
+  while (length < utf8.size() && static_cast<unsigned char>(utf8[length]) < 0x80)
+    ++length;
+  return length;
+}
+
 }  // namespace
 
 char32_t decodeUtf16(std::u16string_view text, std::size_t& position) {
@@ -164,6 +180,18 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view utf8) {
   std::u16string result;
   result.reserve(utf8.size());
   while (!utf8.empty()) {
+    // The names and texts of descriptions are nearly all ASCII: their runs
+    // are widened in one loop, not decoded a character at a time.
+    const std::size_t ascii = lengthOfAscii(utf8);
+    if (ascii > 0) {
+      const std::size_t out = result.size();
+      result.resize(out + ascii);
+      char16_t* const to = result.data() + out;
+      for (std::size_t unit = 0; unit < ascii; ++unit)
+        to[unit] = static_cast<unsigned char>(utf8[unit]);
+      utf8.remove_prefix(ascii);
+      continue;
+    }
     const std::optional<char32_t> codePoint = decodeUtf8(utf8);
     if (!codePoint) {
       return std::nullopt;

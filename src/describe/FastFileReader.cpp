@@ -704,7 +704,7 @@ class DocumentReader {
         object.setType(typeOf(value));
       } else if (key == "attributes" && !seenAttributes) {
         seenAttributes = true;
-        readAttributes(value, list);
+        readAttributes(value, lists_[list], list);
       } else {
         doubt();
       }
@@ -740,11 +740,14 @@ class DocumentReader {
     return token.find_first_of(".eE") == std::string_view::npos;
   }
 
-  void readAttributes(ondemand::value& value, std::size_t list) {
+  // Into `pending`, the list `list` of lists_: the lists of the descriptions
+  // inside are others, and a deque's elements stay where they are.
+  void readAttributes(ondemand::value& value, std::vector<FileAttribute>& pending,
+                      std::size_t list) {
     switch (value.type().value()) {
       case ondemand::json_type::array:
         for (ondemand::value entry : value.get_array()) {
-          readEntry(entry, list);
+          readEntry(entry, pending);
         }
         break;
       case ondemand::json_type::object: {
@@ -752,8 +755,7 @@ class DocumentReader {
         for (ondemand::field field : value.get_object()) {
           const NameId name = part_.attributeName(keyOf(field));
           names.add(name);
-          lists_[list].emplace_back(name);
-          readValue(field.value(), list, lists_[list].size() - 1);
+          readValue(field.value(), pending.emplace_back(name));
         }
         break;
       }
@@ -762,9 +764,8 @@ class DocumentReader {
     }
   }
 
-  void readEntry(ondemand::value& entry, std::size_t list) {
-    lists_[list].emplace_back(kNoName);
-    const std::size_t attribute = lists_[list].size() - 1;
+  void readEntry(ondemand::value& entry, std::vector<FileAttribute>& pending) {
+    FileAttribute& attribute = pending.emplace_back(kNoName);
     bool seenName = false;
     bool seenValue = false;
     for (ondemand::field field : objectOf(entry)) {
@@ -775,10 +776,10 @@ class DocumentReader {
         if (name.type().value() != ondemand::json_type::string) {
           doubt();
         }
-        lists_[list][attribute].setName(part_.attributeName(stringOf(name)));
+        attribute.setName(part_.attributeName(stringOf(name)));
       } else if (key == "value" && !seenValue) {
         seenValue = true;
-        readValue(field.value(), list, attribute);
+        readValue(field.value(), attribute);
       } else {
         doubt();
       }
@@ -788,25 +789,26 @@ class DocumentReader {
     }
   }
 
-  void readValue(ondemand::value value, std::size_t list, std::size_t attribute) {
+  // Into `attribute`, which stays where it is while the value is read.
+  void readValue(ondemand::value value, FileAttribute& attribute) {
     switch (value.type().value()) {
       case ondemand::json_type::number:
-        readNumber(value, lists_[list][attribute]);
+        readNumber(value, attribute);
         break;
       case ondemand::json_type::string:
-        lists_[list][attribute].setText(part_.texts.add(stringOf(value)));
+        attribute.setText(part_.texts.add(stringOf(value)));
         break;
       case ondemand::json_type::boolean:
-        lists_[list][attribute].setBool(value.get_bool().value());
+        attribute.setBool(value.get_bool().value());
         break;
       case ondemand::json_type::null:
         if (!value.is_null().value()) {
           doubt();
         }
-        lists_[list][attribute].setNull();
+        attribute.setNull();
         break;
       case ondemand::json_type::object:
-        readBraces(value, list, attribute);
+        readBraces(value, attribute);
         break;
       default:
         doubt();
@@ -816,25 +818,28 @@ class DocumentReader {
   // Integers of 32 bits are integers; others, and numbers with a fraction or
   // an exponent, doubles.
   void readNumber(ondemand::value& value, FileAttribute& attribute) {
-    if (!isInteger(value)) {
-      attribute.setDouble(value.get_double().value());
-      return;
-    }
-    std::int64_t integer = 0;
-    if (value.get_int64().get(integer) == simdjson::SUCCESS) {
-      if (integer >= std::numeric_limits<std::int32_t>::min() &&
-          integer <= std::numeric_limits<std::int32_t>::max()) {
-        attribute.setInt32(static_cast<std::int32_t>(integer));
-      } else {
-        attribute.setDouble(static_cast<double>(integer));
+    const ondemand::number number = value.get_number().value();
+    switch (number.get_number_type()) {
+      case ondemand::number_type::signed_integer: {
+        const std::int64_t integer = number.get_int64();
+        if (integer >= std::numeric_limits<std::int32_t>::min() &&
+            integer <= std::numeric_limits<std::int32_t>::max()) {
+          attribute.setInt32(static_cast<std::int32_t>(integer));
+        } else {
+          attribute.setDouble(static_cast<double>(integer));
+        }
+        break;
       }
-      return;
+      case ondemand::number_type::unsigned_integer:
+        attribute.setDouble(static_cast<double>(number.get_uint64()));
+        break;
+      default:
+        attribute.setDouble(number.get_double());
     }
-    attribute.setDouble(static_cast<double>(value.get_uint64().value()));
   }
 
   // A value in braces: a ref, or a description of its own (empty braces too).
-  void readBraces(ondemand::value& value, std::size_t list, std::size_t attribute) {
+  void readBraces(ondemand::value& value, FileAttribute& attribute) {
     // Each level of descriptions takes some of the call stack here; deeper
     // ones are for the exact reader, which keeps a stack of its own.
     if (openLists_ > kMaxDepth) {
@@ -846,7 +851,7 @@ class DocumentReader {
     const ondemand::object_iterator end = braces.end().value();
     if (field == end) {
       FileObject& object = part_.newObject(placeAt(openedAt));
-      lists_[list][attribute].setObject(&object);
+      attribute.setObject(&object);
       std::vector<FileAttribute> none;
       part_.finishObject(object, none);
       return;
@@ -858,7 +863,7 @@ class DocumentReader {
       if (name.type().value() != ondemand::json_type::string) {
         doubt();
       }
-      lists_[list][attribute].setRef(part_.addRef(wellFormed(stringOf(name)), placeAt(openedAt)));
+      attribute.setRef(part_.addRef(wellFormed(stringOf(name)), placeAt(openedAt)));
       if (++field != end) {
         doubt();
       }
@@ -868,7 +873,7 @@ class DocumentReader {
       doubt();
     }
     FileObject& object = part_.newObject(placeAt(openedAt));
-    lists_[list][attribute].setObject(&object);
+    attribute.setObject(&object);
     readDescription(field, end, object, &first, key);
   }
 
