@@ -264,6 +264,28 @@ FileObject& DeferredObject::description() {
   return description_->objects[0];
 }
 
+std::uint64_t DeferredDescription::hashOf(std::string_view text) {
+  // Every text is hashed twice, when the file is read and when the
+  // description is read again: eight bytes a step, each step a one-to-one
+  // map of the hash for a given word, so that a change in any one word always
+  // changes the hash. It tells a file changed by someone, not by an
+  // adversary.
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = text.size() * kOdd;
+  std::size_t at = 0;
+  for (; text.size() - at >= 8; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    hash = (hash ^ word) * kOdd;
+  }
+  if (at < text.size()) {
+    std::uint64_t last = 0;
+    std::memcpy(&last, text.data() + at, text.size() - at);
+    hash = (hash ^ last) * kOdd;
+  }
+  return hash ^ (hash >> 29);
+}
+
 void StorePart::defer(FileObject& stored, const Mark& since, std::size_t offset,
                       std::string_view text, SourcePlace at) {
   deferred_.push_back(DeferredDescription{

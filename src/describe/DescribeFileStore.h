@@ -438,9 +438,9 @@ struct DeferredDescription {
   std::size_t objects;  // inside it, the description itself not counted
   std::size_t attributes;
   std::size_t textBytes;
-  std::size_t hash;  // of its text, to tell whether the file still holds it
+  std::uint64_t hash;  // of its text, to tell whether the file still holds it
 
-  static std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>()(text); }
+  static std::uint64_t hashOf(std::string_view text);
 };
 
 // The sizes of a part that holds one description read again.
