@@ -42,10 +42,11 @@ void* takeFromSystem(std::size_t bytes) {
 #if defined(MADV_HUGEPAGE)
   // The text of a describe file, tens of megabytes written once and then
   // read through by the parser: in small pages every 4 KB of it costs a fault
-  // when written and a miss of the address cache when read, some tenth of
-  // the time of reading it. Only the whole large pages inside the block are
-  // large pages, so it holds no more memory than it did. Where the system
-  // offers none, the advice is refused and changes nothing.
+  // when written and a miss of the address cache when read, some 5 % of the
+  // CPU that loading a package from its files takes. Only the whole large
+  // pages inside the block are large pages, so it holds no more memory than
+  // it did. Where the system offers none, the advice is refused and changes
+  // nothing.
   if (bytes >= SystemBlock::kLargePageBytes) {
     madvise(taken, bytes, MADV_HUGEPAGE);
   }
