@@ -186,7 +186,7 @@ class ParallelLoadTest : public ::testing::Test {
     // The placeholder of each method's argument U names the method's entry.
     Context().isVB = true;
     std::map<std::u16string, std::int32_t> entries;
-    for (const LoadIssue& placeholder : package.typePlaceholders(nullptr))
+    for (const LoadIssue& placeholder : package.typePlaceholders())
       entries.emplace(placeholder.subprogram, placeholder.entry.value_or(-2));
     Context().isVB = false;
     for (std::int32_t position = 1; position <= package.methods()->Count(); ++position) {

@@ -20,6 +20,7 @@ const std::u16string kInOut = u"in/out";
 // The helper variables of an array: its identifier with these behind.
 constexpr std::u16string_view kTable = Argument::kArrayHelperSuffixes[0];
 constexpr std::u16string_view kCounter = Argument::kArrayHelperSuffixes[1];
+constexpr std::u16string_view kAddedCount = u"KivAdded";
 
 // The loop over the elements of the caller's array `identifier`, from its
 // lower to its upper bound, with the table parameter counting from 0
@@ -30,11 +31,31 @@ void outputElementLoop(GenerationOutput& out, std::u16string_view identifier,
   OutputLine(out, u"  For ", identifier, kCounter, u" = 0 To UBound( ", identifier, u") - LBound(",
              identifier, u")");
   OutputLine(out, u"    ", copyLine...);
+  OutputStepCheck(out, true);
   if (out.target.isVB) {
     OutputLine(out, u"  Next ", identifier, kCounter);
   } else {
     OutputLine(out, u"  Next");
   }
+}
+
+// A helper variable of an array: typed in Visual Basic, a plain Dim in a
+// script, which runs under Option Explicit too.
+void outputHelperDim(GenerationOutput& out, std::u16string_view identifier,
+                     std::u16string_view suffix, std::u16string_view vbType) {
+  if (out.target.isVB)
+    OutputLine(out, u"  Dim ", identifier, suffix, u" As ", vbType);
+  else
+    OutputLine(out, u"  Dim ", identifier, suffix);
+}
+
+// Behind the line that adds the parameter: on the failure path, its number
+// among those the wrapper added, so that a failure removes just these.
+void outputAdded(GenerationOutput& out, std::int32_t addedNumber) {
+  if (addedNumber == 0)
+    return;
+  OutputStepCheck(out);
+  OutputLine(out, u"  ", kAddedCount, u" = ", addedNumber);
 }
 
 }  // namespace
@@ -158,8 +179,11 @@ void Argument::appendDeclaration(std::u16string& text, const GenerationTarget& t
                                  std::u16string_view identifier) const {
   const bool isArray = IsArrayType();
   // Looked up in every target, so an array without an element description
-  // fails in the script target too.
-  const std::u16string_view type = vbTypeNameOf(declaredTypeCode());
+  // fails in the script target too. A type that Visual Basic lacks is held in
+  // a Variant; the wrapper's header says which (typePlaceholders).
+  std::u16string_view type = vbTypeNameOf(declaredTypeCode());
+  if (type == kUnsupportedVbType)
+    type = u"Variant";
   const bool typed = target.isVB;
   appendPieces(text, direction() == Direction::kInput ? u""sv : u"ByRef "sv, identifier,
                isArray ? u"()"sv : u""sv, typed ? u" As "sv : u""sv, typed ? type : u""sv);
@@ -169,11 +193,11 @@ void Argument::appendDeclaration(std::u16string& text, const GenerationTarget& t
 
 void Argument::genParameterBindingCode() const {
   GenerationOutput out = ContextOutput();
-  genParameterBindingCode(out, name_);
+  genParameterBindingCode(out, name_, 0);
 }
 
-void Argument::genParameterBindingCode(GenerationOutput& out,
-                                       std::u16string_view identifier) const {
+void Argument::genParameterBindingCode(GenerationOutput& out, std::u16string_view identifier,
+                                       std::int32_t addedNumber) const {
   const StringLiteral parameterName{name_};
   const Direction mode = direction();
   const std::u16string_view modeName = modeConstant(mode);
@@ -188,12 +212,11 @@ void Argument::genParameterBindingCode(GenerationOutput& out,
       OutputLine(out, u"  KivDatabase.Parameters.Add ", parameterName, u", ", initialValue, u", ",
                  modeName, u", ", dataType_, u", ", StringLiteral{type});
     }
+    outputAdded(out, addedNumber);
     return;
   }
 
-  const bool isVB = out.target.isVB;
-  if (isVB)
-    OutputLine(out, u"  Dim ", identifier, kTable, u" As KivParamArray");
+  outputHelperDim(out, identifier, kTable, u"KivParamArray");
 
   // The table parameter holds every element of the caller's array, lower and
   // upper bound included, and the loop below copies all of them.
@@ -206,13 +229,14 @@ void Argument::genParameterBindingCode(GenerationOutput& out,
                element.dataType(), u", UBound(", identifier, u") - LBound(", identifier, u") + 1, ",
                element.dataSize());
   }
+  outputAdded(out, addedNumber);
   OutputLine(out, u"  Set ", identifier, kTable, u" = KivDatabase.Parameters(", parameterName,
              u")");
+  OutputStepCheck(out);
   if (mode == Direction::kOutput)
     return;
 
-  if (isVB)
-    OutputLine(out, u"  Dim ", identifier, kCounter, u" As Integer");
+  outputHelperDim(out, identifier, kCounter, u"Long");
   outputElementLoop(out, identifier, identifier, kTable, u"(", identifier, kCounter, u") = ",
                     identifier, u"(", identifier, kCounter, u" + LBound(", identifier, u"))");
 }
@@ -232,14 +256,14 @@ void Argument::genOutParamAssignment(GenerationOutput& out, std::u16string_view 
   if (!IsArrayType()) {
     OutputLine(out, IsObjectType() ? u"  Set "sv : u"  "sv, identifier,
                u" = KivDatabase.Parameters(", StringLiteral{name_}, u").Value");
+    OutputStepCheck(out);
     return;
   }
 
   // For both directions the binding block has declared the counter already,
   // and a procedure declares each counter once.
-  if (out.target.isVB && mode == Direction::kOutput) {
-    OutputLine(out, u"  Dim ", identifier, kCounter, u" As Integer");
-  }
+  if (mode == Direction::kOutput)
+    outputHelperDim(out, identifier, kCounter, u"Long");
   outputElementLoop(out, identifier, identifier, u"(", identifier, kCounter, u" + LBound(",
                     identifier, u")) = ", identifier, kTable, u"(", identifier, kCounter, u")");
 }

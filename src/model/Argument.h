@@ -59,7 +59,11 @@ class Argument {
   void appendDeclaration(std::u16string& text, const GenerationTarget& target,
                          std::u16string_view identifier) const;
   // The lines that bind the argument as a parameter of the database object.
-  void genParameterBindingCode(GenerationOutput& out, std::u16string_view identifier) const;
+  // On a wrapper's failure path, `addedNumber` is the parameter's number among
+  // those that the wrapper adds, counted in KivAdded once it is added; 0
+  // writes no count.
+  void genParameterBindingCode(GenerationOutput& out, std::u16string_view identifier,
+                               std::int32_t addedNumber) const;
   void genParameterBindingCode() const;
   // The lines that copy the argument's value back after the call.
   void genOutParamAssignment(GenerationOutput& out, std::u16string_view identifier) const;

@@ -50,23 +50,34 @@ std::u16string ArgumentColl::toSQLParams() const {
 }
 
 void ArgumentColl::genParameterBindingCode(GenerationOutput& out,
-                                           std::span<const std::u16string> identifiers) const {
+                                           std::span<const std::u16string> identifiers,
+                                           bool countsAdded) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    Item(position)->genParameterBindingCode(out,
-                                            identifiers[static_cast<std::size_t>(position - 1)]);
+    Item(position)->genParameterBindingCode(
+        out, identifiers[static_cast<std::size_t>(position - 1)], countsAdded ? position : 0);
   }
 }
 
 void ArgumentColl::genParameterBindingCode() const {
   GenerationOutput out = ContextOutput();
-  genParameterBindingCode(out, memberNames());
+  genParameterBindingCode(out, memberNames(), false);
 }
 
 void ArgumentColl::genParameterRemovingCode(GenerationOutput& out) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
     OutputLine(out, u"  KivDatabase.Parameters.Remove ", StringLiteral{Item(position)->name()});
+    OutputStepCheck(out);
+  }
+}
+
+void ArgumentColl::genAddedParameterRemovingCode(GenerationOutput& out,
+                                                 std::u16string_view indent) const {
+  const std::int32_t count = Count();
+  for (std::int32_t position = 1; position <= count; ++position) {
+    OutputLine(out, indent, u"If KivAdded >= ", position, u" Then KivDatabase.Parameters.Remove ",
+               StringLiteral{Item(position)->name()});
   }
 }
 

@@ -27,11 +27,16 @@ class ArgumentColl {
   // The bind list of the anonymous block: "(:A, :B)", "()" when empty.
   void appendBindList(std::u16string& text) const;
   std::u16string toSQLParams() const;
-  void genParameterBindingCode(GenerationOutput& out,
-                               std::span<const std::u16string> identifiers) const;
+  // With `countsAdded`, each member's number is counted in KivAdded once its
+  // parameter is added, for the wrapper's failure path.
+  void genParameterBindingCode(GenerationOutput& out, std::span<const std::u16string> identifiers,
+                               bool countsAdded) const;
   void genParameterBindingCode() const;
   void genParameterRemovingCode(GenerationOutput& out) const;
   void genParameterRemovingCode() const;
+  // The failure path's removal lines, indented by `indent`: each member's
+  // parameter, when KivAdded counts it as added.
+  void genAddedParameterRemovingCode(GenerationOutput& out, std::u16string_view indent) const;
   void genOutParamAssignment(GenerationOutput& out,
                              std::span<const std::u16string> identifiers) const;
   void genOutParamAssignment() const;

@@ -54,6 +54,7 @@ std::u16string_view vbTypeNameOf(std::int16_t code) {
     case 2:
     case 3:
     case 7:
+    case 23:  // RAW: the Byte array that the database object hands over
     case 26:  // a decimal lives in a Variant: Visual Basic cannot declare one
     case 68:
     case 246:
@@ -63,8 +64,6 @@ std::u16string_view vbTypeNameOf(std::int16_t code) {
       return u"Double";
     case 12:
       return u"Date";
-    case 23:
-      return u"Byte";
     case 25:
     case 29:
       return u"Long";
@@ -90,13 +89,6 @@ std::u16string_view vbTypeNameOf(std::int16_t code) {
     default:
       return kUnsupportedVbType;
   }
-}
-
-std::u16string_view blockVariableType(std::int16_t code) {
-  const std::u16string_view keyword = TypeCodeName(code);
-  if (keyword == kUnknownTypeKeyword || code == TypeCode::kVarray || code == TypeCode::kNestedTable)
-    return {};
-  return keyword;
 }
 
 bool isObjectTypeCode(std::int16_t code) {

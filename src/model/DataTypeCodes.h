@@ -26,11 +26,6 @@ inline constexpr std::u16string_view kUnsupportedVbType = u"unsupportedType";
 // "VARCHAR2", "Number", ...; "unknownType" for a code without one.
 std::u16string_view TypeCodeName(std::int16_t code);
 
-// The type that an anonymous block can declare a variable of for the code: its
-// keyword, or nothing for the codes without one and for "VARRAY" and "TABLE",
-// which name a kind of collection rather than a type.
-std::u16string_view blockVariableType(std::int16_t code);
-
 // The Visual Basic type of an argument of the code: "String", "KivObject", ...;
 // "unsupportedType" for a code without one.
 std::u16string_view vbTypeNameOf(std::int16_t code);

@@ -1,6 +1,7 @@
 #include "model/PelgraMethod.h"
 
 #include <span>
+#include <unordered_set>
 
 #include "common/Status.h"
 #include "common/Text.h"
@@ -75,29 +76,67 @@ void PelgraMethod::output() const {
 }
 
 void PelgraMethod::output(GenerationOutput& out) const {
-  const WrapperNames names = nameWrapper(out);
+  output(out, procedureNameAlone(out.target));
+}
+
+std::u16string PelgraMethod::procedureNameAlone(const GenerationTarget& target) const {
+  VisualBasicNames scope = moduleNames(target);
+  return scope.take(name_);
+}
+
+void PelgraMethod::output(GenerationOutput& out, std::u16string_view procedure) const {
   const std::size_t start = out.text.size();
+  const std::size_t firstFinding = out.findings.size();
   try {
+    const WrapperNames names = nameWrapper(out, procedure);
     OutputLine(out, genHeader(out.target, names));
+    appendLineComment(out.text, headerComments(out.target, names));
     genBody(out, names);
     OutputLine(out, genFooter());
   } catch (...) {
     // A wrapper is written whole or not at all.
     out.text.resize(start);
+    out.findings.erase(out.findings.begin() + static_cast<std::ptrdiff_t>(firstFinding),
+                       out.findings.end());
+    out.checksEachStep = false;
     throw;
   }
 }
 
+namespace {
+
+// What every wrapper declares or jumps to besides the arguments: the
+// database object (in a class also the property that sets it) and the
+// failure path's count, saved error and labels.
+constexpr std::u16string_view kAddedCount = u"KivAdded";
+constexpr std::u16string_view kSavedError = u"KivError";
+constexpr std::u16string_view kFailedLabel = u"KivFailed";
+constexpr std::u16string_view kRemoveLabel = u"KivRemoveAdded";
+
+// Procedures that a class runs by itself when an object is made or let go of.
+constexpr std::u16string_view kClassEvents[] = {u"CLASS_INITIALIZE", u"CLASS_TERMINATE"};
+
+}  // namespace
+
+VisualBasicNames PelgraMethod::moduleNames(const GenerationTarget& target) {
+  if (target.isVBClass) {
+    return VisualBasicNames(
+        {u"KivDatabase", u"database", kAddedCount, kSavedError, kFailedLabel, kRemoveLabel},
+        kClassEvents);
+  }
+  return VisualBasicNames({u"KivDatabase", kAddedCount, kSavedError, kFailedLabel, kRemoveLabel});
+}
+
 // The wrapper's own name first, then its arguments', each with the helper
-// variables of an array, all distinct from each other and from the database
-// object; in a class also from its property `database`.
-PelgraMethod::WrapperNames PelgraMethod::nameWrapper(GenerationOutput& out) const {
+// variables of an array, all distinct from each other and from the names
+// that every wrapper uses.
+PelgraMethod::WrapperNames PelgraMethod::nameWrapper(GenerationOutput& out,
+                                                     std::u16string_view procedure) const {
   const ArgumentColl& parameters = parametersOf(argments_, name_);
-  VisualBasicNames scope = out.target.isVBClass ? VisualBasicNames{u"KivDatabase", u"database"}
-                                                : VisualBasicNames{u"KivDatabase"};
+  VisualBasicNames scope = moduleNames(out.target);
   WrapperNames names;
   names.arguments.reserve(static_cast<std::size_t>(parameters.Count()));
-  names.procedure = scope.take(name_);
+  names.procedure = scope.take(procedure);
   noteRenamed(out, "subprogram", name_, names.procedure);
   for (const auto& entry : parameters.NewEnum()) {
     const Argument& argument = *entry.member;
@@ -108,7 +147,20 @@ PelgraMethod::WrapperNames PelgraMethod::nameWrapper(GenerationOutput& out) cons
     names.arguments.push_back(scope.take(argument.name(), helpers));
     noteRenamed(out, "argument", argument.name(), names.arguments.back());
   }
+  names.result = resultBindName(parameters);
   return names;
+}
+
+// Bind names ignore letter case: the function's value takes one that no
+// argument of the subprogram has.
+std::u16string PelgraMethod::resultBindName(const ArgumentColl& parameters) {
+  std::unordered_set<std::u16string> taken;
+  for (const auto& entry : parameters.NewEnum())
+    taken.insert(upperCase(entry.member->name()));
+  std::u16string name = u"result";
+  for (unsigned number = 2; taken.contains(upperCase(name)); ++number)
+    name = u"result_" + utf8ToUtf16(std::to_string(number)).value_or(u"");
+  return name;
 }
 
 void PelgraMethod::noteRenamed(GenerationOutput& out, std::string_view what,
@@ -160,34 +212,120 @@ std::u16string_view PelgraMethod::genFooter() const {
   return returnType_ == TypeCode::kNone ? u"End Sub" : u"End Function";
 }
 
+// Where a declaration of the header holds a type that Visual Basic lacks, as
+// a Variant: what it stands for, for the comment at the end of the line.
+std::vector<std::u16string> PelgraMethod::headerComments(const GenerationTarget& target,
+                                                         const WrapperNames& names) const {
+  std::vector<std::u16string> comments;
+  if (!target.isVB)
+    return comments;
+  const auto note = [&comments](std::u16string_view identifier, std::int16_t code) {
+    comments.push_back(Concat(identifier, u": ", kUnsupportedVbType, u" (data type ", code, u")"));
+  };
+  const std::int32_t count = argments_->Count();
+  for (std::int32_t position = 1; position <= count; ++position) {
+    const std::int16_t code = argments_->Item(position)->declaredTypeCode();
+    if (vbTypeNameOf(code) == kUnsupportedVbType)
+      note(names.arguments[static_cast<std::size_t>(position - 1)], code);
+  }
+  if (isFunction() && target.isVBClass && returnArg_->vbTypeString() == kUnsupportedVbType)
+    note(names.procedure, returnArg_->dataType());
+  return comments;
+}
+
 void PelgraMethod::genBody(GenerationOutput& out, const WrapperNames& names) const {
   const ArgumentColl& parameters = parametersOf(argments_, name_);
   const bool function = isFunction();
+  // A wrapper that adds no parameter leaves nothing behind when it fails.
+  const bool failurePath = function || parameters.Count() > 0;
 
-  parameters.genParameterBindingCode(out, names.arguments);
+  if (failurePath)
+    openFailurePath(out);
+  parameters.genParameterBindingCode(out, names.arguments, failurePath);
   if (function) {
-    OutputLine(out, u"  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT");
-    OutputLine(out, u"  KivDatabase.Parameters(\"result\").serverType = ", returnType_);
+    const StringLiteral result{names.result};
+    OutputLine(out, u"  KivDatabase.Parameters.Add ", result, u", 0, KIVPARM_OUTPUT");
+    OutputStepCheck(out);
+    OutputLine(out, u"  ", kAddedCount, u" = ", parameters.Count() + 1);
+    OutputLine(out, u"  KivDatabase.Parameters(", result, u").serverType = ", returnType_);
+    OutputStepCheck(out);
   }
   OutputLine(out, u"");
-  genCallLine(out);
+  genCallLine(out, names);
+  OutputStepCheck(out);
   OutputLine(out, u"");
   parameters.genOutParamAssignment(out, names.arguments);
   OutputLine(out, u"");
   parameters.genParameterRemovingCode(out);
   if (function) {
+    const StringLiteral result{names.result};
     OutputLine(out, IsObjectReturnType() ? u"  Set "sv : u"  "sv, names.procedure,
-               u" = KivDatabase.Parameters(\"result\").Value");
-    OutputLine(out, u"  KivDatabase.Parameters.Remove \"result\"");
+               u" = KivDatabase.Parameters(", result, u").Value");
+    OutputStepCheck(out);
+    OutputLine(out, u"  KivDatabase.Parameters.Remove ", result);
+    OutputStepCheck(out);
   }
+  if (failurePath)
+    closeFailurePath(out, names);
 }
 
-// Follows genHeader: the declarations in the parameter list (typed targets
-// only) and a class's function type. The anonymous block declares no variable
-// of a type that the server has not got (genCallLine).
-std::vector<TypePlaceholder> PelgraMethod::typePlaceholders(const GenerationTarget& target) const {
+// Visual Basic jumps to the failure path on an error; a script, which has no
+// jumps, goes on after each statement and leaves its Do block on an error.
+void PelgraMethod::openFailurePath(GenerationOutput& out) const {
+  if (out.target.isVB) {
+    OutputLine(out, u"  Dim ", kAddedCount, u" As Long, ", kSavedError, u" As Variant");
+    OutputLine(out, u"  On Error GoTo ", kFailedLabel);
+    return;
+  }
+  OutputLine(out, u"  Dim ", kAddedCount, u", ", kSavedError);
+  OutputLine(out, u"  On Error Resume Next");
+  OutputLine(out, u"  Do");
+  out.checksEachStep = true;
+}
+
+// On a failure: the error saved, the parameters that the wrapper added
+// removed, whatever more fails meanwhile, and the error raised again as it
+// came, with its number, source and description.
+void PelgraMethod::closeFailurePath(GenerationOutput& out, const WrapperNames& names) const {
+  const ArgumentColl& parameters = *argments_;
+  constexpr std::u16string_view kSaveError =
+      u"KivError = Array(Err.Number, Err.Source, Err.Description)";
+  constexpr std::u16string_view kRaiseAgain = u"Err.Raise KivError(0), KivError(1), KivError(2)";
+  const auto removeResult = [&](std::u16string_view indent) {
+    if (isFunction()) {
+      OutputLine(out, indent, u"If ", kAddedCount, u" >= ", parameters.Count() + 1,
+                 u" Then KivDatabase.Parameters.Remove ", StringLiteral{names.result});
+    }
+  };
+  if (out.target.isVB) {
+    OutputLine(out, isFunction() ? u"  Exit Function"sv : u"  Exit Sub"sv);
+    OutputLine(out, kFailedLabel, u":");
+    OutputLine(out, u"  ", kSaveError);
+    OutputLine(out, u"  Resume ", kRemoveLabel);
+    OutputLine(out, kRemoveLabel, u":");
+    OutputLine(out, u"  On Error Resume Next");
+    parameters.genAddedParameterRemovingCode(out, u"  ");
+    removeResult(u"  ");
+    OutputLine(out, u"  On Error GoTo 0");
+    OutputLine(out, u"  ", kRaiseAgain);
+    return;
+  }
+  out.checksEachStep = false;
+  OutputLine(out, u"  Loop While False");
+  OutputLine(out, u"  If Err.Number <> 0 Then");
+  OutputLine(out, u"    ", kSaveError);
+  parameters.genAddedParameterRemovingCode(out, u"    ");
+  removeResult(u"    ");
+  OutputLine(out, u"    On Error GoTo 0");
+  OutputLine(out, u"    ", kRaiseAgain);
+  OutputLine(out, u"  End If");
+}
+
+// Every declaration of a type that Visual Basic lacks, in any target: a
+// script holds such a value in a Variant as the typed targets declare it.
+std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
   std::vector<TypePlaceholder> found;
-  if (target.isVB && argments_) {
+  if (argments_) {
     const std::int32_t count = argments_->Count();
     for (std::int32_t position = 1; position <= count; ++position) {
       const Argument& argument = *argments_->Item(position);
@@ -196,25 +334,18 @@ std::vector<TypePlaceholder> PelgraMethod::typePlaceholders(const GenerationTarg
         found.push_back({argument.name(), code, kUnsupportedVbType});
     }
   }
-  if (isFunction() && target.isVBClass && returnArg_ &&
-      returnArg_->vbTypeString() == kUnsupportedVbType)
-    found.push_back({u"", returnArg_->dataType(), kUnsupportedVbType});
+  const std::int16_t valueCode = returnArg_ ? returnArg_->dataType() : returnType_;
+  if (isFunction() && vbTypeNameOf(valueCode) == kUnsupportedVbType)
+    found.push_back({u"", valueCode, kUnsupportedVbType});
   return found;
 }
 
 // One anonymous block that calls the subprogram; a function's value goes to
-// the bind parameter ":result". The block declares a variable `result` (which
-// it does not use) only where the return type names a type that the server
-// can declare.
-void PelgraMethod::genCallLine(GenerationOutput& out) const {
-  std::u16string block;
-  if (!isFunction()) {
-    block = u"Begin ";
-  } else if (const std::u16string_view type = blockVariableType(returnType_); type.empty()) {
-    block = u"Begin :result := ";
-  } else {
-    block = Concat(u"declare result ", type, u"; Begin :result := ");
-  }
+// its bind parameter, and the block declares nothing.
+void PelgraMethod::genCallLine(GenerationOutput& out, const WrapperNames& names) const {
+  std::u16string block = u"Begin ";
+  if (isFunction())
+    appendPieces(block, u":", names.result, u" := ");
   appendPieces(block, out.target.packageName, u".");
   appendPelgraIdentifier(block, name_);
   parametersOf(argments_, name_).appendBindList(block);

@@ -11,6 +11,7 @@
 #include "common/Text.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
+#include "model/VisualBasicNames.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
@@ -136,8 +137,7 @@ class PiecesInOrder {
 std::string placeholderFinding(const TypePlaceholder& placeholder) {
   std::string text = placeholder.argument.empty() ? "the function's value: " : "";
   text += "data type " + std::to_string(placeholder.code);
-  return text + " has no Visual Basic type: the text declares it \"As " +
-         utf16ToUtf8(placeholder.text) + "\"";
+  return text + " has no Visual Basic type: the text holds it in a Variant";
 }
 
 template <typename Items>
@@ -155,32 +155,54 @@ std::optional<std::int32_t> PelgraPackage::entryOf(std::int32_t position) const 
   return std::nullopt;
 }
 
-bool PelgraPackage::outputIfWritable(GenerationOutput& out, std::int32_t position) const {
+std::vector<std::u16string> PelgraPackage::procedureNames(const GenerationTarget& target) const {
+  const PelgraMethodColl& methods = requireMethods();
+  const std::int32_t count = methods.Count();
+  std::vector<std::u16string> names(static_cast<std::size_t>(count));
+  VisualBasicNames scope = PelgraMethod::moduleNames(target);
+  for (std::int32_t position = 1; position <= count; ++position) {
+    const PelgraMethod& method = *methods.Item(position);
+    // A subprogram that is left out takes no name from those after it.
+    if (!method.whyNotWritable())
+      names[static_cast<std::size_t>(position - 1)] = scope.take(method.name());
+  }
+  return names;
+}
+
+bool PelgraPackage::outputIfWritable(GenerationOutput& out, std::int32_t position,
+                                     std::u16string_view procedure) const {
   const PelgraMethod& method = *requireMethods().Item(position);
   std::vector<LoadIssue>& findings = out.findings;
   const std::size_t firstFinding = findings.size();
-  const std::optional<std::string> why = method.whyNotWritable();
+  std::optional<std::string> why = method.whyNotWritable();
+  if (!why) {
+    const std::size_t start = out.text.size();
+    try {
+      OutputLine(out, u"");
+      method.output(out, procedure);
+      if (out.placeholders)
+        notePlaceholders(position, *out.placeholders);
+    } catch (const LineTooLong& tooLong) {
+      out.text.resize(start);
+      why = tooLong.detail();
+    }
+  }
   if (why) {
     LoadIssue& leftOut = findings.emplace_back();
     leftOut.subprogram = method.name();
     leftOut.status = Status::kInvalidArgument;
     leftOut.what = *why;
     leftOut.leavesOut = true;
-  } else {
-    OutputLine(out, u"");
-    method.output(out);
-    if (out.placeholders)
-      notePlaceholders(out.target, position, *out.placeholders);
   }
   for (std::size_t i = firstFinding; i < findings.size(); ++i)
     findings[i].entry = entryOf(position);
   return !why;
 }
 
-void PelgraPackage::notePlaceholders(const GenerationTarget& target, std::int32_t position,
+void PelgraPackage::notePlaceholders(std::int32_t position,
                                      std::vector<LoadIssue>& placeholders) const {
   const PelgraMethod& method = *requireMethods().Item(position);
-  for (const TypePlaceholder& placeholder : method.typePlaceholders(target)) {
+  for (const TypePlaceholder& placeholder : method.typePlaceholders()) {
     LoadIssue& finding = placeholders.emplace_back();
     finding.entry = entryOf(position);
     finding.subprogram = method.name();
@@ -189,13 +211,13 @@ void PelgraPackage::notePlaceholders(const GenerationTarget& target, std::int32_
   }
 }
 
-std::int32_t PelgraPackage::outputRange(GenerationOutput& out, std::int32_t first,
-                                        std::int32_t end) const {
+std::int32_t PelgraPackage::outputRange(GenerationOutput& out, std::int32_t first, std::int32_t end,
+                                        const std::vector<std::u16string>& names) const {
   ReserveOutput(out.text,
                 estimatedLength(requireMethods(), first, end, out.target.packageName.size()));
   std::int32_t written = 0;
   for (std::int32_t position = first; position < end; ++position) {
-    if (outputIfWritable(out, position))
+    if (outputIfWritable(out, position, names[static_cast<std::size_t>(position - 1)]))
       ++written;
   }
   return written;
@@ -208,17 +230,19 @@ std::int32_t PelgraPackage::output() const {
 
 std::int32_t PelgraPackage::output(GenerationOutput& out) const {
   const std::int32_t count = requireMethods().Count();
+  const std::vector<std::u16string> names = procedureNames(out.target);
   const std::size_t pieces = piecesFor(count);
   if (pieces <= 1)
-    return outputRange(out, 1, count + 1);
-  return outputInPieces(out, pieces);
+    return outputRange(out, 1, count + 1, names);
+  return outputInPieces(out, pieces, names);
 }
 
 // Each piece is written by a task with an output of its own; then the pieces'
 // texts and findings are joined in their order, which is the order of the
 // methods. A failure in a piece is the one of the lowest piece, as writing
 // them in order would have met it first.
-std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pieces) const {
+std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pieces,
+                                           const std::vector<std::u16string>& names) const {
   const std::int32_t count = requireMethods().Count();
   // The tasks read a copy of the target of their own, not the caller's.
   const std::u16string packageName(out.target.packageName);
@@ -239,7 +263,7 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
       piece.text = idleTexts.take();
     GenerationOutput pieceOut{target, piece.text, piece.findings, nullptr,
                               out.placeholders ? &piece.placeholders : nullptr};
-    piece.written = outputRange(pieceOut, firstOf(index), firstOf(index + 1));
+    piece.written = outputRange(pieceOut, firstOf(index), firstOf(index + 1), names);
     if (out.laterUtf8Pieces) {
       utf16ToUtf8(piece.text, piece.utf8);
       idleTexts.giveBack(std::move(piece.text));
@@ -272,21 +296,15 @@ std::int32_t PelgraPackage::outputInPieces(GenerationOutput& out, std::size_t pi
   return wrappers;
 }
 
-std::vector<LoadIssue> PelgraPackage::typePlaceholders(const std::u16string* onlyName) const {
+std::vector<LoadIssue> PelgraPackage::typePlaceholders() const {
   std::vector<LoadIssue> placeholders;
   if (!methods_)
     return placeholders;
-  const GenerationTarget target = ContextOutput().target;
   const std::int32_t count = methods_->Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    const PelgraMethod& method = *methods_->Item(position);
-    if (onlyName && method.name() != *onlyName)
-      continue;
     // A subprogram left out has no text to hold one.
-    if (!method.whyNotWritable())
-      notePlaceholders(target, position, placeholders);
-    if (onlyName)
-      break;  // outputMethod writes the first of that name only
+    if (!methods_->Item(position)->whyNotWritable())
+      notePlaceholders(position, placeholders);
   }
   return placeholders;
 }
@@ -296,16 +314,24 @@ void PelgraPackage::outputMethod(const std::u16string& requestedName) const {
   outputMethod(out, requestedName);
 }
 
-void PelgraPackage::outputMethod(GenerationOutput& out, const std::u16string& requestedName) const {
+PelgraPackage::Overloads PelgraPackage::outputMethod(GenerationOutput& out,
+                                                     const std::u16string& requestedName,
+                                                     std::int32_t overload) const {
   const PelgraMethodColl& methods = requireMethods();
   const std::int32_t count = methods.Count();
+  Overloads found;
+  std::int32_t chosen = 0;
   for (std::int32_t position = 1; position <= count; ++position) {
-    const PelgraMethod& method = *methods.Item(position);
-    if (method.name() == requestedName) {
-      outputIfWritable(out, position);
-      return;
-    }
+    if (methods.Item(position)->name() == requestedName && ++found.count == overload)
+      chosen = position;
   }
+  if (chosen != 0) {
+    // Named as among the package's other procedures, so that the wrapper is
+    // the same text as in the whole module.
+    const std::vector<std::u16string> names = procedureNames(out.target);
+    found.written = outputIfWritable(out, chosen, names[static_cast<std::size_t>(chosen - 1)]);
+  }
+  return found;
 }
 
 }  // namespace codewiz

@@ -40,16 +40,22 @@ class PelgraPackage {
   std::int32_t output(GenerationOutput& out) const;
   // The same into the thread's context.
   std::int32_t output() const;
-  // Writes the wrapper of the first subprogram named exactly `requestedName`,
-  // nothing when none is (or, with a warning, when it cannot be written).
-  void outputMethod(GenerationOutput& out, const std::u16string& requestedName) const;
+  // Writes the wrapper of the subprogram named exactly `requestedName`, the
+  // first of that name or, of overloaded ones, the `overload`th (from 1);
+  // nothing when there is none (or, with a warning, when it cannot be
+  // written). The procedure is named as in the whole package's text.
+  struct Overloads {
+    std::int32_t count = 0;  // the subprograms of that name
+    bool written = false;
+  };
+  Overloads outputMethod(GenerationOutput& out, const std::u16string& requestedName,
+                         std::int32_t overload = 1) const;
   void outputMethod(const std::u16string& requestedName) const;
 
-  // The placeholders for missing types in what output() writes, or with
-  // `onlyName` outputMethod(*onlyName), for the thread's target: one finding
-  // each, naming the subprogram and the argument, as the writing notes them
-  // when its output asks for them.
-  std::vector<LoadIssue> typePlaceholders(const std::u16string* onlyName) const;
+  // The declarations of types that Visual Basic lacks in what output()
+  // writes, one finding each, naming the subprogram and the argument, as the
+  // writing notes them when its output asks for them.
+  std::vector<LoadIssue> typePlaceholders() const;
 
   // What the last load trapped and passed over.
   const std::vector<LoadIssue>& loadIssues() const { return loadIssues_; }
@@ -65,13 +71,19 @@ class PelgraPackage {
   const PelgraMethodColl& requireMethods() const;
   // Writes the wrapper of the method at `position`, or leaves it out with a
   // finding when it cannot be written; true when written.
-  bool outputIfWritable(GenerationOutput& out, std::int32_t position) const;
+  bool outputIfWritable(GenerationOutput& out, std::int32_t position,
+                        std::u16string_view procedure) const;
+  // The Visual Basic name of each method's procedure, by position: the first
+  // of a name keeps it, a later one that meets it in any letter case gets
+  // "_2", "_3", ...; none for a method that cannot be written.
+  std::vector<std::u16string> procedureNames(const GenerationTarget& target) const;
   // output() of the methods at positions [first, end), on this thread.
-  std::int32_t outputRange(GenerationOutput& out, std::int32_t first, std::int32_t end) const;
-  std::int32_t outputInPieces(GenerationOutput& out, std::size_t pieces) const;
+  std::int32_t outputRange(GenerationOutput& out, std::int32_t first, std::int32_t end,
+                           const std::vector<std::u16string>& names) const;
+  std::int32_t outputInPieces(GenerationOutput& out, std::size_t pieces,
+                              const std::vector<std::u16string>& names) const;
   std::optional<std::int32_t> entryOf(std::int32_t position) const;
-  void notePlaceholders(const GenerationTarget& target, std::int32_t position,
-                        std::vector<LoadIssue>& placeholders) const;
+  void notePlaceholders(std::int32_t position, std::vector<LoadIssue>& placeholders) const;
 
   std::u16string name_;
   std::shared_ptr<PelgraMethodColl> methods_;

@@ -48,10 +48,17 @@ void appendPelgraIdentifier(std::u16string& text, std::u16string_view name) {
   // Unquoted, the server reads a name in upper case.
   const bool plain =
       isNameWhere(name, [](char32_t c) { return !isLetter(c) || isUpperCaseLetter(c); });
-  if (plain)
+  if (plain) {
     text.append(name);
-  else
-    appendPieces(text, StringLiteral{name});
+    return;
+  }
+  text += u'"';
+  for (const char16_t c : name) {
+    text += c;
+    if (c == u'"')
+      text += u'"';
+  }
+  text += u'"';
 }
 
 bool isPelgraBindName(std::u16string_view name) {

@@ -12,7 +12,9 @@ namespace {
 
 // The reserved identifiers of Visual Basic and of VBScript, in upper case and
 // sorted: statement and marker keywords, operators, literals, type names and
-// the names reserved for functions and for the implementation.
+// the names reserved for functions and for the implementation; and the names
+// that every wrapper uses (Err, ChrW, the mode constants KIVPARM_*), which a
+// variable or procedure of the same name would hide.
 constexpr std::u16string_view kReservedWords[] = {
     u"ABS",
     u"ADDRESSOF",
@@ -34,6 +36,7 @@ constexpr std::u16string_view kReservedWords[] = {
     u"CDBL",
     u"CDEC",
     u"CDECL",
+    u"CHRW",
     u"CINT",
     u"CIRCLE",
     u"CLASS",
@@ -79,6 +82,7 @@ constexpr std::u16string_view kReservedWords[] = {
     u"ENUM",
     u"EQV",
     u"ERASE",
+    u"ERR",
     u"ERROR",
     u"EVENT",
     u"EXECUTE",
@@ -102,6 +106,9 @@ constexpr std::u16string_view kReservedWords[] = {
     u"INT",
     u"INTEGER",
     u"IS",
+    u"KIVPARM_BOTH",
+    u"KIVPARM_INPUT",
+    u"KIVPARM_OUTPUT",
     u"LBOUND",
     u"LEN",
     u"LENB",
@@ -237,9 +244,17 @@ bool VisualBasicNames::CaseBlindEqual::operator()(std::u16string_view left,
                     [](char16_t a, char16_t b) { return asciiUpperCase(a) == asciiUpperCase(b); });
 }
 
-VisualBasicNames::VisualBasicNames(std::initializer_list<std::u16string_view> taken) {
+VisualBasicNames::VisualBasicNames(std::initializer_list<std::u16string_view> taken,
+                                   std::span<const std::u16string_view> alsoReserved)
+    : alsoReserved_(alsoReserved) {
   for (const std::u16string_view identifier : taken)
     mark(identifier);
+}
+
+bool VisualBasicNames::isAlsoReserved(std::u16string_view identifier) const {
+  return std::any_of(
+      alsoReserved_.begin(), alsoReserved_.end(),
+      [identifier](std::u16string_view word) { return CaseBlindEqual{}(word, identifier); });
 }
 
 bool VisualBasicNames::isReserved(std::u16string_view word) {
@@ -271,6 +286,11 @@ std::u16string VisualBasicNames::take(std::u16string_view name,
                                       std::span<const std::u16string_view> helperSuffixes) {
   const std::size_t room = kMaxLength - longest(helperSuffixes);
   std::u16string identifier = identifierOf(name, room);
+  if (isAlsoReserved(identifier)) {
+    if (identifier.size() == room)
+      identifier.pop_back();
+    identifier += u'_';
+  }
   if (!isFree(identifier, helperSuffixes)) {
     const std::u16string base = identifier;
     for (unsigned number = 2; !isFree(identifier, helperSuffixes); ++number) {

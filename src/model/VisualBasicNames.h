@@ -22,8 +22,10 @@ class VisualBasicNames {
  public:
   static constexpr std::size_t kMaxLength = 255;
 
-  // The scope starts with these identifiers taken.
-  explicit VisualBasicNames(std::initializer_list<std::u16string_view> taken = {});
+  // The scope starts with these identifiers taken; the words `alsoReserved`
+  // are mended in it as reserved words are. The words must outlive the scope.
+  explicit VisualBasicNames(std::initializer_list<std::u16string_view> taken = {},
+                            std::span<const std::u16string_view> alsoReserved = {});
   VisualBasicNames(const VisualBasicNames&) = delete;
   VisualBasicNames& operator=(const VisualBasicNames&) = delete;
 
@@ -52,6 +54,7 @@ class VisualBasicNames {
     bool operator()(std::u16string_view left, std::u16string_view right) const;
   };
 
+  bool isAlsoReserved(std::u16string_view identifier) const;
   bool isFree(std::u16string_view identifier, std::span<const std::u16string_view> helperSuffixes);
   bool isTaken(std::u16string_view identifier) const { return taken_.contains(identifier); }
   void mark(std::u16string_view identifier);
@@ -66,6 +69,7 @@ class VisualBasicNames {
   // As first written, the characters in memory_.
   std::pmr::unordered_set<std::u16string_view, CaseBlindHash, CaseBlindEqual> taken_{&memory_};
   std::pmr::u16string helperName_{&memory_};
+  std::span<const std::u16string_view> alsoReserved_;
 };
 
 }  // namespace codewiz

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "describe/LoadIssue.h"
+#include "wizard/LongLines.h"
 
 namespace codewiz {
 
@@ -84,6 +85,9 @@ struct GenerationOutput {
   // For one who asks: the placeholders for missing types in the wrappers
   // written, a finding each, in the order of the text.
   std::vector<LoadIssue>* placeholders = nullptr;
+  // Set while a script wrapper with a failure path is written: each statement
+  // that can fail is followed by a check that leaves its Do block on an error.
+  bool checksEachStep = false;
 };
 
 // The calling thread's context as an output: its settings, its output text and
@@ -111,8 +115,10 @@ void DiscardThreadContext();
 // After this no thread may use the context it had: for unloading.
 void DiscardAllContexts();
 
-// A piece written as a Visual Basic (and VBScript) string literal: between
-// double quotes, each double quote inside doubled (visualBasicString).
+// A piece written as a Visual Basic (and VBScript) string expression: runs of
+// printable ASCII between double quotes, each double quote inside doubled, and
+// each other character as ChrW(code), joined with " & "
+// ("PR" & ChrW(220) & "FE"); the empty text is "".
 struct StringLiteral {
   std::u16string_view text;
 };
@@ -233,10 +239,21 @@ void appendLine(std::u16string& text, const Pieces&... pieces) {
   appendWrittenLine(text, asWritten(pieces)...);
 }
 
-// One line into the output's text.
+// One line into the output's text, broken into lines that Visual Basic reads
+// when it is longer (breakLongLine).
 template <TextPiece... Pieces>
 void OutputLine(GenerationOutput& out, const Pieces&... pieces) {
+  const std::size_t start = out.text.size();
   appendLine(out.text, pieces...);
+  if (out.text.size() - start > kMaxLineLength + 2)
+    breakLongLine(out.text, start);
+}
+
+// In a script wrapper with a failure path, the check behind a statement that
+// can fail, indented as the statement is (2 or 4 blanks); nothing otherwise.
+inline void OutputStepCheck(GenerationOutput& out, bool inLoop = false) {
+  if (out.checksEachStep)
+    OutputLine(out, inLoop ? u"    " : u"  ", u"If Err.Number <> 0 Then Exit Do");
 }
 
 // One line into the thread's output text.
