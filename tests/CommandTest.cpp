@@ -237,17 +237,10 @@ TEST_F(CommandTest, WritesTheTextByteForByteWithItsCrLfLineEnds) {
       codewiz({"--from", kPkgFile, "--target", "script", "--subprogram", "log_text", "PKG"});
 
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, crlfLines({
-                         "",
-                         "Public Sub LOG_TEXT(MSG, ByRef KivDatabase)",
-                         "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
-                         "",
-                         "  KivDatabase.ExecuteSQL (\"Begin PKG.LOG_TEXT(:MSG); end;\")",
-                         "",
-                         "",
-                         "  KivDatabase.Parameters.Remove \"MSG\"",
-                         "End Sub",
-                     }));
+  std::vector<std::string> lines = {""};
+  for (std::string& line : test::logTextWrapper("Public Sub LOG_TEXT(MSG, ByRef KivDatabase)"))
+    lines.push_back(std::move(line));
+  EXPECT_EQ(run.out, crlfLines(lines));
 }
 
 TEST_F(CommandTest, NonAsciiNamesRoundTripAsUtf8) {
@@ -255,10 +248,11 @@ TEST_F(CommandTest, NonAsciiNamesRoundTripAsUtf8) {
       codewiz({"--from", kPkgFile, "--target", "script", "--subprogram", "prüfe_reife", "Käserei"});
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  // The server gets the name as it is; Visual Basic an identifier that reads
-  // the same in every code page.
+  // The server gets the name as it is, and Visual Basic an identifier, both
+  // in plain ASCII, which reads the same in every code page.
   EXPECT_THAT(run.out, HasSubstr("Public Sub PR_FE_REIFE(ByRef KivDatabase)\r\n"));
-  EXPECT_THAT(run.out, HasSubstr("Begin Käserei.PRÜFE_REIFE(); end;"));
+  EXPECT_THAT(run.out, HasSubstr(R"(("Begin K" & ChrW(228) & "serei.PR" & ChrW(220) & )"
+                                 R"("FE_REIFE(); end;"))"));
   EXPECT_THAT(run.err, HasSubstr(R"(the subprogram name "PRÜFE_REIFE" is written "PR_FE_REIFE")"));
 }
 
@@ -502,7 +496,10 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       "codewiz: warning: NO_RETURN_VALUE.VALUELESS (subprogram 2): could not take "
                       "its return value from its arguments: position 1 is not in the collection "
-                      "of 0 (Subscript out of range, 0x800A0009)\n",
+                      "of 0 (Subscript out of range, 0x800A0009)\n"
+                      "codewiz: warning: NO_RETURN_VALUE.VALUELESS (subprogram 2): the "
+                      "function's value: data type 0 has no Visual Basic type: the text holds it "
+                      "in a Variant\n",
                       {kPingHead, "Public Function VALUELESS(ByRef KivDatabase)"}}),
     caseName<LoadFaultCase>);
 
@@ -623,15 +620,16 @@ INSTANTIATE_TEST_SUITE_P(
                     test::describeFile({{kBigName, test::packageObject({{"PING", 12, {}}})}}),
                     {"--target", "script", kBigName},
                     0,
-                    HasSubstr("Begin " + kBigName + ".PING(); end;"),
-                    IsEmpty()},
+                    IsEmpty(),
+                    HasSubstr("PING (subprogram 1): a statement of 1048624 characters does not "
+                              "fit into the 25 lines of 1023 characters that Visual Basic reads")},
         HostileCase{"subprogram_name_of_1_MB",
                     test::describeFile({{"PKG", test::packageObject({{kBigName, 12, {}}})}}),
                     {"--target", "module", "--subprogram", kBigName, "PKG"},
                     0,
-                    HasSubstr("Public Sub " + kBigName.substr(0, 255) +
-                              "(ByRef KivDatabase as KivDatabase)"),
-                    HasSubstr("\" is written \"" + kBigName.substr(0, 255) + "\" in Visual Basic")},
+                    IsEmpty(),
+                    HasSubstr(" (subprogram 1): a statement of 1048623 characters does not fit "
+                              "into the 25 lines of 1023 characters that Visual Basic reads")},
         HostileCase{"undescribed_name_of_1_MB",
                     test::describeFile({{"PKG", test::packageObject({{"PING", 12, {}}})}}),
                     {"--target", "class", kBigName},
@@ -806,22 +804,23 @@ std::string packageOfLongNames(int clefs) {
 }
 
 // Whether the class module of packageOfLongNames(clefs) calls every
-// procedure under its whole name, in order.
+// procedure under its whole name, in order: each clef as its two halves.
 bool callsEveryLongName(const std::string& text, int clefs) {
+  const std::string statements = test::joinedContinuations(text);
   std::size_t at = 0;
   for (int i = 0; i < kLongNames; ++i) {
-    std::string call = "Begin BIG.\"\"S" + std::to_string(i) + "_";
+    std::string call = "(\"Begin BIG.\"\"S" + std::to_string(i) + "_\"";
     for (int clef = 0; clef < clefs; ++clef)
-      call += "\xF0\x9D\x84\x9E";
-    at = text.find(call + "\"\"(); end;", at);
+      call += " & ChrW(55348) & ChrW(56606)";
+    at = statements.find(call + " & \"\"\"(); end;\")", at);
     if (at == std::string::npos)
       return false;
   }
   return true;
 }
 
-// With these lengths of names, some piece of the text ends in the middle of
-// a surrogate pair, which must stay whole.
+// Names of characters outside the 16 bits, in lines longer than Visual Basic
+// reads, in a text of more than a megabyte.
 TEST_F(CommandTest, LargeOutputFileHoldsTheTextThatStandardOutputGets) {
   for (const int clefs : {100, 101, 102, 103}) {
     SCOPED_TRACE(clefs);
@@ -1373,7 +1372,8 @@ TEST_F(CommandTest, OnePackageIsTheSameWhateverTheNumberOfJobs) {
     const std::string renamed =
         target == "describe"
             ? "MANY.Loop (subprogram 103): could not read its type"
-            : "MANY.Loop (subprogram 103): the subprogram name \"Loop\" is written \"Loop_\"";
+            // The second Loop of the package: the first is written Loop_.
+            : "MANY.Loop (subprogram 103): the subprogram name \"Loop\" is written \"Loop__2\"";
     ASSERT_THAT(sequential.err, HasSubstr(renamed)) << target;
     for (const std::string jobs : {"3", "16"}) {
       const Outcome shared =
@@ -1973,9 +1973,11 @@ TEST_F(CommandTest, BundledExampleLoadsCleanlyAndWritesEverySubprogram) {
   EXPECT_THAT(run.out, StartsWith("VERSION 1.0 CLASS\r\n"));
   const std::vector<std::string> heads = wrapperHeads(run.out);
   EXPECT_EQ(heads.size(), 11u);
+  // The two overloads, each under a name of its own.
   EXPECT_EQ(std::count_if(heads.begin(), heads.end(),
                           [](const std::string& head) {
-                            return head.starts_with("Public Sub CANCEL_ORDER(");
+                            return head.starts_with("Public Sub CANCEL_ORDER(") ||
+                                   head.starts_with("Public Sub CANCEL_ORDER_2(");
                           }),
             2);
 }
@@ -1985,36 +1987,40 @@ TEST_F(CommandTest, BundledExampleLoadsCleanlyAndWritesEverySubprogram) {
 struct PlaceholderCase {
   std::string name;
   std::string target;
-  std::string warnings;
+  std::size_t comments;  // ends of lines that name a placeholder
 };
 
 class PlaceholderWarningTest : public CommandTest,
                                public ::testing::WithParamInterface<PlaceholderCase> {};
 
-const std::string kRecordPlaceholder =
+// The same in every target: a script holds the record in a Variant too.
+const std::string kExampleWarnings =
+    "codewiz: warning: ORDER_DESK.CANCEL_ORDER (subprogram 3): the subprogram name "
+    "\"CANCEL_ORDER\" is written \"CANCEL_ORDER_2\" in Visual Basic\n"
     "codewiz: warning: ORDER_DESK.GET_ORDER_TOTALS (subprogram 4): argument P_TOTALS: data type "
-    "250 has no Visual Basic type: the text declares it \"As unsupportedType\"\n";
+    "250 has no Visual Basic type: the text holds it in a Variant\n";
 
 TEST_P(PlaceholderWarningTest, NamesEachPlaceholderInTheText) {
   const Outcome run = codewiz({"--from", kExample, "--target", GetParam().target, "ORDER_DESK"});
 
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, GetParam().warnings);
-  EXPECT_EQ(occurrences(run.out, "unsupportedType") + occurrences(run.out, "unknownType"),
-            occurrences(run.err, "codewiz: warning: "));
+  EXPECT_EQ(run.err, kExampleWarnings);
+  EXPECT_EQ(occurrences(run.out, "unsupportedType"), GetParam().comments);
+  EXPECT_EQ(occurrences(run.out, "ByRef P_TOTALS As Variant"), GetParam().comments);
+  EXPECT_EQ(occurrences(run.out, ") ' P_TOTALS: unsupportedType (data type 250)\r\n"),
+            GetParam().comments);
 
   const Outcome strict =
       codewiz({"--from", kExample, "--target", GetParam().target, "--strict", "ORDER_DESK"});
-  EXPECT_EQ(strict.exitCode, GetParam().warnings.empty() ? 0 : 1);
-  EXPECT_EQ(strict.out.empty(), !GetParam().warnings.empty());
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_TRUE(strict.out.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Example, PlaceholderWarningTest,
-                         ::testing::Values(PlaceholderCase{"class", "class", kRecordPlaceholder},
-                                           PlaceholderCase{"module", "module", kRecordPlaceholder},
-                                           // Untyped, and the anonymous block declares no type that
-                                           // the server lacks.
-                                           PlaceholderCase{"script", "script", ""}),
+                         ::testing::Values(PlaceholderCase{"class", "class", 1},
+                                           PlaceholderCase{"module", "module", 1},
+                                           // Untyped: no declaration to comment on.
+                                           PlaceholderCase{"script", "script", 0}),
                          caseName<PlaceholderCase>);
 
 TEST_F(CommandTest, FunctionOfAClassWithoutAVisualBasicTypeIsNamedToo) {
@@ -2028,7 +2034,7 @@ TEST_F(CommandTest, FunctionOfAClassWithoutAVisualBasicTypeIsNamedToo) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err,
             "codewiz: warning: RATES.STAMP (subprogram 2): the function's value: data type 250 has "
-            "no Visual Basic type: the text declares it \"As unsupportedType\"\n");
+            "no Visual Basic type: the text holds it in a Variant\n");
   // A value without a type keyword is bound without declaring a block variable.
   EXPECT_THAT(run.out, HasSubstr("(\"Begin :result := RATES.RATE(); end;\")"));
 }

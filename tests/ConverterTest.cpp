@@ -274,7 +274,8 @@ TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
       const GenerationResult result = (converter.*operation)(u"PKG");
       const std::vector<LoadIssue>& issues = result.issues;
       ASSERT_TRUE(result.succeeded()) << utf8(result.description);
-      const std::string text = utf8(result.text);
+      // Long lines are broken with " _"; the statements are searched whole.
+      const std::string text = joinedContinuations(utf8(result.text));
       const auto holds = [&text](const std::string& part) {
         return text.find(part) != std::string::npos;
       };

@@ -68,14 +68,16 @@ const std::vector<std::string> kInArrayBindingVB = {
     "  Dim P1_KivParamArray As KivParamArray",
     "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_INPUT, 2, UBound(P1) - LBound(P1) + 1, 22",
     "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
-    "  Dim P1_KivParamArray_count As Integer",
+    "  Dim P1_KivParamArray_count As Long",
     "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
     "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
     "  Next P1_KivParamArray_count"};
 
 const std::vector<std::string> kInArrayBindingScript = {
+    "  Dim P1_KivParamArray",
     "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_INPUT, 2, UBound(P1) - LBound(P1) + 1, 22",
     "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
+    "  Dim P1_KivParamArray_count",
     "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
     "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
     "  Next"};
@@ -102,12 +104,14 @@ TEST(ParameterBinding, WritesTheLinesOfEachKindOfArgument) {
        {"  Dim P1_KivParamArray As KivParamArray",
         "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_INPUT, 2, UBound(P1) - LBound(P1) + 1",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
-        "  Dim P1_KivParamArray_count As Integer",
+        "  Dim P1_KivParamArray_count As Long",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
         "  Next P1_KivParamArray_count"},
-       {"  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_INPUT, 2, UBound(P1) - LBound(P1) + 1",
+       {"  Dim P1_KivParamArray",
+        "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_INPUT, 2, UBound(P1) - LBound(P1) + 1",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
+        "  Dim P1_KivParamArray_count",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
         "  Next"}},
@@ -117,7 +121,8 @@ TEST(ParameterBinding, WritesTheLinesOfEachKindOfArgument) {
         "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_OUTPUT, 1, UBound(P1) - LBound(P1) + 1, "
         "30",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")"},
-       {"  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_OUTPUT, 1, UBound(P1) - LBound(P1) + 1, "
+       {"  Dim P1_KivParamArray",
+        "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_OUTPUT, 1, UBound(P1) - LBound(P1) + 1, "
         "30",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")"}},
       {"array with iomode IN is both, with the copy loop",
@@ -126,13 +131,15 @@ TEST(ParameterBinding, WritesTheLinesOfEachKindOfArgument) {
         "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_BOTH, 2, UBound(P1) - LBound(P1) + 1, "
         "-1",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
-        "  Dim P1_KivParamArray_count As Integer",
+        "  Dim P1_KivParamArray_count As Long",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
         "  Next P1_KivParamArray_count"},
-       {"  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_BOTH, 2, UBound(P1) - LBound(P1) + 1, "
+       {"  Dim P1_KivParamArray",
+        "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_BOTH, 2, UBound(P1) - LBound(P1) + 1, "
         "-1",
         "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
+        "  Dim P1_KivParamArray_count",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
         "  Next"}},
@@ -193,9 +200,9 @@ TEST(ParameterBinding, ArrayWithoutElementDescriptionFailsAfterItsFirstLine) {
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.status(), c.status);
       }
-      EXPECT_EQ(output(), target == Target::kScript
-                              ? ""
-                              : crlfLines({"  Dim P1_KivParamArray As KivParamArray"}));
+      EXPECT_EQ(output(), crlfLines({target == Target::kScript
+                                         ? "  Dim P1_KivParamArray"
+                                         : "  Dim P1_KivParamArray As KivParamArray"}));
     }
   }
 }
@@ -217,7 +224,7 @@ TEST(Declaration, NamesPassingAndType) {
        "ByRef P1()"},
       {"OUT object type", [] { return argument("P1", 108, "out", list(), "POINT_T"); },
        "ByRef P1 As KivObject", "ByRef P1"},
-      {"IN record", [] { return argument("P1", 250, "in"); }, "P1 As unsupportedType", "P1"},
+      {"IN record", [] { return argument("P1", 250, "in"); }, "P1 As Variant", "P1"},
       {"iomode IN is not input", [] { return argument("P1", 1, "IN"); }, "ByRef P1 As String",
        "ByRef P1"},
       {"collection", [] { return argument("P1", 247, "in", list(), "NAME_LIST"); },
@@ -260,11 +267,12 @@ TEST(OutValues, CopyBackWhatIsNotInput) {
        same("  P1 = KivDatabase.Parameters(\"P1\").Value")},
       {"OUT array of NUMBER",
        [] { return array("P1", "out", 2, 22); },
-       {"  Dim P1_KivParamArray_count As Integer",
+       {"  Dim P1_KivParamArray_count As Long",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1(P1_KivParamArray_count + LBound(P1)) = P1_KivParamArray(P1_KivParamArray_count)",
         "  Next P1_KivParamArray_count"},
-       {"  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
+       {"  Dim P1_KivParamArray_count",
+        "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1(P1_KivParamArray_count + LBound(P1)) = P1_KivParamArray(P1_KivParamArray_count)",
         "  Next"}},
       {"IN OUT array reuses the counter of its binding block",
@@ -277,11 +285,12 @@ TEST(OutValues, CopyBackWhatIsNotInput) {
         "  Next"}},
       {"an array's copy does not need its element description",
        [] { return argument("P1", 251, "out", nullptr); },
-       {"  Dim P1_KivParamArray_count As Integer",
+       {"  Dim P1_KivParamArray_count As Long",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1(P1_KivParamArray_count + LBound(P1)) = P1_KivParamArray(P1_KivParamArray_count)",
         "  Next P1_KivParamArray_count"},
-       {"  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
+       {"  Dim P1_KivParamArray_count",
+        "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1(P1_KivParamArray_count + LBound(P1)) = P1_KivParamArray(P1_KivParamArray_count)",
         "  Next"}},
   };
@@ -304,7 +313,7 @@ TEST(OutValues, InOutArrayDeclaresItsCounterOnceInAWrapper) {
   arguments->genParameterBindingCode();
   arguments->genOutParamAssignment();
   const std::string text = output();
-  const std::string declaration = "  Dim P1_KivParamArray_count As Integer\r\n";
+  const std::string declaration = "  Dim P1_KivParamArray_count As Long\r\n";
   ASSERT_NE(text.find(declaration), std::string::npos);
   EXPECT_EQ(text.find(declaration), text.rfind(declaration));
 }
@@ -402,23 +411,37 @@ TEST(Wrapper, ProcedureWithoutArguments) {
 TEST(Wrapper, ObjectAndCollectionResultsAreCopiedWithSet) {
   struct Case {
     std::int16_t returnType;
-    std::string declaration;  // of the block variable
     std::string vbType;
   };
   // Collections too: a plain assignment of a collection object fails when the
-  // generated code runs. The block declares no variable of a type that the
-  // server has not got: none for an object type or a kind of collection.
-  for (const Case& c : {Case{108, "", "KivObject"}, Case{112, "declare result CLOB; ", "KivCLOB"},
-                        Case{247, "", "KivCollection"}, Case{248, "", "KivCollection"}}) {
+  // generated code runs. The block declares no variable: the value goes to
+  // its bind parameter.
+  for (const Case& c : {Case{108, "KivObject"}, Case{112, "KivCLOB"}, Case{247, "KivCollection"},
+                        Case{248, "KivCollection"}}) {
     const std::string number = std::to_string(c.returnType);
     EXPECT_EQ(wrapper(*method("GET_IT", c.returnType, {}), Target::kClass),
               crlfLines({"Public Function GET_IT() As " + c.vbType,
+                         "  Dim KivAdded As Long, KivError As Variant",
+                         "  On Error GoTo KivFailed",
                          "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
-                         "  KivDatabase.Parameters(\"result\").serverType = " + number, "",
-                         "  KivDatabase.ExecuteSQL (\"" + c.declaration +
-                             "Begin :result := PKG.GET_IT(); end;\")",
-                         "", "", "  Set GET_IT = KivDatabase.Parameters(\"result\").Value",
-                         "  KivDatabase.Parameters.Remove \"result\"", "End Function"}))
+                         "  KivAdded = 1",
+                         "  KivDatabase.Parameters(\"result\").serverType = " + number,
+                         "",
+                         "  KivDatabase.ExecuteSQL (\"Begin :result := PKG.GET_IT(); end;\")",
+                         "",
+                         "",
+                         "  Set GET_IT = KivDatabase.Parameters(\"result\").Value",
+                         "  KivDatabase.Parameters.Remove \"result\"",
+                         "  Exit Function",
+                         "KivFailed:",
+                         "  KivError = Array(Err.Number, Err.Source, Err.Description)",
+                         "  Resume KivRemoveAdded",
+                         "KivRemoveAdded:",
+                         "  On Error Resume Next",
+                         "  If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"result\"",
+                         "  On Error GoTo 0",
+                         "  Err.Raise KivError(0), KivError(1), KivError(2)",
+                         "End Function"}))
         << c.returnType;
   }
 }

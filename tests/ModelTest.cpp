@@ -30,7 +30,7 @@ const CodeRow kCodes[] = {
     {12, "DATE", "Date", false},
     {21, "REAL", "unsupportedType", false},
     {22, "unknownType", "Double", false},
-    {23, "RAW", "Byte", false},
+    {23, "RAW", "Variant", false},
     {25, "unknownType", "Long", false},
     {26, "unknownType", "Variant", false},
     {27, "unknownType", "Integer", false},

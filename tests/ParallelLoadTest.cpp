@@ -129,7 +129,8 @@ Scattered scatteredPackage(int count) {
         break;
       case Kind::kEmptyFunction:
         package.issues.push_back({17, position, name16, u"", false});
-        package.methods.push_back({name16, 0, 0, -1});  // no argument, no placeholder
+        // No argument; its value (code 0) has no Visual Basic type.
+        package.methods.push_back({name16, 0, 0, position});
         break;
       case Kind::kOverflowingSize:
         package.issues.push_back({13, position, name16, u"A.SIZE_BAD", true});
@@ -183,12 +184,10 @@ class ParallelLoadTest : public ::testing::Test {
 
     Loaded loaded;
     loaded.issues = package.loadIssues();
-    // The placeholder of each method's argument U names the method's entry.
-    Context().isVB = true;
+    // The placeholders of each method name the method's entry.
     std::map<std::u16string, std::int32_t> entries;
     for (const LoadIssue& placeholder : package.typePlaceholders())
       entries.emplace(placeholder.subprogram, placeholder.entry.value_or(-2));
-    Context().isVB = false;
     for (std::int32_t position = 1; position <= package.methods()->Count(); ++position) {
       const PelgraMethod& method = *package.methods()->Item(position);
       const auto entry = entries.find(method.name());

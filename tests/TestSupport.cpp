@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <regex>
+
 #include "common/Text.h"
 
 namespace codewiz::test {
@@ -44,31 +46,132 @@ std::vector<std::string> classScaffolding(const std::string& className) {
           "End Property"};
 }
 
+namespace {
+
+// A script's header declares no type; the Visual Basic targets' headers do.
+bool isScriptHeader(const std::string& header) {
+  return header.find(" As ") == std::string::npos;
+}
+
+}  // namespace
+
 std::vector<std::string> logTextWrapper(const std::string& header, const std::string& package) {
+  const std::string call = "  KivDatabase.ExecuteSQL (\"Begin " + package + ".LOG_TEXT(:MSG); end;\")";
+  if (isScriptHeader(header)) {
+    return {header,
+            "  Dim KivAdded, KivError",
+            "  On Error Resume Next",
+            "  Do",
+            "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+            "  If Err.Number <> 0 Then Exit Do",
+            "  KivAdded = 1",
+            "",
+            call,
+            "  If Err.Number <> 0 Then Exit Do",
+            "",
+            "",
+            "  KivDatabase.Parameters.Remove \"MSG\"",
+            "  If Err.Number <> 0 Then Exit Do",
+            "  Loop While False",
+            "  If Err.Number <> 0 Then",
+            "    KivError = Array(Err.Number, Err.Source, Err.Description)",
+            "    If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"MSG\"",
+            "    On Error GoTo 0",
+            "    Err.Raise KivError(0), KivError(1), KivError(2)",
+            "  End If",
+            "End Sub"};
+  }
   return {header,
+          "  Dim KivAdded As Long, KivError As Variant",
+          "  On Error GoTo KivFailed",
           "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+          "  KivAdded = 1",
           "",
-          "  KivDatabase.ExecuteSQL (\"Begin " + package + ".LOG_TEXT(:MSG); end;\")",
+          call,
           "",
           "",
           "  KivDatabase.Parameters.Remove \"MSG\"",
+          "  Exit Sub",
+          "KivFailed:",
+          "  KivError = Array(Err.Number, Err.Source, Err.Description)",
+          "  Resume KivRemoveAdded",
+          "KivRemoveAdded:",
+          "  On Error Resume Next",
+          "  If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"MSG\"",
+          "  On Error GoTo 0",
+          "  Err.Raise KivError(0), KivError(1), KivError(2)",
           "End Sub"};
 }
 
 std::vector<std::string> trimTextWrapper(const std::string& header, const std::string& package) {
+  const std::string call =
+      "  KivDatabase.ExecuteSQL (\"Begin :result := " + package + ".TRIM_TEXT(:MSG); end;\")";
+  if (isScriptHeader(header)) {
+    return {header,
+            "  Dim KivAdded, KivError",
+            "  On Error Resume Next",
+            "  Do",
+            "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+            "  If Err.Number <> 0 Then Exit Do",
+            "  KivAdded = 1",
+            "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
+            "  If Err.Number <> 0 Then Exit Do",
+            "  KivAdded = 2",
+            "  KivDatabase.Parameters(\"result\").serverType = 1",
+            "  If Err.Number <> 0 Then Exit Do",
+            "",
+            call,
+            "  If Err.Number <> 0 Then Exit Do",
+            "",
+            "",
+            "  KivDatabase.Parameters.Remove \"MSG\"",
+            "  If Err.Number <> 0 Then Exit Do",
+            "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
+            "  If Err.Number <> 0 Then Exit Do",
+            "  KivDatabase.Parameters.Remove \"result\"",
+            "  If Err.Number <> 0 Then Exit Do",
+            "  Loop While False",
+            "  If Err.Number <> 0 Then",
+            "    KivError = Array(Err.Number, Err.Source, Err.Description)",
+            "    If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"MSG\"",
+            "    If KivAdded >= 2 Then KivDatabase.Parameters.Remove \"result\"",
+            "    On Error GoTo 0",
+            "    Err.Raise KivError(0), KivError(1), KivError(2)",
+            "  End If",
+            "End Function"};
+  }
   return {header,
+          "  Dim KivAdded As Long, KivError As Variant",
+          "  On Error GoTo KivFailed",
           "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+          "  KivAdded = 1",
           "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
+          "  KivAdded = 2",
           "  KivDatabase.Parameters(\"result\").serverType = 1",
           "",
-          "  KivDatabase.ExecuteSQL (\"declare result VARCHAR2; Begin :result := " + package +
-              ".TRIM_TEXT(:MSG); end;\")",
+          call,
           "",
           "",
           "  KivDatabase.Parameters.Remove \"MSG\"",
           "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
           "  KivDatabase.Parameters.Remove \"result\"",
+          "  Exit Function",
+          "KivFailed:",
+          "  KivError = Array(Err.Number, Err.Source, Err.Description)",
+          "  Resume KivRemoveAdded",
+          "KivRemoveAdded:",
+          "  On Error Resume Next",
+          "  If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"MSG\"",
+          "  If KivAdded >= 2 Then KivDatabase.Parameters.Remove \"result\"",
+          "  On Error GoTo 0",
+          "  Err.Raise KivError(0), KivError(1), KivError(2)",
           "End Function"};
+}
+
+std::string joinedContinuations(const std::string& text) {
+  static const std::regex literalBreak("\" & _\r\n +\"");
+  static const std::regex blankBreak(" _\r\n +");
+  return std::regex_replace(std::regex_replace(text, literalBreak, ""), blankBreak, " ");
 }
 
 MessageRecorder::MessageRecorder() : shared_(std::make_shared<Shared>()) {

@@ -23,11 +23,16 @@ std::vector<std::string> classScaffolding(const std::string& className);
 
 // The wrappers of the worked example under their first line: the procedure
 // LOG_TEXT and the function TRIM_TEXT (returning VARCHAR2) of `package`, each
-// with one IN VARCHAR2 argument MSG.
+// with one IN VARCHAR2 argument MSG; in the script target's form when the
+// header declares no type.
 std::vector<std::string> logTextWrapper(const std::string& header,
                                         const std::string& package = "PKG");
 std::vector<std::string> trimTextWrapper(const std::string& header,
                                          const std::string& package = "PKG");
+
+// The text with each statement that Visual Basic reads as broken into lines
+// (" _", a literal closed and joined with " & _") on one line again.
+std::string joinedContinuations(const std::string& text);
 
 // Records what the wizard shows its user, for the lifetime of the object.
 class MessageRecorder {
