@@ -35,7 +35,7 @@ HRESULT report(const InvokeError& error, EXCEPINFO* exception, UINT* argumentErr
   }
   *exception = EXCEPINFO{};
   exception->scode = error.code();
-  exception->bstrSource = Bstr(L"TessimFake").release();
+  exception->bstrSource = Bstr(error.source()).release();
   exception->bstrDescription = Bstr(error.description()).release();
   return DISP_E_EXCEPTION;
 }
@@ -51,7 +51,8 @@ InvokeError calleeError(HRESULT status, EXCEPINFO& exception, UINT argumentError
   if (status != DISP_E_EXCEPTION) {
     return InvokeError::plain(status, argumentError);
   }
-  return InvokeError::exception(exception.scode, std::wstring(description.view()));
+  return InvokeError::exception(exception.scode, std::wstring(description.view()),
+                                std::wstring(source.view()));
 }
 
 }  // namespace

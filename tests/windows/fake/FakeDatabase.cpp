@@ -1,6 +1,10 @@
 #include "FakeDatabase.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 #include "MetadataDispatch.h"
 #include "MetadataFaults.h"
@@ -25,6 +29,13 @@ constexpr DISPID kFailEvery = 12;
 constexpr DISPID kFailWith = 13;
 constexpr DISPID kAnswerWith = 14;
 constexpr DISPID kCallBackOnDescribe = 15;
+constexpr DISPID kFailExecuteSqlAt = 16;
+constexpr DISPID kCharacter = 17;
+
+InvokeError invalidArgument(std::wstring description) {
+  return InvokeError::exception(static_cast<HRESULT>(Status::kInvalidArgument),
+                                std::move(description));
+}
 
 std::wstring upperCaseAscii(std::wstring text) {
   for (wchar_t& c : text) {
@@ -34,9 +45,15 @@ std::wstring upperCaseAscii(std::wstring text) {
   return text;
 }
 
+struct Declaration {
+  std::wstring type;
+  bool hasLength = false;
+};
+
 // The type of the first variable that a block declares ("declare result
-// VARCHAR2; Begin ..." gives "VARCHAR2"), empty for a block without one.
-std::wstring declaredType(const std::wstring& sql) {
+// VARCHAR2(40); Begin ..." gives VARCHAR2 with a length), no type for a block
+// without one.
+Declaration firstDeclaration(const std::wstring& sql) {
   const std::wstring upper = upperCaseAscii(sql);
   if (upper.rfind(L"DECLARE ", 0) != 0)
     return {};
@@ -44,16 +61,28 @@ std::wstring declaredType(const std::wstring& sql) {
   const std::size_t type = upper.find_first_not_of(L' ', upper.find(L' ', name));
   if (name == std::wstring::npos || type == std::wstring::npos)
     return {};
-  return upper.substr(type, upper.find_first_of(L" ;", type) - type);
+  const std::size_t typeEnd = upper.find_first_of(L" ;(", type);
+  const std::size_t next = upper.find_first_not_of(L' ', typeEnd);
+  return {upper.substr(type, typeEnd - type), next != std::wstring::npos && upper[next] == L'('};
 }
 
-// What the server has no type of: the wizard's name for a code without a
-// keyword, and the kinds of collection.
+bool isOneOf(const std::wstring& type, std::initializer_list<std::wstring_view> types) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// The server has no type for the wizard's name of a code without a keyword,
+// nor for a kind of collection. Arguments and results of string and raw
+// types take their length from the value bound, but a variable needs one.
 void refuseUndeclarableTypes(const std::wstring& sql) {
-  const std::wstring type = declaredType(sql);
-  if (type == L"UNKNOWNTYPE" || type == L"TABLE" || type == L"VARRAY") {
-    throw InvokeError::exception(E_FAIL, L"the block declares a variable of the type " + type +
-                                             L", which does not exist: " + sql);
+  const Declaration declared = firstDeclaration(sql);
+  if (isOneOf(declared.type, {L"UNKNOWNTYPE", L"TABLE", L"VARRAY"})) {
+    throw InvokeError::exception(E_FAIL, L"the block declares a variable of the type " +
+                                             declared.type + L", which does not exist: " + sql);
+  }
+  if (isOneOf(declared.type, {L"VARCHAR2", L"VARCHAR", L"STRING", L"NVARCHAR2", L"RAW"}) &&
+      !declared.hasLength) {
+    throw InvokeError::exception(E_FAIL, L"the block declares a variable of the type " +
+                                             declared.type + L" without a length: " + sql);
   }
 }
 
@@ -77,7 +106,9 @@ std::span<const Member> FakeDatabase::members() const {
                                      {kFailEvery, L"FailEvery"},
                                      {kFailWith, L"FailWith"},
                                      {kAnswerWith, L"AnswerWith"},
-                                     {kCallBackOnDescribe, L"CallBackOnDescribe"}};
+                                     {kCallBackOnDescribe, L"CallBackOnDescribe"},
+                                     {kFailExecuteSqlAt, L"FailExecuteSQLAt"},
+                                     {kCharacter, L"Character"}};
   return table;
 }
 
@@ -104,6 +135,10 @@ void FakeDatabase::invoke(DISPID member, Call& call) {
       return configureFault(member, call);
     case kCallBackOnDescribe:
       return setCallBack(call);
+    case kFailExecuteSqlAt:
+      return failExecuteSqlAt(call);
+    case kCharacter:
+      return character(call);
     default:
       break;
   }
@@ -143,8 +178,7 @@ void FakeDatabase::configureFault(DISPID member, Call& call) {
   const std::wstring name = call.text(0);
   const Fault fault = member == kFailWith ? failureNamed(name) : answerNamed(name);
   if (fault == Fault::kNone)
-    throw InvokeError::exception(static_cast<HRESULT>(Status::kInvalidArgument),
-                                 L"no fault is named \"" + name + L"\"");
+    throw invalidArgument(L"no fault is named \"" + name + L"\"");
   injectFault(fault);
 }
 
@@ -180,8 +214,7 @@ void FakeDatabase::describe(Call& call) {
   // whatever the call back lets go.
   callBack();
   if (!descriptions_) {
-    throw InvokeError::exception(static_cast<HRESULT>(Status::kInvalidArgument),
-                                 L"no describe file is open: call Open first");
+    throw invalidArgument(L"no describe file is open: call Open first");
   }
   std::u16string name = toU16(call.text(0));
   call.returnObject(makeObject<MetadataObjectDispatch>(descriptions_->describe(name)));
@@ -197,14 +230,43 @@ void FakeDatabase::parameters(Call& call) {
   call.returnObject(parameters_);
 }
 
+// FailExecuteSQLAt n, number, source, description
+void FakeDatabase::failExecuteSqlAt(Call& call) {
+  call.expectArguments(4, 4);
+  const std::int32_t callNumber = call.integer(0);
+  const std::int32_t number = call.integer(1);
+  if (callNumber < 0)
+    throw invalidArgument(L"no call has the number " + std::to_wstring(callNumber));
+  if (number == 0)
+    throw invalidArgument(L"the error number 0 is no error");
+  chosenFailure_ = InvokeError::exception(number, call.text(3), call.text(2));
+  callsBeforeFailure_ = callNumber;
+}
+
+void FakeDatabase::raiseChosenFailure() {
+  if (callsBeforeFailure_ == 0 || --callsBeforeFailure_ > 0)
+    return;
+  throw chosenFailure_;
+}
+
 void FakeDatabase::executeSql(Call& call) {
   call.expectArguments(1, 1);
   const std::wstring sql = call.text(0);
+  raiseChosenFailure();
   refuseUndeclarableTypes(sql);
   lastSql_ = sql;
   lastBinds_ = parameters_->bindsText();
   lastTypeNames_ = parameters_->typeNamesText();
   parameters_->takeAnswers();
+}
+
+void FakeDatabase::character(Call& call) {
+  call.expectArguments(1, 1);
+  const std::int32_t code = call.integer(0);
+  if (code < 0 || code > 0xFFFF) {
+    throw invalidArgument(L"no UTF-16 character has the code " + std::to_wstring(code));
+  }
+  call.returnText(std::wstring(1, static_cast<wchar_t>(code)));
 }
 
 }  // namespace codewiz::fake

@@ -29,34 +29,41 @@ ComPtr<T> makeObject(Arguments&&... arguments) {
 
 // How an Invoke call fails: either with a plain automation status
 // (DISP_E_BADPARAMCOUNT, DISP_E_TYPEMISMATCH...), or, as DISP_E_EXCEPTION,
-// with an error code and a description for the script's Err object.
+// with an error code, a source and a description for the script's Err
+// object.
 class InvokeError {
  public:
   static constexpr UINT kNoArgument = UINT_MAX;
 
   static InvokeError plain(HRESULT status, UINT argumentIndex = kNoArgument) {
-    return InvokeError(status, status, {}, argumentIndex);
+    return InvokeError(status, status, {}, {}, argumentIndex);
   }
-  static InvokeError exception(HRESULT code, std::wstring description) {
-    return InvokeError(DISP_E_EXCEPTION, code, std::move(description), kNoArgument);
+  static InvokeError exception(HRESULT code, std::wstring description,
+                               std::wstring source = L"TessimFake") {
+    return InvokeError(DISP_E_EXCEPTION, code, std::move(source), std::move(description),
+                       kNoArgument);
   }
 
   HRESULT status() const { return status_; }
   HRESULT code() const { return code_; }
+  const std::wstring& source() const { return source_; }
   const std::wstring& description() const { return description_; }
   // For DISP_E_TYPEMISMATCH and DISP_E_PARAMNOTFOUND: the index into
   // DISPPARAMS::rgvarg of the argument at fault.
   UINT argumentIndex() const { return argumentIndex_; }
 
  private:
-  InvokeError(HRESULT status, HRESULT code, std::wstring description, UINT argumentIndex)
+  InvokeError(HRESULT status, HRESULT code, std::wstring source, std::wstring description,
+              UINT argumentIndex)
       : status_(status),
         code_(code),
+        source_(std::move(source)),
         description_(std::move(description)),
         argumentIndex_(argumentIndex) {}
 
   HRESULT status_;
   HRESULT code_;
+  std::wstring source_;
   std::wstring description_;
   UINT argumentIndex_;
 };

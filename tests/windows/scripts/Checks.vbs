@@ -127,16 +127,32 @@ Function Example(name)
   Example = EXAMPLES_DIR & "/" & name
 End Function
 
-' Generated code, loaded into a script engine of its own with the Tessim
-' parameter modes defined; the result is that script's global object, whose
-' procedures take arguments by reference as the generated code declares
-' them: `Set code = LoadScript(text)` then `code.PROC a, b, db`. (wine's
-' engine has no ExecuteGlobal; a script control plays its part.) The control
-' of the last load stays alive with the script.
+' Generated code, loaded into a script engine of its own under Option
+' Explicit, so that a wrapper that uses an undeclared variable fails, with
+' the Tessim parameter modes defined; the result is that script's global
+' object, whose procedures take arguments by reference as the generated code
+' declares them: `Set code = LoadScript(text)` then `code.PROC a, b, db`.
+' (wine's engine has no ExecuteGlobal; a script control plays its part.) The
+' control of the last load stays alive with the script.
+'
+' Generated code writes each character outside printable ASCII as ChrW(n),
+' which wine's engine lacks (error 445): a ChrW of the loaded script's own,
+' which shadows the missing one, stands in for it with the fake's Character.
+' One fake, made at the first load, gives them to every load: wine's
+' CreateObject keeps alive each class factory it used, so that a fake made
+' at each ChrW would add one to the count of live fake objects each time.
+Dim characterSource
+
 Function LoadScript(code)
+  If IsEmpty(characterSource) Then Set characterSource = CreateObject("TessimFake.Database")
   Set loadedScript = CreateObject("MSScriptControl.ScriptControl")
   loadedScript.Language = "VBScript"
-  loadedScript.AddCode "Const KIVPARM_INPUT = 1" & vbCrLf & "Const KIVPARM_OUTPUT = 2" & vbCrLf & _
+  loadedScript.AddObject "TessimFakeCharacters", characterSource
+  loadedScript.AddCode "Option Explicit" & vbCrLf & _
+                       "Function ChrW(code)" & vbCrLf & _
+                       "  ChrW = TessimFakeCharacters.Character(code)" & vbCrLf & _
+                       "End Function" & vbCrLf & _
+                       "Const KIVPARM_INPUT = 1" & vbCrLf & "Const KIVPARM_OUTPUT = 2" & vbCrLf & _
                        "Const KIVPARM_BOTH = 3" & vbCrLf & code
   Set LoadScript = loadedScript.CodeObject
 End Function

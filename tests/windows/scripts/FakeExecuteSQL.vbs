@@ -1,5 +1,7 @@
-' ExecuteSQL of TessimFake.Database: what it records (LastSQL, LastBinds)
-' and how it answers each parameter for each mode and kind.
+' ExecuteSQL of TessimFake.Database: what it records (LastSQL, LastBinds),
+' how it answers each parameter for each mode and kind, the blocks it
+' refuses and the failures a test chooses for it. And what loaded generated
+' code relies on: Character, and LoadScript's ChrW and Option Explicit.
 
 Const MODE_INPUT = 1
 Const MODE_OUTPUT = 2
@@ -163,22 +165,93 @@ Sub FailsAsAutomationDoes()
   Check db.LastBinds, "A=(type 8204)", "LastBinds of an array"
 End Sub
 
-' A block that declares a variable of a type that no server has fails as it
-' would there, and is not recorded.
-Sub RefusesTypesThatDoNotExist()
-  Dim db, types, i, declared
+' A block that declares a variable of a type that no server has, or of a
+' string or raw type without a length, fails as it would there, and is not
+' recorded.
+Sub RefusesUndeclarableVariables()
+  Dim db, refused, i, accepted, block
   Set db = NewDatabase()
-  types = Array("unknownType", "TABLE", "VARRAY", "table")
+  refused = Array(Array("unknownType", "which does not exist"), _
+                  Array("TABLE", "which does not exist"), Array("VARRAY", "which does not exist"), _
+                  Array("table", "which does not exist"), Array("VARCHAR2", "without a length"), _
+                  Array("VARCHAR", "without a length"), Array("STRING", "without a length"), _
+                  Array("NVARCHAR2", "without a length"), Array("RAW", "without a length"), _
+                  Array("varchar2", "without a length"), Array("VARCHAR2 ", "without a length"))
   On Error Resume Next
-  For i = 0 To UBound(types)
-    db.ExecuteSQL "declare result " & types(i) & "; Begin :result := PKG.F(); end;"
-    CheckError &H80004005, "which does not exist", "a variable of the type " & types(i)
+  For i = 0 To UBound(refused)
+    db.ExecuteSQL "declare result " & refused(i)(0) & "; Begin :result := PKG.F(); end;"
+    CheckError &H80004005, refused(i)(1), "a variable of the type """ & refused(i)(0) & """"
   Next
   On Error GoTo 0
   Check db.LastSQL, "", "LastSQL after the refused calls"
-  declared = "declare result VARCHAR2; Begin :result := PKG.F(); end;"
-  db.ExecuteSQL declared
-  Check db.LastSQL, declared, "a variable of a type that exists"
+  accepted = Array("VARCHAR2(40)", "varchar2 (40)", "RAW(16)", "NVARCHAR2(10)", "STRING(5)", _
+                   "NUMBER", "CLOB", "DATE")
+  For i = 0 To UBound(accepted)
+    block = "declare result " & accepted(i) & "; Begin :result := PKG.F(); end;"
+    db.ExecuteSQL block
+    Check db.LastSQL, block, "a variable of the type """ & accepted(i) & """"
+  Next
+  db.ExecuteSQL "Begin :result := PKG.F(); end;"
+  Check db.LastSQL, "Begin :result := PKG.F(); end;", "a function's block without a variable"
+End Sub
+
+' FailExecuteSQLAt n, number, source, description: the n-th ExecuteSQL from
+' then on raises exactly that error and records nothing; the calls before and
+' after it run.
+Sub FailsTheChosenCall()
+  Dim db, errors, i, n, number, source, description
+  errors = Array(Array(1, &H80040E14, "Tessim Server", "the order is locked"), _
+                 Array(3, 5, "", ""), _
+                 Array(2, -1, "Kiv", "a description" & vbCrLf & "of two lines"))
+  For i = 0 To UBound(errors)
+    Set db = NewDatabase()
+    db.Parameters.Add "A", 1, MODE_BOTH, 2
+    db.ExecuteSQL "call 0"
+    db.FailExecuteSQLAt errors(i)(0), errors(i)(1), errors(i)(2), errors(i)(3)
+    For n = 1 To errors(i)(0) + 1
+      On Error Resume Next
+      db.ExecuteSQL "call " & n
+      number = Err.Number : source = Err.Source : description = Err.Description
+      On Error GoTo 0
+      If n = errors(i)(0) Then
+        Check number, errors(i)(1), "the number of the failed call " & n
+        Check source, errors(i)(2), "the source of the failed call " & n
+        Check description, errors(i)(3), "the description of the failed call " & n
+        Check db.LastSQL, "call " & (n - 1), "LastSQL after the failed call " & n
+        Check db.Parameters("A").Value, n + 1, "A, not answered by the failed call " & n
+      Else
+        Check number, 0, "the error of call " & n & " with the failure at " & errors(i)(0)
+        Check db.LastSQL, "call " & n, "LastSQL of call " & n
+      End If
+    Next
+    Check db.Parameters.Count, 1, "the parameters, left to their caller"
+  Next
+End Sub
+
+' The failure chosen last counts its calls from then on; 0 chooses none.
+Sub ChoosesFailuresAgain()
+  Dim db
+  Set db = NewDatabase()
+  db.FailExecuteSQLAt 1, 5, "first", "first"
+  db.FailExecuteSQLAt 2, 7, "second", "second"
+  db.ExecuteSQL "call 1"
+  On Error Resume Next
+  db.ExecuteSQL "call 2"
+  CheckError 7, "second", "the failure chosen last"
+  db.FailExecuteSQLAt 1, 5, "none", "none"
+  db.FailExecuteSQLAt 0, 5, "none", "none"
+  db.ExecuteSQL "call 3"
+  CheckNoError "a call after FailExecuteSQLAt 0"
+  db.FailExecuteSQLAt -1, 5, "", ""
+  CheckError 5, "no call has the number -1", "a negative call number"
+  db.FailExecuteSQLAt 1, 0, "", ""
+  CheckError 5, "the error number 0 is no error", "the error number 0"
+  db.FailExecuteSQLAt 1, 5, ""
+  CheckError 450, "", "FailExecuteSQLAt without a description"
+  db.ExecuteSQL "call 4"
+  CheckNoError "a call after the refused choices"
+  On Error GoTo 0
+  Check db.LastSQL, "call 4", "LastSQL of the last call"
 End Sub
 
 ' LastTypeNames: the type name of each parameter given one, as it was given.
@@ -192,6 +265,64 @@ Sub RecordsTypeNames()
   Check db.LastTypeNames, "A=POINT_T; C=SCOTT.""Odd"" T", "LastTypeNames"
 End Sub
 
+' Every code from 0 to 65535 gives one character, each above the one before
+' in a binary comparison: the character of that code (wine's engine has no
+' AscW to ask).
+Sub GivesTheCharacterOfEachCode()
+  Dim db, code, previous, current, wrong
+  Set db = NewDatabase()
+  Check db.Character(65), "A", "Character(65)"
+  Check db.Character(0), Chr(0), "Character(0)"
+  previous = db.Character(0)
+  wrong = 0
+  For code = 1 To 65535
+    current = db.Character(code)
+    If Len(current) <> 1 Or StrComp(previous, current, vbBinaryCompare) <> -1 Then
+      If wrong = 0 Then Fail "Character(" & code & ") is not one character after the one before"
+      wrong = wrong + 1
+    End If
+    previous = current
+  Next
+  Check wrong, 0, "codes whose character is wrong"
+  On Error Resume Next
+  previous = db.Character(-1)
+  CheckError 5, "no UTF-16 character has the code -1", "Character(-1)"
+  previous = db.Character(65536)
+  CheckError 5, "no UTF-16 character has the code 65536", "Character(65536)"
+  On Error GoTo 0
+End Sub
+
+' LoadScript's ChrW gives Character's, and neither it nor another load
+' leaves a fake object alive; an undeclared variable stops the loaded code.
+Sub LoadsCodeAsGeneratedCodeNeedsIt()
+  Dim db, text, loaded, objectsBefore
+  Set db = NewDatabase()
+  text = "Function Text()" & vbCrLf & _
+         "  Text = ""Pr"" & ChrW(252) & ""fe"" & ChrW(8364) & ChrW(0)" & vbCrLf & _
+         "End Function" & vbCrLf & _
+         "Sub UsesAnUndeclaredVariable()" & vbCrLf & _
+         "  undeclared = 1" & vbCrLf & _
+         "End Sub" & vbCrLf & _
+         "Function DeclaresItsVariable()" & vbCrLf & _
+         "  Dim declared" & vbCrLf & _
+         "  declared = KIVPARM_BOTH" & vbCrLf & _
+         "  DeclaresItsVariable = declared" & vbCrLf & _
+         "End Function"
+  Set loaded = LoadScript(text)
+  objectsBefore = db.LiveFakeObjects
+  Check loaded.Text(), "Pr" & db.Character(252) & "fe" & db.Character(8364) & Chr(0), "ChrW"
+  Set loaded = LoadScript(text)
+  Check loaded.Text(), "Pr" & db.Character(252) & "fe" & db.Character(8364) & Chr(0), _
+        "ChrW of the second load"
+  Check db.LiveFakeObjects, objectsBefore, "fake objects alive after ChrW and a second load"
+  Check loaded.DeclaresItsVariable(), 3, "a declared variable"
+  On Error Resume Next
+  loaded.UsesAnUndeclaredVariable
+  CheckTrue Err.Number <> 0, "an undeclared variable raises an error"
+  Err.Clear
+  On Error GoTo 0
+End Sub
+
 On Error Resume Next
 BeginCase "before any call" : RecordsNothingBeforeACall : EndCase
 BeginCase "LastBinds: every parameter, in order" : RecordsEveryParameterInOrder : EndCase
@@ -202,7 +333,11 @@ BeginCase "a function's result" : AnswersResultByItsServerTypePut : EndCase
 BeginCase "both" : AnswersBoth : EndCase
 BeginCase "tables" : AnswersTables : EndCase
 BeginCase "failures" : FailsAsAutomationDoes : EndCase
-BeginCase "types that do not exist" : RefusesTypesThatDoNotExist : EndCase
+BeginCase "variables refused" : RefusesUndeclarableVariables : EndCase
+BeginCase "a chosen call failed" : FailsTheChosenCall : EndCase
+BeginCase "failures chosen again" : ChoosesFailuresAgain : EndCase
 BeginCase "type names" : RecordsTypeNames : EndCase
+BeginCase "characters" : GivesTheCharacterOfEachCode : EndCase
+BeginCase "loaded code" : LoadsCodeAsGeneratedCodeNeedsIt : EndCase
 On Error GoTo 0
 Finish
