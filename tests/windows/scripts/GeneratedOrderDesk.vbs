@@ -29,12 +29,14 @@ Sub PlacesAnOrder()
 End Sub
 
 
-' Of the two overloads the script keeps the one defined last.
+' Each overload is reached by its own name; both call the stored name.
 Sub CancelsAnOrder()
   Dim orderNo, reason
   orderNo = 17
   reason = "duplicate"
-  code.CANCEL_ORDER orderNo, reason, db
+  code.CANCEL_ORDER orderNo, db
+  CheckCall "Begin ORDER_DESK.CANCEL_ORDER(:P_ORDER_NO); end;", "P_ORDER_NO=17"
+  code.CANCEL_ORDER_2 orderNo, reason, db
   CheckCall "Begin ORDER_DESK.CANCEL_ORDER(:P_ORDER_NO, :P_REASON); end;", _
             "P_ORDER_NO=17; P_REASON=duplicate"
   Check orderNo, 17, "the order number, input"
@@ -87,8 +89,7 @@ Sub GivesTheStatusAsText()
   Dim orderNo, status
   orderNo = 17
   status = code.ORDER_STATUS(orderNo, db)
-  CheckCall "declare result VARCHAR2; Begin :result := ORDER_DESK.ORDER_STATUS(:P_ORDER_NO); end;", _
-            "P_ORDER_NO=17; result=0"
+  CheckCall "Begin :result := ORDER_DESK.ORDER_STATUS(:P_ORDER_NO); end;", "P_ORDER_NO=17; result=0"
   Check status, "result", "the status, the function's value"
   Check orderNo, 17, "the order number, input"
 End Sub
@@ -107,8 +108,7 @@ Sub GivesObjects()
             ":P_CUSTOMER_NO); end;", "P_CUSTOMER_NO=1001; result=0"
   Check CStr(orders), "result", "the open orders, a cursor"
   Set notes = code.ORDER_NOTES(orderNo, db)
-  CheckCall "declare result CLOB; Begin :result := ORDER_DESK.ORDER_NOTES(:P_ORDER_NO); end;", _
-            "P_ORDER_NO=17; result=0"
+  CheckCall "Begin :result := ORDER_DESK.ORDER_NOTES(:P_ORDER_NO); end;", "P_ORDER_NO=17; result=0"
   Check CStr(notes), "result", "the notes, a large object"
   Check customer, 1001, "the customer, input"
 End Sub
@@ -132,7 +132,7 @@ End Sub
 
 On Error Resume Next
 BeginCase "PLACE_ORDER" : PlacesAnOrder : EndCase
-BeginCase "CANCEL_ORDER" : CancelsAnOrder : EndCase
+BeginCase "CANCEL_ORDER and CANCEL_ORDER_2" : CancelsAnOrder : EndCase
 BeginCase "GET_ORDER_TOTALS" : GetsTotalsAsARecord : EndCase
 BeginCase "REPRICE_ITEMS" : RepricesItems : EndCase
 BeginCase "ORDER_STATUS" : GivesTheStatusAsText : EndCase

@@ -110,13 +110,13 @@ Sub ReturnsScalars()
   bin = 4
   suffix = "-x"
   Check code.BIN_COUNT(aisle, db), "result", "BIN_COUNT, a number"
-  CheckCall "declare result Number; Begin :result := STOCK_ROOM.BIN_COUNT(:P_AISLE); end;", _
+  CheckCall "Begin :result := STOCK_ROOM.BIN_COUNT(:P_AISLE); end;", _
             "P_AISLE=A; result=0"
   Check code.LAST_COUNTED(bin, db), "result", "LAST_COUNTED, a date"
-  CheckCall "declare result DATE; Begin :result := STOCK_ROOM.LAST_COUNTED(:P_BIN); end;", _
+  CheckCall "Begin :result := STOCK_ROOM.LAST_COUNTED(:P_BIN); end;", _
             "P_BIN=4; result=0"
   Check code.BIN_LABEL(bin, suffix, db), "result", "BIN_LABEL, text"
-  CheckCall "declare result VARCHAR2; Begin :result := STOCK_ROOM.BIN_LABEL(:P_BIN, :P_SUFFIX); end;", _
+  CheckCall "Begin :result := STOCK_ROOM.BIN_LABEL(:P_BIN, :P_SUFFIX); end;", _
             "P_BIN=4; P_SUFFIX=-x; result=0"
   Check suffix, "-x!", "BIN_LABEL's argument of mode both"
   Check aisle & bin, "A4", "the input arguments"

@@ -64,8 +64,8 @@ Sub WritesEachTarget()
   wizard.Init desk
 End Sub
 
-' Of two subprograms of one name, the package text has both, a single
-' subprogram's text the first one.
+' Of two subprograms of one name, the package text has both, the second
+' under a name of its own; a single subprogram's text is the first one.
 Sub WritesOverloads()
   Dim name, single, whole
   name = "cancel_order"
@@ -74,7 +74,7 @@ Sub WritesOverloads()
   CheckTrue InStr(single, "P_REASON") = 0, "the single text holds only the first"
   whole = wizard.GenCodeForVBScript("ORDER_DESK")
   CheckTrue InStr(whole, single & vbCrLf & _
-                  "Public Sub CANCEL_ORDER(P_ORDER_NO, P_REASON, ByRef KivDatabase)" & vbCrLf) > 0, _
+                  "Public Sub CANCEL_ORDER_2(P_ORDER_NO, P_REASON, ByRef KivDatabase)" & vbCrLf) > 0, _
             "the package text holds both, in the package's order"
 End Sub
 
