@@ -2062,7 +2062,8 @@ TEST_F(CommandTest, FunctionOfAClassWithoutAVisualBasicTypeIsNamedToo) {
   EXPECT_EQ(run.err,
             "codewiz: warning: RATES.STAMP (subprogram 2): the function's value: data type 250 has "
             "no Visual Basic type: the text holds it in a Variant\n");
-  // A value without a type keyword is bound without declaring a block variable.
+  EXPECT_THAT(run.out, HasSubstr("\r\nPublic Function STAMP() As Variant ' STAMP: unsupportedType "
+                                 "(data type 250)\r\n"));
   EXPECT_THAT(run.out, HasSubstr("(\"Begin :result := RATES.RATE(); end;\")"));
 }
 

@@ -198,7 +198,8 @@ std::u16string PelgraMethod::genHeader(const GenerationTarget& target,
       throw Failure(Status::kNoObject,
                     "the function \"" + utf16ToUtf8(name_) + "\" has no description of its value");
     }
-    appendPieces(header, u") As ", returnArg_->vbTypeString());
+    const std::u16string_view type = returnArg_->vbTypeString();
+    appendPieces(header, u") As ", type == kUnsupportedVbType ? u"Variant" : type);
     return header;
   }
   const std::u16string_view separator = header.size() == parametersStart ? u"" : u", ";
