@@ -1724,6 +1724,13 @@ INSTANTIATE_TEST_SUITE_P(
             "header_only_and_subprogram",
             {"--from", "f.json", "--target", "class", "--header-only", "--subprogram", "X", "PKG"},
             "--subprogram and --header-only cannot be used together"},
+        UsageCase{"overload_without_subprogram",
+                  {"--from", "f.json", "--target", "class", "--overload", "2", "PKG"},
+                  "--overload goes only with --subprogram NAME"},
+        UsageCase{"overload_zero",
+                  {"--from", "f.json", "--target", "class", "--subprogram", "X", "--overload",
+                   "0", "PKG"},
+                  "--overload must be a whole number from 1 up, not \"0\""},
         UsageCase{"subprogram_without_name",
                   {"--from", "f.json", "--target", "class", "--subprogram"},
                   "--subprogram"},
@@ -2007,6 +2014,61 @@ TEST_F(CommandTest, BundledExampleLoadsCleanlyAndWritesEverySubprogram) {
                                    head.starts_with("Public Sub CANCEL_ORDER_2(");
                           }),
             2);
+}
+
+// Each overload of the example's CANCEL_ORDER is reached on its own, under the
+// name that the whole module gives it; the block calls the stored name.
+TEST_F(CommandTest, OverloadIsChosenByItsNumberAndNamedAsInTheWholeModule) {
+  const auto one = [this](const std::string& overload) {
+    return codewiz({"--from", kExample, "--target", "script", "--subprogram", "cancel_order",
+                    "--overload", overload, "ORDER_DESK"});
+  };
+  const Outcome first = one("1");
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_THAT(first.out, StartsWith("\r\nPublic Sub CANCEL_ORDER(P_ORDER_NO, ByRef KivDatabase)\r\n"));
+  EXPECT_EQ(first.err,
+            "codewiz: note: ORDER_DESK.CANCEL_ORDER has 2 overloads; this is overload 1 "
+            "(--overload N writes another)\n");
+
+  const Outcome second = one("2");
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_THAT(second.out, StartsWith("\r\nPublic Sub CANCEL_ORDER_2(P_ORDER_NO, P_REASON, "
+                                     "ByRef KivDatabase)\r\n"));
+  EXPECT_THAT(second.out,
+              HasSubstr("(\"Begin ORDER_DESK.CANCEL_ORDER(:P_ORDER_NO, :P_REASON); end;\")"));
+  EXPECT_EQ(second.err,
+            "codewiz: warning: ORDER_DESK.CANCEL_ORDER (subprogram 3): the subprogram name "
+            "\"CANCEL_ORDER\" is written \"CANCEL_ORDER_2\" in Visual Basic\n"
+            "codewiz: note: ORDER_DESK.CANCEL_ORDER has 2 overloads; this is overload 2 "
+            "(--overload N writes another)\n");
+
+  const Outcome third = one("3");
+  EXPECT_EQ(third.exitCode, 0);
+  EXPECT_THAT(third.out, IsEmpty());
+  EXPECT_EQ(third.err,
+            "codewiz: warning: ORDER_DESK.CANCEL_ORDER has 2 overloads, not 3; the text is empty\n");
+
+  // Without --overload the first, as the server's operations write it.
+  const Outcome plain = codewiz(
+      {"--from", kExample, "--target", "script", "--subprogram", "CANCEL_ORDER", "ORDER_DESK"});
+  EXPECT_EQ(plain.out, first.out);
+}
+
+// A name in double quotes is matched as it stands, not upper-cased.
+TEST_F(CommandTest, QuotedSubprogramNameIsMatchedExactly) {
+  const fs::path file = work() / "quoted.json";
+  writeFile(file, test::describeFile({{"HR", test::packageObject({{"Give Raise", 12, {}},
+                                                                  {"GIVE RAISE", 12, {}}})}}));
+  const Outcome quoted = codewiz({"--from", file.string(), "--target", "module", "--subprogram",
+                                  "\"Give Raise\"", "HR"});
+  EXPECT_EQ(quoted.exitCode, 0);
+  EXPECT_THAT(quoted.out, HasSubstr("(\"Begin HR.\"\"Give Raise\"\"(); end;\")"));
+  EXPECT_THAT(quoted.out, HasSubstr("Public Sub Give_Raise(ByRef KivDatabase as KivDatabase)"));
+
+  const Outcome bare = codewiz(
+      {"--from", file.string(), "--target", "module", "--subprogram", "Give Raise", "HR"});
+  EXPECT_THAT(bare.out, HasSubstr("(\"Begin HR.\"\"GIVE RAISE\"\"(); end;\")"));
+  EXPECT_THAT(bare.out, HasSubstr("Public Sub GIVE_RAISE_2(ByRef KivDatabase as KivDatabase)"));
 }
 
 // --- Placeholders for missing types -------------------------------------------

@@ -20,11 +20,12 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
-    "               [--subprogram NAME | --header-only] [--output FILE]\n"
+    "               [--subprogram NAME [--overload N] | --header-only] [--output FILE]\n"
     "               [--strict] [--verbose] [--max-input-size SIZE] [--jobs N] PACKAGE\n"
     "       codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
-    "               [--subprogram NAME | --header-only] --output-dir DIR [--jobs N]\n"
-    "               [--strict] [--verbose] [--max-input-size SIZE] --all | PACKAGE...\n";
+    "               [--subprogram NAME [--overload N] | --header-only] --output-dir DIR\n"
+    "               [--jobs N] [--strict] [--verbose] [--max-input-size SIZE]\n"
+    "               --all | PACKAGE...\n";
 
 constexpr std::string_view kDescription =
     "Writes Visual Basic or VBScript code that calls the subprograms of a stored\n"
@@ -45,6 +46,7 @@ struct RawArguments {
   std::vector<std::string> sourceFiles;
   std::string target;
   std::string subprogram;
+  std::string overload;
   bool headerOnly = false;
   std::string outputFile;
   std::string outputDirectory;
@@ -80,8 +82,13 @@ const OptionRow kOptions[] = {
       "from whatever the inputs are"},
      &RawArguments::target},
     {{"--subprogram", "NAME",
-      "Only the subprogram of this name (upper-cased, then matched exactly)"},
+      "Only the subprogram of this name (upper-cased, then matched exactly; in double quotes, "
+      "\"Give Raise\", matched as it stands)"},
      &RawArguments::subprogram},
+    {{"--overload", "N",
+      "With --subprogram: the Nth of the subprograms of that name (default 1), named as in "
+      "the whole package's text"},
+     &RawArguments::overload},
     {{"--header-only", "", "Only the class module's scaffolding (with --target class)"},
      &RawArguments::headerOnly},
     {{"--output", "FILE",
@@ -268,6 +275,9 @@ std::optional<EarlyExit> findUsageError(const CLI::App& app, const RawArguments&
     return usageError(
         "--subprogram does not go with --target describe: it describes the whole package");
   }
+  if (given(app, "--overload") && !given(app, "--subprogram")) {
+    return usageError("--overload goes only with --subprogram NAME");
+  }
   if (raw.headerOnly && given(app, "--subprogram")) {
     return usageError("--subprogram and --header-only cannot be used together");
   }
@@ -308,6 +318,7 @@ std::filesystem::path pathFromUtf8(const std::string& name) {
 #endif
 }
 
+// A whole number from 1 up.
 std::optional<unsigned> jobsFrom(const std::string& text) {
   unsigned jobs = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
@@ -366,11 +377,23 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
       return usageError("PACKAGE is not valid UTF-8");
     options.packages.push_back(std::move(*package));
   }
-  const std::optional<std::u16string> subprogram = utf8ToUtf16(raw.subprogram);
+  std::optional<std::u16string> subprogram = utf8ToUtf16(raw.subprogram);
   if (!subprogram) {
     return usageError("the NAME of --subprogram is not valid UTF-8");
   }
-  options.subprogram = *subprogram;
+  // A name in double quotes is one the database keeps as it was written.
+  if (subprogram->size() >= 2 && subprogram->front() == u'"' && subprogram->back() == u'"') {
+    *subprogram = subprogram->substr(1, subprogram->size() - 2);
+    options.exactSubprogram = true;
+  }
+  options.subprogram = std::move(*subprogram);
+  if (given(app, "--overload")) {
+    const std::optional<unsigned> overload = jobsFrom(raw.overload);
+    if (!overload || *overload > static_cast<unsigned>(INT32_MAX))
+      return usageError("--overload must be a whole number from 1 up, not \"" + raw.overload +
+                        "\"");
+    options.overload = static_cast<std::int32_t>(*overload);
+  }
   return options;
 }
 

@@ -28,6 +28,8 @@ struct CommandOptions {
   std::vector<std::u16string> packages;  // as given; empty with --all
   bool allPackages = false;              // --all: every package that the inputs describe
   std::u16string subprogram;             // only for the kGenProc... operations
+  bool exactSubprogram = false;          // NAME was given in double quotes: matched as it is
+  std::int32_t overload = 1;             // which subprogram of that name
   std::optional<std::filesystem::path> outputFile;
   std::optional<std::filesystem::path> outputDirectory;  // one file per package
   unsigned jobs = 0;  // threads, or packages at a time with --output-dir; 0: one per core

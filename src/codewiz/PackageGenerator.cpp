@@ -86,6 +86,33 @@ PackageOutcome PackageGenerator::generateLast(
   return run(package, true, &writeOut);
 }
 
+// Of a name that several subprograms share, which one the text holds; of a
+// name that none has, or an overload that there is not, that the text is
+// empty.
+void PackageGenerator::reportOverloads(const std::u16string& package,
+                                       const std::u16string& subprogram,
+                                       const GenerationResult& result, bool leftOut,
+                                       PackageOutcome& outcome) const {
+  const std::string named =
+      escapeControlCharacters(package) + "." + escapeControlCharacters(subprogram);
+  const std::int32_t count = result.subprogramsOfTheName;
+  if (count == 0) {
+    outcome.messages += warningLine(escapeControlCharacters(package) + ": no subprogram is named " +
+                                    escapeControlCharacters(subprogram) + "; the text is empty");
+    ++outcome.warnings;
+  } else if (options_.overload > count) {
+    outcome.messages +=
+        warningLine(named + " has " + countOf(static_cast<std::size_t>(count), "overload") +
+                    ", not " + std::to_string(options_.overload) + "; the text is empty");
+    ++outcome.warnings;
+  } else if (count > 1 && !leftOut) {
+    outcome.messages += "codewiz: note: " + named + " has " +
+                        countOf(static_cast<std::size_t>(count), "overload") +
+                        "; this is overload " + std::to_string(options_.overload) +
+                        " (--overload N writes another)\n";
+  }
+}
+
 PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
                                      const std::function<void(std::string_view)>* writeOut) {
   PackageOutcome outcome;
@@ -128,7 +155,9 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
     // joined into one string beside them.
     converter.SetTextInPieces(true);
     converter.WriteTextOutTo(writeOut);
+    converter.ChooseSubprogram(options_.overload, options_.exactSubprogram);
     result = runGeneration(converter, options_.operation, package, subprogram);
+    converter.ChooseSubprogram(1, false);
     converter.WriteTextOutTo(nullptr);
     converter.SetTextInPieces(false);
     converter.Init(nullptr);
@@ -139,12 +168,8 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
                                    [&subprogram](const LoadIssue& issue) {
                                      return issue.leavesOut && issue.subprogram == subprogram;
                                    });
-  if (takesProcedureName(options_.operation) && result.succeeded() &&
-      result.subprogramsWritten == 0 && !leftOut) {
-    outcome.messages += warningLine(escapeControlCharacters(package) + ": no subprogram is named " +
-                                    escapeControlCharacters(subprogram) + "; the text is empty");
-    ++outcome.warnings;
-  }
+  if (takesProcedureName(options_.operation) && result.succeeded())
+    reportOverloads(package, subprogram, result, leftOut, outcome);
   if (options_.verbose) {
     outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " +
                         countOf(static_cast<std::size_t>(result.subprogramsListed), "subprogram") +

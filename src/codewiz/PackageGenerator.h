@@ -56,6 +56,8 @@ class PackageGenerator {
  private:
   PackageOutcome run(const std::u16string& package, bool last,
                      const std::function<void(std::string_view)>* writeOut = nullptr);
+  void reportOverloads(const std::u16string& package, const std::u16string& subprogram,
+                       const GenerationResult& result, bool leftOut, PackageOutcome& outcome) const;
   void reportIssues(const std::u16string& package, const GenerationResult& result,
                     PackageOutcome& outcome) const;
   void reportFailure(const GenerationResult& result, PackageOutcome& outcome) const;

@@ -178,6 +178,11 @@ void Converter::SetTextInPieces(bool inPieces) {
   Context().textInPieces = inPieces;
 }
 
+void Converter::ChooseSubprogram(std::int32_t overload, bool exactName) {
+  Context().overload = overload;
+  Context().exactSubprogramName = exactName;
+}
+
 void Converter::WriteTextOutTo(const std::function<void(std::string_view)>* writeOut) {
   Context().writeOut = writeOut;
 }
@@ -222,7 +227,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
   const bool leavesModel = leavesModelToExit();
   try {
     // The caller keeps the upper-cased name whatever fails later.
-    if (procedureName)
+    if (procedureName && !Context().exactSubprogramName)
       *procedureName = upperCase(*procedureName);
     checkPackageName(pkgName);
 
@@ -259,10 +264,13 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       case Operation::Body::kAllSubprograms:
         result.subprogramsWritten = package.output(out);
         break;
-      case Operation::Body::kOneSubprogram:
-        package.outputMethod(out, *procedureName);
-        result.subprogramsWritten = context.outputText.empty() ? 0 : 1;
+      case Operation::Body::kOneSubprogram: {
+        const PelgraPackage::Overloads found =
+            package.outputMethod(out, *procedureName, context.overload);
+        result.subprogramsOfTheName = found.count;
+        result.subprogramsWritten = found.written ? 1 : 0;
         break;
+      }
       case Operation::Body::kNone:
         break;
     }

@@ -31,6 +31,8 @@ struct GenerationResult {
   std::vector<LoadIssue> issues;
   std::int32_t subprogramsListed = 0;   // entries in the package's list of subprograms
   std::int32_t subprogramsWritten = 0;  // wrappers in the text
+  // The single-subprogram operations: how many subprograms have the name.
+  std::int32_t subprogramsOfTheName = 0;
 
   bool succeeded() const { return status == Status::kSuccess; }
 };
@@ -65,6 +67,13 @@ class Converter {
   // call at a time, instead of into `utf8Pieces`; it must not throw. What went there before a
   // failure stays there: the caller lets it go. Null for none.
   void WriteTextOutTo(const std::function<void(std::string_view)>* writeOut);
+
+  // For a front end that reaches every subprogram: the single-subprogram
+  // operations of the thread's converters write the `overload`th (from 1) of
+  // the subprograms of the name instead of the first, and with `exactName`
+  // match the name as it is given, not upper-cased. The server never asks
+  // for either.
+  void ChooseSubprogram(std::int32_t overload, bool exactName);
 
   // The operations that take `procedureName` upper-case the caller's variable
   // first, whatever follows.

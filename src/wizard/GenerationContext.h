@@ -29,6 +29,11 @@ struct GenerationContext {
   bool leaveModelToExit = false;
   // Set by Converter::SetTextInPieces: results carry the text in pieces.
   bool textInPieces = false;
+  // Set by Converter::ChooseSubprogram: which subprogram of the name the
+  // single-subprogram operations write, and whether the name is matched as
+  // given.
+  std::int32_t overload = 1;
+  bool exactSubprogramName = false;
   // Set by Converter::WriteTextOutTo: the text in pieces goes there instead.
   const std::function<void(std::string_view)>* writeOut = nullptr;
   bool isVB = false;        // typed declarations (either Visual Basic target)
