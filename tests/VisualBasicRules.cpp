@@ -17,31 +17,30 @@ constexpr std::size_t kMostIdentifierCharacters = 255;
 
 // Words are compared in upper case, as both languages compare names.
 constexpr std::string_view kDeclarableTypes[] = {
-    "STRING",      "VARIANT",    "DOUBLE",    "SINGLE", "DATE",    "BYTE",    "BOOLEAN",
-    "INTEGER",     "LONG",       "CURRENCY",  "OBJECT", "KIVDATABASE", "KIVDYNASET",
-    "KIVOBJECT",   "KIVREF",     "KIVCLOB",   "KIVBLOB", "KIVBFILE", "KIVCOLLECTION",
-    "KIVPARAMARRAY"};
+    "STRING",  "VARIANT", "DOUBLE",   "SINGLE",   "DATE",          "BYTE",         "BOOLEAN",
+    "INTEGER", "LONG",    "CURRENCY", "OBJECT",   "KIVDATABASE",   "KIVDYNASET",   "KIVOBJECT",
+    "KIVREF",  "KIVCLOB", "KIVBLOB",  "KIVBFILE", "KIVCOLLECTION", "KIVPARAMARRAY"};
 
 // Words that neither language takes as a name: statements, operators,
 // literals and types.
 constexpr std::string_view kKeywords[] = {
-    "AND",     "AS",       "BOOLEAN",    "BYREF",    "BYTE",       "BYVAL",    "CALL",
-    "CASE",    "CLASS",    "CONST",      "CURRENCY", "DATE",       "DECIMAL",  "DECLARE",
-    "DIM",     "DO",       "DOUBLE",     "EACH",     "ELSE",       "ELSEIF",   "EMPTY",
-    "END",     "ENUM",     "EQV",        "ERASE",    "ERROR",      "EVENT",    "EXIT",
-    "FALSE",   "FOR",      "FRIEND",     "FUNCTION", "GET",        "GLOBAL",   "GOSUB",
-    "GOTO",    "IF",       "IMP",        "IMPLEMENTS", "IN",       "INTEGER",  "IS",
-    "LET",     "LIKE",     "LONG",       "LOOP",     "LSET",       "ME",       "MOD",
-    "NEW",     "NEXT",     "NOT",        "NOTHING",  "NULL",       "OBJECT",   "ON",
-    "OPTION",  "OPTIONAL", "OR",         "PARAMARRAY", "PRESERVE", "PRIVATE",  "PROPERTY",
-    "PUBLIC",  "RAISEEVENT", "REDIM",    "REM",      "RESUME",     "RETURN",   "RSET",
-    "SELECT",  "SET",      "SINGLE",     "STATIC",   "STEP",       "STOP",     "STRING",
-    "SUB",     "THEN",     "TO",         "TRUE",     "TYPE",       "TYPEOF",   "UNTIL",
-    "VARIANT", "WEND",     "WHILE",      "WITH",     "WITHEVENTS", "XOR"};
+    "AND",     "AS",         "BOOLEAN", "BYREF",      "BYTE",       "BYVAL",   "CALL",
+    "CASE",    "CLASS",      "CONST",   "CURRENCY",   "DATE",       "DECIMAL", "DECLARE",
+    "DIM",     "DO",         "DOUBLE",  "EACH",       "ELSE",       "ELSEIF",  "EMPTY",
+    "END",     "ENUM",       "EQV",     "ERASE",      "ERROR",      "EVENT",   "EXIT",
+    "FALSE",   "FOR",        "FRIEND",  "FUNCTION",   "GET",        "GLOBAL",  "GOSUB",
+    "GOTO",    "IF",         "IMP",     "IMPLEMENTS", "IN",         "INTEGER", "IS",
+    "LET",     "LIKE",       "LONG",    "LOOP",       "LSET",       "ME",      "MOD",
+    "NEW",     "NEXT",       "NOT",     "NOTHING",    "NULL",       "OBJECT",  "ON",
+    "OPTION",  "OPTIONAL",   "OR",      "PARAMARRAY", "PRESERVE",   "PRIVATE", "PROPERTY",
+    "PUBLIC",  "RAISEEVENT", "REDIM",   "REM",        "RESUME",     "RETURN",  "RSET",
+    "SELECT",  "SET",        "SINGLE",  "STATIC",     "STEP",       "STOP",    "STRING",
+    "SUB",     "THEN",       "TO",      "TRUE",       "TYPE",       "TYPEOF",  "UNTIL",
+    "VARIANT", "WEND",       "WHILE",   "WITH",       "WITHEVENTS", "XOR"};
 
 // Names that the wrappers call; a declaration of one would hide it.
-constexpr std::string_view kWrapperNames[] = {"KIVPARM_INPUT", "KIVPARM_OUTPUT", "KIVPARM_BOTH",
-                                              "KIVDATABASE",   "ERR",            "CHRW"};
+constexpr std::string_view kWrapperNames[] = {
+    "KIVPARM_INPUT", "KIVPARM_OUTPUT", "KIVPARM_BOTH", "KIVDATABASE", "ERR", "CHRW"};
 // A class's procedures of these names handle its events.
 constexpr std::string_view kClassEvents[] = {"CLASS_INITIALIZE", "CLASS_TERMINATE"};
 // What the class header declares, which its procedures share a scope with.
@@ -103,8 +102,7 @@ bool endsInsideString(std::string_view line) {
 
 bool isContinued(std::string_view line) {
   return line.size() >= 2 && line.back() == '_' &&
-         (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t') &&
-         !endsInsideString(line);
+         (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t') && !endsInsideString(line);
 }
 
 struct Token {
@@ -120,6 +118,20 @@ bool isWordByte(char c) {
          std::string_view("$#%&!@").find(c) != std::string_view::npos;
 }
 
+// The position of the quote that closes the literal opened at `open`; a
+// doubled quote stands for one within it.
+std::optional<std::size_t> closingQuote(std::string_view text, std::size_t open) {
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] != '"')
+      continue;
+    if (i + 1 < text.size() && text[i + 1] == '"')
+      ++i;
+    else
+      return i;
+  }
+  return std::nullopt;
+}
+
 // The statement's tokens up to its comment; nothing for a string literal left open.
 std::optional<std::vector<Token>> tokenize(std::string_view text) {
   std::vector<Token> tokens;
@@ -131,13 +143,11 @@ std::optional<std::vector<Token>> tokenize(std::string_view text) {
     } else if (c == '\'') {
       break;
     } else if (c == '"') {
-      std::size_t end = i + 1;
-      while (end < text.size() && (text[end] != '"' || (end + 1 < text.size() && text[end + 1] == '"')))
-        end += text[end] == '"' ? 2 : 1;
-      if (end >= text.size())
+      const std::optional<std::size_t> end = closingQuote(text, i);
+      if (!end)
         return std::nullopt;
-      tokens.push_back({Token::Kind::kString, text.substr(i, end + 1 - i)});
-      i = end + 1;
+      tokens.push_back({Token::Kind::kString, text.substr(i, *end + 1 - i)});
+      i = *end + 1;
     } else if (isWordByte(c)) {
       std::size_t end = i;
       while (end < text.size() && isWordByte(text[end]))
@@ -278,7 +288,7 @@ class Checker {
   void readInProcedure(int line, Tokens tokens);
 
   void openProcedure(int line, Tokens tokens);
-  bool readParameters(int line, Tokens parameters);
+  void readParameters(int line, Tokens parameters);
   void readParameter(int line, Tokens parameter, bool isLast);
   void readDim(int line, Tokens variables);
   void readLabel(int line, std::string_view name);
@@ -310,7 +320,7 @@ std::vector<VbViolation> Checker::run(std::string_view text) {
     const std::string_view physical = text.substr(begin, end - begin);
     begin = end + 2;
     checkCharacters(++line, physical);
-    if (statement.empty() && continuations == 0)
+    if (continuations == 0)
       statementLine = line;
     if (isContinued(physical)) {
       statement.append(physical.substr(0, physical.size() - 1));
@@ -405,8 +415,8 @@ bool Checker::readClassHeaderLine(int line, std::string_view text, Tokens tokens
 void Checker::openProcedure(int line, Tokens tokens) {
   std::size_t at = afterVisibility(tokens);
   const std::string kind = *procedureKind(tokens, at++);
-  if (kind == "PROPERTY" && (isWord(tokens, at, "LET") || isWord(tokens, at, "GET") ||
-                             isWord(tokens, at, "SET")))
+  if (kind == "PROPERTY" &&
+      (isWord(tokens, at, "LET") || isWord(tokens, at, "GET") || isWord(tokens, at, "SET")))
     ++at;
   const std::optional<std::size_t> close =
       isAnyWord(tokens, at) && isPunctuation(tokens, at + 1, '(')
@@ -438,13 +448,12 @@ void Checker::openProcedure(int line, Tokens tokens) {
     report(line, VbRule::kUnreadable, "what follows the parameter list of " + shown(name));
 }
 
-bool Checker::readParameters(int line, Tokens parameters) {
+void Checker::readParameters(int line, Tokens parameters) {
   if (parameters.empty())
-    return true;
+    return;
   const std::vector<Tokens> parts = commaSeparated(parameters);
   for (std::size_t i = 0; i < parts.size(); ++i)
     readParameter(line, parts[i], i + 1 == parts.size());
-  return true;
 }
 
 void Checker::readParameter(int line, Tokens parameter, bool isLast) {
@@ -527,13 +536,15 @@ void Checker::readJumps(int line, Tokens tokens) {
 
 void Checker::readEnd(int line, const std::string& kind) {
   if (kind != open_->kind)
-    report(line, VbRule::kMismatchedEnd, "End " + kind + " in the " + open_->kind + " " + open_->name);
+    report(line, VbRule::kMismatchedEnd,
+           "End " + kind + " in the " + open_->kind + " " + open_->name);
   closeProcedure();
 }
 
 void Checker::readExit(int line, const std::string& kind) {
   if (kind != open_->kind)
-    report(line, VbRule::kMismatchedEnd, "Exit " + kind + " in the " + open_->kind + " " + open_->name);
+    report(line, VbRule::kMismatchedEnd,
+           "Exit " + kind + " in the " + open_->kind + " " + open_->name);
 }
 
 void Checker::closeProcedure() {
@@ -559,7 +570,8 @@ void Checker::checkIdentifier(int line, std::string_view name, const std::string
 
 void Checker::checkType(int line, std::string_view type, const std::string& what) {
   if (target_ == VbTarget::kScript)
-    report(line, VbRule::kNotVBScript, "VBScript declares no types: " + what + " As " + shown(type));
+    report(line, VbRule::kNotVBScript,
+           "VBScript declares no types: " + what + " As " + shown(type));
   else if (!isOneOf(type, kDeclarableTypes))
     report(line, VbRule::kUnknownType, what + " As " + shown(type));
 }
