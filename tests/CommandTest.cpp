@@ -251,7 +251,8 @@ TEST_F(CommandTest, NonAsciiNamesRoundTripAsUtf8) {
   // The server gets the name as it is, and Visual Basic an identifier, both
   // in plain ASCII, which reads the same in every code page.
   EXPECT_THAT(run.out, HasSubstr("Public Sub PR_FE_REIFE(ByRef KivDatabase)\r\n"));
-  EXPECT_THAT(run.out, HasSubstr(R"(("Begin K" & ChrW(228) & "serei.PR" & ChrW(220) & )"
+  // The package was created as "Käserei", not in upper case: it is quoted.
+  EXPECT_THAT(run.out, HasSubstr(R"(("Begin ""K" & ChrW(228) & "serei"".PR" & ChrW(220) & )"
                                  R"("FE_REIFE(); end;"))"));
   EXPECT_THAT(run.err, HasSubstr(R"(the subprogram name "PRÜFE_REIFE" is written "PR_FE_REIFE")"));
 }
@@ -350,18 +351,53 @@ TEST_F(CommandTest, NamesWrittenOtherwiseOrLeftOutAreWarnedAndStrictMakesThemFai
                              Not(HasSubstr("no subprogram is named"))));
 }
 
-TEST_F(CommandTest, PackageNameThatWouldBreakOutFailsWithoutText) {
-  for (const std::string package : {"PKG;DROP", "A B", "A..B", "PKG\"X", "P\nQ"}) {
+TEST_F(CommandTest, PackageNameThatNoQuotedNameCanHoldFailsWithoutText) {
+  for (const std::string package : {"PKG\"X", "P\nQ"}) {
     const Outcome run = codewiz({"--from", kPkgFile, "--target", "module", package});
     EXPECT_EQ(run.exitCode, 1) << package;
     EXPECT_THAT(run.out, IsEmpty());
     EXPECT_THAT(run.err, AllOf(StartsWith("codewiz: error: The code for the package \""),
                                HasSubstr("\" could not be generated: "),
-                               AnyOf(HasSubstr("a package name may hold only letters"),
+                               AnyOf(HasSubstr("the package name holds a double quote"),
                                      HasSubstr("the package name holds a control character"))))
         << package;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << package;
   }
+  // Any other name is looked for, quoted in the block where it is found.
+  for (const std::string package : {"PKG;DROP", "A B", "A..B"}) {
+    const Outcome run = codewiz({"--from", kPkgFile, "--target", "module", package});
+    EXPECT_EQ(run.exitCode, 1) << package;
+    EXPECT_THAT(run.err, StartsWith("codewiz: error: the inputs describe no package " + package))
+        << package;
+  }
+}
+
+// Packages created with quoted names: the block calls each as it is kept, and
+// the class name is made an identifier.
+TEST_F(CommandTest, QuotedPackageNamesAreCalledQuoted) {
+  const fs::path file = work() / "quoted_packages.json";
+  writeFile(file, test::describeFile({{"Util Pkg", test::packageObject({{"P", 12, {}}})},
+                                      {"lower", test::packageObject({{"P", 12, {}}})},
+                                      {"SALES.ORDERS", test::packageObject({{"P", 12, {}}})}}));
+  struct Case {
+    std::string package;
+    std::string call;
+    std::string className;
+  };
+  for (const Case& c :
+       {Case{"Util Pkg", R"(("Begin ""Util Pkg"".P(); end;"))", "Util_Pkg"},
+        Case{"lower", R"(("Begin ""lower"".P(); end;"))", "lower"},
+        Case{"sales.orders", R"(("Begin SALES.ORDERS.P(); end;"))", "sales_orders"}}) {
+    const Outcome run = codewiz({"--from", file.string(), "--target", "class", c.package});
+    EXPECT_EQ(run.exitCode, 0) << c.package << run.err;
+    EXPECT_THAT(run.out, HasSubstr(c.call)) << c.package;
+    EXPECT_THAT(run.out, HasSubstr("Attribute VB_Name = \"" + c.className + "\"\r\n")) << c.package;
+  }
+  const fs::path dir = work() / "quoted";
+  const Outcome all = codewiz(
+      {"--from", file.string(), "--target", "script", "--output-dir", dir.string(), "--all"});
+  EXPECT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_THAT(readFile(dir / "Util Pkg.vbs"), HasSubstr(R"(("Begin ""Util Pkg"".P(); end;"))"));
 }
 
 TEST_F(CommandTest, LoadWarningsAreReportedAndStrictMakesThemFail) {
@@ -1728,8 +1764,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--from", "f.json", "--target", "class", "--overload", "2", "PKG"},
                   "--overload goes only with --subprogram NAME"},
         UsageCase{"overload_zero",
-                  {"--from", "f.json", "--target", "class", "--subprogram", "X", "--overload",
-                   "0", "PKG"},
+                  {"--from", "f.json", "--target", "class", "--subprogram", "X", "--overload", "0",
+                   "PKG"},
                   "--overload must be a whole number from 1 up, not \"0\""},
         UsageCase{"subprogram_without_name",
                   {"--from", "f.json", "--target", "class", "--subprogram"},
@@ -2025,7 +2061,8 @@ TEST_F(CommandTest, OverloadIsChosenByItsNumberAndNamedAsInTheWholeModule) {
   };
   const Outcome first = one("1");
   EXPECT_EQ(first.exitCode, 0);
-  EXPECT_THAT(first.out, StartsWith("\r\nPublic Sub CANCEL_ORDER(P_ORDER_NO, ByRef KivDatabase)\r\n"));
+  EXPECT_THAT(first.out,
+              StartsWith("\r\nPublic Sub CANCEL_ORDER(P_ORDER_NO, ByRef KivDatabase)\r\n"));
   EXPECT_EQ(first.err,
             "codewiz: note: ORDER_DESK.CANCEL_ORDER has 2 overloads; this is overload 1 "
             "(--overload N writes another)\n");
@@ -2045,8 +2082,9 @@ TEST_F(CommandTest, OverloadIsChosenByItsNumberAndNamedAsInTheWholeModule) {
   const Outcome third = one("3");
   EXPECT_EQ(third.exitCode, 0);
   EXPECT_THAT(third.out, IsEmpty());
-  EXPECT_EQ(third.err,
-            "codewiz: warning: ORDER_DESK.CANCEL_ORDER has 2 overloads, not 3; the text is empty\n");
+  EXPECT_EQ(
+      third.err,
+      "codewiz: warning: ORDER_DESK.CANCEL_ORDER has 2 overloads, not 3; the text is empty\n");
 
   // Without --overload the first, as the server's operations write it.
   const Outcome plain = codewiz(
@@ -2057,16 +2095,17 @@ TEST_F(CommandTest, OverloadIsChosenByItsNumberAndNamedAsInTheWholeModule) {
 // A name in double quotes is matched as it stands, not upper-cased.
 TEST_F(CommandTest, QuotedSubprogramNameIsMatchedExactly) {
   const fs::path file = work() / "quoted.json";
-  writeFile(file, test::describeFile({{"HR", test::packageObject({{"Give Raise", 12, {}},
-                                                                  {"GIVE RAISE", 12, {}}})}}));
-  const Outcome quoted = codewiz({"--from", file.string(), "--target", "module", "--subprogram",
-                                  "\"Give Raise\"", "HR"});
+  writeFile(file,
+            test::describeFile(
+                {{"HR", test::packageObject({{"Give Raise", 12, {}}, {"GIVE RAISE", 12, {}}})}}));
+  const Outcome quoted = codewiz(
+      {"--from", file.string(), "--target", "module", "--subprogram", "\"Give Raise\"", "HR"});
   EXPECT_EQ(quoted.exitCode, 0);
   EXPECT_THAT(quoted.out, HasSubstr("(\"Begin HR.\"\"Give Raise\"\"(); end;\")"));
   EXPECT_THAT(quoted.out, HasSubstr("Public Sub Give_Raise(ByRef KivDatabase as KivDatabase)"));
 
-  const Outcome bare = codewiz(
-      {"--from", file.string(), "--target", "module", "--subprogram", "Give Raise", "HR"});
+  const Outcome bare =
+      codewiz({"--from", file.string(), "--target", "module", "--subprogram", "Give Raise", "HR"});
   EXPECT_THAT(bare.out, HasSubstr("(\"Begin HR.\"\"GIVE RAISE\"\"(); end;\")"));
   EXPECT_THAT(bare.out, HasSubstr("Public Sub GIVE_RAISE_2(ByRef KivDatabase as KivDatabase)"));
 }

@@ -113,9 +113,11 @@ TEST_F(ConverterTest, UnmatchedSubprogramGivesAnEmptyText) {
   EXPECT_EQ(procedureName, u"NO_SUCH");
 }
 
-TEST_F(ConverterTest, PackageNameIsUsedAsGiven) {
+// The block calls the package that the database found, PKG; the class is
+// named as the caller asked.
+TEST_F(ConverterTest, PackageIsCalledAsTheDatabaseKeepsItAndNamedAsGiven) {
   const std::string module = text(converter_.GenCodeForVBModule(u"pkg"));
-  EXPECT_NE(module.find("(\"Begin pkg.LOG_TEXT(:MSG); end;\")"), std::string::npos);
+  EXPECT_NE(module.find("(\"Begin PKG.LOG_TEXT(:MSG); end;\")"), std::string::npos);
   EXPECT_NE(text(converter_.GenVBClass(u"pkg")).find("Attribute VB_Name = \"pkg\"\r\n"),
             std::string::npos);
 }

@@ -294,19 +294,20 @@ TEST(DescribeFileAttributes, FailWithTheFacilitysStatuses) {
 struct LookupCase {
   std::u16string asked;
   std::int32_t foundType;
+  std::u16string stored;
 };
 
 TEST(DescribeFileLookup, FindsTheExactNameElseItsUpperCase) {
   const LookupCase cases[] = {
-      {u"Pkg", 1}, {u"PKG", 2}, {u"pkg", 2},   {u"pKg", 2},
-      {u"ÉTÉ", 3}, {u"été", 3}, {u"A\0B"s, 4}, {u"a\0b"s, 4},
+      {u"Pkg", 1, u"Pkg"}, {u"PKG", 2, u"PKG"}, {u"pkg", 2, u"PKG"},     {u"pKg", 2, u"PKG"},
+      {u"ÉTÉ", 3, u"ÉTÉ"}, {u"été", 3, u"ÉTÉ"}, {u"A\0B"s, 4, u"A\0B"s}, {u"a\0b"s, 4, u"A\0B"s},
   };
   auto database = DescribeFileDatabase::parse(R"({"objects": {
     "Pkg": {"type": 1}, "PKG": {"type": 2}, "ÉTÉ": {"type": 3}, "A\u0000B": {"type": 4}}})");
   for (const LookupCase& lookup : cases) {
     std::u16string name = lookup.asked;
     EXPECT_EQ(database->describe(name)->type(), lookup.foundType);
-    EXPECT_EQ(name, lookup.asked) << "the caller's name is left as it was";
+    EXPECT_EQ(name, lookup.stored) << "the name as it is stored";
   }
 }
 

@@ -161,20 +161,20 @@ TEST_F(DescribeFileWriterTest, ReadingGeneratedPackagesBackGivesTheSameTextForEv
   }
 }
 
-TEST_F(DescribeFileWriterTest, ThePackageIsStoredUnderItsUpperCaseName) {
+// Under the name that the database keeps, letter case and all: Käserei was
+// created so, and PKG is found for "pkg".
+TEST_F(DescribeFileWriterTest, ThePackageIsStoredUnderTheNameThatTheDatabaseKeeps) {
   const auto original = DescribeFileDatabase::load({kFixtures / "command" / "pkg.json"});
+  EXPECT_NE(written(original, "pkg").find("\n    \"PKG\": {\n"), std::string::npos);
   const std::string text = written(original, "Käserei");
   // In ASCII, whatever a client writes the text with.
-  EXPECT_NE(text.find("\n    \"K\\u00c4SEREI\": {\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n    \"K\\u00e4serei\": {\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\"name\": \"PR\\u00dcFE_REIFE\""), std::string::npos) << text;
   EXPECT_TRUE(std::all_of(text.begin(), text.end(),
                           [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
-  // Found again under the name as it was given and in upper case.
   const auto reread = DescribeFileDatabase::parse(text);
-  for (const char* name : {"Käserei", "KÄSEREI"}) {
-    converter_.Init(reread);
-    EXPECT_TRUE(converter_.GenCodeForVBScript(u(name)).succeeded()) << name;
-  }
+  converter_.Init(reread);
+  EXPECT_TRUE(converter_.GenCodeForVBScript(u"Käserei").succeeded());
 }
 
 struct FailureCase {

@@ -120,7 +120,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
   // A name that the generated code cannot carry gets the wizard's own error,
   // as it does through the server.
   const bool refusedByTheWizard =
-      options_.operation != Operation::kDescribePackage && !isPelgraPackageName(package);
+      options_.operation != Operation::kDescribePackage && !isWritablePackageName(package);
   if (options_.operation != Operation::kGenVBClassHeader && !refusedByTheWizard) {
     if (const std::optional<std::string> why =
             PackageCatalog::describeFailure(*database_, package)) {

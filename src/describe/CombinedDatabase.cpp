@@ -34,6 +34,11 @@ std::shared_ptr<MetadataObject> CombinedDatabase::describe(std::u16string& name)
   return inputs_[owner->second].database->describe(name);
 }
 
+bool CombinedDatabase::reportsStoredNames() const {
+  return std::all_of(inputs_.begin(), inputs_.end(),
+                     [](const Input& input) { return input.database->reportsStoredNames(); });
+}
+
 bool CombinedDatabase::readsMayRunConcurrently() const {
   return std::all_of(inputs_.begin(), inputs_.end(),
                      [](const Input& input) { return input.database->readsMayRunConcurrently(); });

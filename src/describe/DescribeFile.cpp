@@ -514,7 +514,10 @@ std::shared_ptr<MetadataObject> DescribeFileDatabase::describe(std::u16string& n
   if (!holdsLoneSurrogate(name)) {
     object = store_->find(utf16ToUtf8(name));
     if (object == nullptr) {
-      object = store_->find(utf16ToUtf8(upperCase(name)));
+      std::u16string upper = upperCase(name);
+      object = store_->find(utf16ToUtf8(upper));
+      if (object != nullptr)
+        name = std::move(upper);
     }
   }
   if (object == nullptr) {

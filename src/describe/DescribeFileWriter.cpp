@@ -79,7 +79,7 @@ class Writer {
     // The package is looked up under the name as given, then in upper case:
     // no type may have either name.
     const std::string givenName = text(package_.name());
-    const std::string packageKey = text(upperCase(package_.name()));
+    const std::string packageKey = text(package_.storedName());
 
     append("{\n  \"objects\": {\n    " + quoted(packageKey) + ": {\n      \"type\": " +
            std::to_string(kPackageType) + ",\n      \"attributes\": {\n        \"Subprograms\": ");

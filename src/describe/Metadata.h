@@ -67,8 +67,14 @@ class Database {
   virtual ~Database() = default;
 
   // The description of the named stored object. The name is passed by
-  // reference as the facility takes it; it is not changed here.
+  // reference as the facility takes it; a database that reportsStoredNames()
+  // sets it to the name under which it found the object.
   virtual std::shared_ptr<MetadataObject> describe(std::u16string& name) = 0;
+
+  // Whether describe() tells the name that the database keeps: given
+  // "order_desk", the package ORDER_DESK; given "lower", the package created
+  // as "lower". The Tessim facility does not say.
+  virtual bool reportsStoredNames() const { return false; }
 
   // Whether the descriptions it hands out, their attributes and values, may
   // be read from several threads at once, so that a package's subprograms can

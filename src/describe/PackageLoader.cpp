@@ -82,6 +82,8 @@ std::shared_ptr<MetadataObject> PackageLoader::describePackage(bool& readsMayRun
   auto description = database->describe(name);
   if (!description)
     throw Failure(Status::kNoObject, "the describe operation gave no object");
+  if (database->reportsStoredNames())
+    package_.storedName_ = std::move(name);
   readsMayRunConcurrently = database->readsMayRunConcurrently();
   return description;
 }
@@ -104,6 +106,7 @@ std::u16string PackageLoader::nameForWarnings(MetadataAttribute& entry) {
 
 void PackageLoader::load() {
   package_.loadIssues_.clear();
+  package_.storedName_.reset();
   package_.methodEntries_.clear();
   package_.listedSubprograms_ = 0;
   const NoInput always;

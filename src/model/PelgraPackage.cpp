@@ -11,6 +11,7 @@
 #include "common/Text.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
+#include "model/Quoting.h"
 #include "model/VisualBasicNames.h"
 #include "wizard/GenerationContext.h"
 
@@ -22,6 +23,18 @@ void PelgraPackage::setName(const std::u16string& name) {
   name_ = name;
   if (changed)
     describe();
+}
+
+std::u16string PelgraPackage::storedName() const {
+  if (storedName_)
+    return *storedName_;
+  return isPelgraPackageName(name_) ? upperCase(name_) : name_;
+}
+
+std::u16string PelgraPackage::blockName() const {
+  if (!storedName_ && isPelgraPackageName(name_))
+    return name_;
+  return pelgraPackageReference(storedName());
 }
 
 const PelgraMethodColl& PelgraPackage::requireMethods() const {

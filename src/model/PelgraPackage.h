@@ -57,6 +57,17 @@ class PelgraPackage {
   // writing notes them when its output asks for them.
   std::vector<LoadIssue> typePlaceholders() const;
 
+  // The name under which the database keeps the package, as the last load
+  // found it: "ORDER_DESK" for a package asked for as "order_desk". Where the
+  // database does not say, the name as Pelgra reads it: a plain identifier
+  // in upper case, any other name as it is.
+  std::u16string storedName() const;
+  // The package as the anonymous block names it: the stored name, each part
+  // quoted that is no plain upper-case identifier ("Util Pkg", "lower").
+  // Where the database does not say, the name as it is when it can stand
+  // bare, since the server reads it in upper case as the database does.
+  std::u16string blockName() const;
+
   // What the last load trapped and passed over.
   const std::vector<LoadIssue>& loadIssues() const { return loadIssues_; }
   // The number of entries in the package's list of subprograms, as the last
@@ -86,6 +97,7 @@ class PelgraPackage {
   void notePlaceholders(std::int32_t position, std::vector<LoadIssue>& placeholders) const;
 
   std::u16string name_;
+  std::optional<std::u16string> storedName_;
   std::shared_ptr<PelgraMethodColl> methods_;
   std::vector<LoadIssue> loadIssues_;
   std::int32_t listedSubprograms_ = 0;

@@ -61,6 +61,23 @@ void appendPelgraIdentifier(std::u16string& text, std::u16string_view name) {
   text += u'"';
 }
 
+std::u16string pelgraPackageReference(std::u16string_view name) {
+  std::u16string reference;
+  const std::size_t dot = name.find(u'.');
+  if (dot != std::u16string_view::npos && isPelgraPackageName(name)) {
+    appendPelgraIdentifier(reference, name.substr(0, dot));
+    reference += u'.';
+    appendPelgraIdentifier(reference, name.substr(dot + 1));
+  } else {
+    appendPelgraIdentifier(reference, name);
+  }
+  return reference;
+}
+
+bool isWritablePackageName(std::u16string_view name) {
+  return name.find(u'"') == std::u16string_view::npos && !holdsControlCharacter(name);
+}
+
 bool isPelgraBindName(std::u16string_view name) {
   return isNameWhere(name, [](char32_t) { return true; });
 }

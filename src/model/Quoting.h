@@ -20,6 +20,15 @@ std::u16string pelgraIdentifier(std::u16string_view name);
 // The same appended to `text`.
 void appendPelgraIdentifier(std::u16string& text, std::u16string_view name);
 
+// A package as the Pelgra text calls it: a schema and a name, one "." between
+// them, each part as pelgraIdentifier writes it; a name that is no such pair,
+// quoted whole.
+std::u16string pelgraPackageReference(std::u16string_view name);
+
+// Whether the generated code can carry the package's name at all: no double
+// quote, which no quoted name can hold, and no control character.
+bool isWritablePackageName(std::u16string_view name);
+
 // Whether the name can stand after ":" as a bind name: letters, digits, "_",
 // "$" and "#", beginning with a letter, in any letter case.
 bool isPelgraBindName(std::u16string_view name);

@@ -91,9 +91,11 @@ void SourceDatabase::add(std::string sourceName, std::string_view text) {
 std::shared_ptr<MetadataObject> SourceDatabase::describe(std::u16string& name) {
   for (const std::u16string& candidate : {name, upperCase(name)}) {
     if (auto package = tree_.packages.find(candidate); package != tree_.packages.end()) {
+      name = candidate;
       return DescriptionBuilder(tree_).describePackage(package->second);
     }
     if (auto type = tree_.types.find(candidate); type != tree_.types.end()) {
+      name = candidate;
       return DescriptionBuilder(tree_).describeType(type->second);
     }
     if (tree_.tables.contains(candidate)) {

@@ -41,6 +41,7 @@ class SourceDatabase : public Database {
   // A description is built whole before it is handed out, and reading it
   // changes nothing.
   bool readsMayRunConcurrently() const override { return true; }
+  bool reportsStoredNames() const override { return true; }
 
   // The packages, types and tables of the sources, in the order of their places.
   std::vector<DefinedName> definedNames() const;

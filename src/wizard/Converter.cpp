@@ -85,18 +85,17 @@ void leaveToExit(PelgraPackage& package) {
     delete packageLeftToExit.exchange(left);
 }
 
-// The package name stands bare in the generated call and in a string literal:
-// a name that would end either, or add to it, is refused before anything is
-// described.
+// The package name stands in the generated call, quoted where it must be, and
+// in a string literal: a name that no quoted name can hold is refused before
+// anything is described.
 void checkPackageName(const std::u16string& pkgName) {
   if (holdsControlCharacter(pkgName)) {
     throw Failure(Status::kInvalidArgument,
                   "the package name holds a control character, which no generated text can carry");
   }
-  if (!isPelgraPackageName(pkgName)) {
+  if (!isWritablePackageName(pkgName)) {
     throw Failure(Status::kInvalidArgument,
-                  "a package name may hold only letters, digits, \"_\", \"$\" and \"#\", with "
-                  "one \".\" between a schema and a name");
+                  "the package name holds a double quote, which no quoted name can hold");
   }
 }
 
@@ -245,7 +244,7 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     context.isVBClass = operation.isVBClass;
     context.isVBModule = operation.isVBModule;
     context.generationIssues.clear();
-    context.packageName = pkgName;
+    context.packageName = package.blockName();
     ClearOutput();
     if (operation.writesScaffolding) {
       OutputClassHeader(pkgName);
