@@ -39,6 +39,12 @@ TEST(VisualBasicNames, IdentifierOfEachKindOfName) {
       {"ERROR", "ERROR_"},
       {"nOtHiNg", "nOtHiNg_"},
       {"Rem", "Rem_"},
+      // What every wrapper uses: the error object, ChrW, the mode constants.
+      {"ERR", "ERR_"},
+      {"chrw", "chrw_"},
+      {"KIVPARM_INPUT", "KIVPARM_INPUT_"},
+      {"kivparm_output", "kivparm_output_"},
+      {"KIVPARM_BOTH", "KIVPARM_BOTH_"},
       // "$" and "#" inside, type-declaration characters at the end.
       {"A$B", "A_B"},
       {"A#B", "A_B"},
@@ -114,13 +120,36 @@ TEST(VisualBasicNames, HelperNamesOfAnArrayAreFreeAndFitToo) {
   }
 }
 
-TEST(Quoting, VisualBasicStringDoublesItsQuotes) {
+TEST(VisualBasicNames, ClassEventsAreMendedWhereTheScopeReservesThem) {
+  constexpr std::u16string_view events[] = {u"CLASS_INITIALIZE", u"CLASS_TERMINATE"};
+  VisualBasicNames inClass({}, events);
+  EXPECT_EQ(inClass.take(u"Class_Initialize"), u"Class_Initialize_");
+  EXPECT_EQ(inClass.take(u"CLASS_TERMINATE"), u"CLASS_TERMINATE_");
+  EXPECT_EQ(inClass.take(u"CLASS_INITIALIZE"), u"CLASS_INITIALIZE__2");
+  VisualBasicNames inModule;
+  EXPECT_EQ(inModule.take(u"CLASS_INITIALIZE"), u"CLASS_INITIALIZE");
+}
+
+TEST(Quoting, VisualBasicStringDoublesItsQuotesAndWritesAllElseAsChrW) {
   const std::vector<NameCase> cases = {
       {"", R"("")"},
       {"P1", R"("P1")"},
       {"a\"b", R"("a""b")"},
       {"\"\"", R"("""""")"},
       {R"(X", 0, 1: Shell "cmd" ')", R"("X"", 0, 1: Shell ""cmd"" '")"},
+      {"PRÜFE", R"("PR" & ChrW(220) & "FE")"},
+      {"Ü", "ChrW(220)"},
+      {"ÜA", R"(ChrW(220) & "A")"},
+      {"AÜ", R"("A" & ChrW(220))"},
+      {"ÄÖ", "ChrW(196) & ChrW(214)"},
+      // A right-to-left override, a zero-width space, a character beyond
+      // 16 bits as its two halves.
+      {"A\xE2\x80\xAE"
+       "B",
+       R"("A" & ChrW(8238) & "B")"},
+      {"A\xE2\x80\x8B", R"("A" & ChrW(8203))"},
+      {"\xF0\x9D\x84\x9E", "ChrW(55348) & ChrW(56606)"},
+      {"\xEF\xBF\xBF", "ChrW(65535)"},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(utf8(visualBasicString(u(c.name))), c.written) << c.name;
@@ -144,6 +173,24 @@ TEST(Quoting, PelgraNamesThatAreNoPlainIdentifierAreQuoted) {
   for (const NameCase& c : cases) {
     EXPECT_EQ(utf8(pelgraIdentifier(u(c.name))), c.written) << c.name;
   }
+}
+
+TEST(Quoting, PackagesAreCalledWithEachPartQuotedWhereItMustBe) {
+  const std::vector<NameCase> cases = {
+      {"PKG", "PKG"},
+      {"SALES.ORDERS", "SALES.ORDERS"},
+      {"lower", R"("lower")"},
+      {"Util Pkg", R"("Util Pkg")"},
+      {"sales.ORDERS", R"("sales".ORDERS)"},
+      {"A..B", R"("A..B")"},
+      {"Käserei", R"("Käserei")"},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(utf8(pelgraPackageReference(u(c.name))), c.written) << c.name;
+  }
+  EXPECT_TRUE(isWritablePackageName(u"Util Pkg"));
+  EXPECT_FALSE(isWritablePackageName(u"A\"B"));
+  EXPECT_FALSE(isWritablePackageName(u"A\nB"));
 }
 
 TEST(Quoting, BindAndPackageNames) {

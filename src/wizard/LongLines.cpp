@@ -11,22 +11,22 @@ enum class Break : unsigned char { kNone, kAfterBlank, kInLiteral };
 // Where the line may be broken: before the character at each position.
 std::vector<Break> breaksOf(std::u16string_view line) {
   std::vector<Break> breaks(line.size() + 1, Break::kNone);
+  // Inside a literal, whether a character of its text begins at `at`: any
+  // but a quote, or a doubled quote, which stands for one and stays whole.
+  const auto textBeginsAt = [&line](std::size_t at) {
+    return at < line.size() && (line[at] != u'"' || (at + 1 < line.size() && line[at + 1] == u'"'));
+  };
   bool inLiteral = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char16_t c = line[i];
     if (inLiteral) {
-      if (c == u'"') {
-        if (i + 1 < line.size() && line[i + 1] == u'"') {
-          ++i;  // a doubled quote stands for one and stays whole
-          if (i + 1 < line.size() && line[i + 1] != u'"')
-            breaks[i + 1] = Break::kInLiteral;
-          continue;
-        }
+      if (c == u'"' && !textBeginsAt(i)) {
         inLiteral = false;
         continue;
       }
-      // Behind a character of the literal, before another that is no quote.
-      if (i + 1 < line.size() && line[i + 1] != u'"')
+      if (c == u'"')
+        ++i;
+      if (textBeginsAt(i + 1))
         breaks[i + 1] = Break::kInLiteral;
       continue;
     }
@@ -34,8 +34,8 @@ std::vector<Break> breaksOf(std::u16string_view line) {
       inLiteral = true;
     } else if (c == u'\'') {
       break;  // a comment runs to the end of the line
-    } else if (c == u' ' && i > 0 && (line[i - 1] == u',' || line[i - 1] == u'&')) {
-      breaks[i + 1] = Break::kAfterBlank;
+    } else if (c == u' ' && i > 0 && line[i - 1] != u' ') {
+      breaks[i + 1] = Break::kAfterBlank;  // between two words or symbols
     }
   }
   return breaks;

@@ -22,9 +22,9 @@ class LineTooLong : public Failure {
 };
 
 // Breaks the last line of `text`, from `lineStart` to its CR LF, into lines
-// that Visual Basic reads, joined with " _": after the ", " between arguments
-// or parameters and the "& " between parts of a string, or inside a string
-// literal, which is closed there and joined with the rest (" & _"). Each
+// that Visual Basic reads, joined with " _": after a blank between two words
+// or symbols, or inside a string literal, which is closed there and joined
+// with the rest (" & _"), as late on each line as it fits. Each
 // further line is indented four blanks more than the first. Throws
 // LineTooLong when the statement needs more continuations than Visual Basic
 // allows; the text is left as it was then.
