@@ -244,6 +244,42 @@ std::string packageOfNames(const std::string& name) {
        {"T_DESC", namedType(108)}});
 }
 
+// The procedures of one module: the first of a name keeps it, a later one
+// that meets it in any letter case, as written in Visual Basic, takes the
+// next free one; each block calls its stored name. In a class, the events
+// are mended as reserved words.
+TEST(ConverterNames, ProceduresOfAModuleAreNamedApart) {
+  Converter converter;
+  converter.Init(DescribeFileDatabase::parse(
+      describeFile({{"PKG", packageObject({{"a:b", 12, {}},
+                                           {"a b", 12, {}},
+                                           {"A_B", 12, {}},
+                                           {"end", 12, {}},
+                                           {"END", 12, {}},
+                                           {"CLASS_INITIALIZE", 12, {}},
+                                           {"END", 12, {{"X", 1, "in"}}}})}})));
+  const std::string klass = utf8(converter.GenVBClass(u"PKG").text);
+  const std::string module = utf8(converter.GenCodeForVBModule(u"PKG").text);
+  const struct {
+    std::string procedure;
+    std::string block;
+  } expected[] = {{"a_b", R"(""a:b"")"}, {"a_b_2", R"(""a b"")"},
+                  {"A_B_3", "A_B"},      {"end_", R"(""end"")"},
+                  {"END__2", "END"},     {"CLASS_INITIALIZE", "CLASS_INITIALIZE"},
+                  {"END__3", "END"}};
+  std::size_t atModule = 0;
+  std::size_t atClass = 0;
+  for (const auto& [procedure, block] : expected) {
+    const std::string classProcedure =
+        procedure == "CLASS_INITIALIZE" ? "CLASS_INITIALIZE_" : procedure;
+    atClass = klass.find("\r\nPublic Sub " + classProcedure + "(", atClass);
+    ASSERT_NE(atClass, std::string::npos) << classProcedure;
+    EXPECT_NE(klass.find("(\"Begin PKG." + block + "(", atClass), std::string::npos) << block;
+    atModule = module.find("\r\nPublic Sub " + procedure + "(", atModule);
+    ASSERT_NE(atModule, std::string::npos) << procedure;
+  }
+}
+
 TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
   const std::string longName(1000, 'L');
   const std::vector<NameCase> cases = {

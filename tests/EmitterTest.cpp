@@ -110,8 +110,7 @@ TEST(ParameterBinding, WritesTheLinesOfEachKindOfArgument) {
         "  Next P1_KivParamArray_count"},
        {"  Dim P1_KivParamArray",
         "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_INPUT, 2, UBound(P1) - LBound(P1) + 1",
-        "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
-        "  Dim P1_KivParamArray_count",
+        "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")", "  Dim P1_KivParamArray_count",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
         "  Next"}},
@@ -138,8 +137,7 @@ TEST(ParameterBinding, WritesTheLinesOfEachKindOfArgument) {
        {"  Dim P1_KivParamArray",
         "  KivDatabase.Parameters.AddTable \"P1\", KIVPARM_BOTH, 2, UBound(P1) - LBound(P1) + 1, "
         "-1",
-        "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")",
-        "  Dim P1_KivParamArray_count",
+        "  Set P1_KivParamArray = KivDatabase.Parameters(\"P1\")", "  Dim P1_KivParamArray_count",
         "  For P1_KivParamArray_count = 0 To UBound( P1) - LBound(P1)",
         "    P1_KivParamArray(P1_KivParamArray_count) = P1(P1_KivParamArray_count + LBound(P1))",
         "  Next"}},
@@ -200,9 +198,9 @@ TEST(ParameterBinding, ArrayWithoutElementDescriptionFailsAfterItsFirstLine) {
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.status(), c.status);
       }
-      EXPECT_EQ(output(), crlfLines({target == Target::kScript
-                                         ? "  Dim P1_KivParamArray"
-                                         : "  Dim P1_KivParamArray As KivParamArray"}));
+      EXPECT_EQ(output(),
+                crlfLines({target == Target::kScript ? "  Dim P1_KivParamArray"
+                                                     : "  Dim P1_KivParamArray As KivParamArray"}));
     }
   }
 }
@@ -444,6 +442,37 @@ TEST(Wrapper, ObjectAndCollectionResultsAreCopiedWithSet) {
                          "End Function"}))
         << c.returnType;
   }
+}
+
+// Bind names ignore letter case: a function's value takes one that no
+// argument has.
+TEST(Wrapper, FunctionValueTakesABindNameThatNoArgumentHas) {
+  const std::string text = wrapper(*method("F", 1, {"Result", "RESULT_2"}), Target::kModule);
+  for (const char* line :
+       {"  KivDatabase.Parameters.Add \"result_3\", 0, KIVPARM_OUTPUT\r\n",
+        "  KivDatabase.Parameters(\"result_3\").serverType = 1\r\n",
+        "  KivDatabase.ExecuteSQL (\"Begin :result_3 := PKG.F(:Result, :RESULT_2); end;\")\r\n",
+        "  F = KivDatabase.Parameters(\"result_3\").Value\r\n",
+        "  KivDatabase.Parameters.Remove \"result_3\"\r\n",
+        "  If KivAdded >= 3 Then KivDatabase.Parameters.Remove \"result_3\"\r\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(text.find("\"result\""), std::string::npos);
+}
+
+// A variable of the name of something that the wrapper uses would hide it.
+TEST(Wrapper, ArgumentsDoNotHideWhatTheWrapperUses) {
+  const std::string text = wrapper(
+      *method("P", -1, {"KIVPARM_INPUT", "Err", "KivAdded", "KIVERROR", "ChrW"}), Target::kModule);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")),
+            "Public Sub P(KIVPARM_INPUT_ As String, Err_ As String, KivAdded_2 As String, "
+            "KIVERROR_2 As String, ChrW_ As String, ByRef KivDatabase as KivDatabase)");
+  EXPECT_NE(text.find("  KivDatabase.Parameters.Add \"KIVPARM_INPUT\", KIVPARM_INPUT_, "
+                      "KIVPARM_INPUT, 1\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("  KivDatabase.Parameters.Add \"KivAdded\", KivAdded_2, KIVPARM_INPUT, 1\r\n"
+                      "  KivAdded = 3\r\n"),
+            std::string::npos);
 }
 
 TEST(Wrapper, PackageNameAsGivenAndClassFormFirst) {
