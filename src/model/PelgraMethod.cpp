@@ -1,5 +1,6 @@
 #include "model/PelgraMethod.h"
 
+#include <algorithm>
 #include <span>
 #include <unordered_set>
 
@@ -152,12 +153,23 @@ PelgraMethod::WrapperNames PelgraMethod::nameWrapper(GenerationOutput& out,
 }
 
 // Bind names ignore letter case: the function's value takes one that no
-// argument of the subprogram has.
-std::u16string PelgraMethod::resultBindName(const ArgumentColl& parameters) {
-  std::unordered_set<std::u16string> taken;
-  for (const auto& entry : parameters.NewEnum())
-    taken.insert(upperCase(entry.member->name()));
+// argument of the subprogram has. Nearly always "result", found so without
+// a set of the names.
+std::u16string PelgraMethod::resultBindName(const ArgumentColl& parameters) const {
+  constexpr std::u16string_view kResult = u"RESULT";
   std::u16string name = u"result";
+  if (!isFunction())
+    return name;
+  const auto& members = parameters.NewEnum();
+  const bool clashes = std::any_of(members.begin(), members.end(), [&](const auto& entry) {
+    return entry.member->name().size() == kResult.size() &&
+           upperCase(entry.member->name()) == kResult;
+  });
+  if (!clashes)
+    return name;
+  std::unordered_set<std::u16string> taken;
+  for (const auto& entry : members)
+    taken.insert(upperCase(entry.member->name()));
   for (unsigned number = 2; taken.contains(upperCase(name)); ++number)
     name = u"result_" + utf8ToUtf16(std::to_string(number)).value_or(u"");
   return name;

@@ -75,7 +75,7 @@ class PelgraMethod {
   };
   std::u16string procedureNameAlone(const GenerationTarget& target) const;
   WrapperNames nameWrapper(GenerationOutput& out, std::u16string_view procedure) const;
-  static std::u16string resultBindName(const ArgumentColl& parameters);
+  std::u16string resultBindName(const ArgumentColl& parameters) const;
   std::vector<std::u16string> headerComments(const GenerationTarget& target,
                                              const WrapperNames& names) const;
   void openFailurePath(GenerationOutput& out) const;

@@ -116,11 +116,15 @@ TEST(ServerApartments, EachThreadGeneratesFromItsOwnDatabase) {
 
   ASSERT_EQ(first.generated.size(), 50u);
   ASSERT_EQ(other.generated.size(), 50u);
-  const std::string otherText =
-      codewiz::test::crlfLines({"", "Public Sub OTHER_PROC(MSG, ByRef KivDatabase)",
-                                "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1", "",
-                                "  KivDatabase.ExecuteSQL (\"Begin PKG.OTHER_PROC(:MSG); end;\")",
-                                "", "", "  KivDatabase.Parameters.Remove \"MSG\"", "End Sub"});
+  std::vector<std::string> otherLines = {""};
+  for (std::string line :
+       codewiz::test::logTextWrapper("Public Sub OTHER_PROC(MSG, ByRef KivDatabase)")) {
+    // The same procedure under another name.
+    if (const std::size_t at = line.find("PKG.LOG_TEXT"); at != std::string::npos)
+      line.replace(at, 12, "PKG.OTHER_PROC");
+    otherLines.push_back(std::move(line));
+  }
+  const std::string otherText = codewiz::test::crlfLines(otherLines);
   for (size_t i = 0; i < 50; ++i) {
     EXPECT_EQ(first.generated[i].text, workedText(script)) << i;
     EXPECT_EQ(other.generated[i].text, otherText) << i;
