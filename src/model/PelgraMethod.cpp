@@ -344,12 +344,12 @@ std::vector<TypePlaceholder> PelgraMethod::typePlaceholders() const {
       const Argument& argument = *argments_->Item(position);
       const std::int16_t code = argument.declaredTypeCode();
       if (vbTypeNameOf(code) == kUnsupportedVbType)
-        found.push_back({argument.name(), code, kUnsupportedVbType});
+        found.push_back({argument.name(), code});
     }
   }
   const std::int16_t valueCode = returnArg_ ? returnArg_->dataType() : returnType_;
   if (isFunction() && vbTypeNameOf(valueCode) == kUnsupportedVbType)
-    found.push_back({u"", valueCode, kUnsupportedVbType});
+    found.push_back({u"", valueCode});
   return found;
 }
 

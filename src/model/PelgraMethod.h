@@ -16,11 +16,10 @@ class ArgumentColl;
 struct GenerationOutput;
 struct GenerationTarget;
 
-// A placeholder in a wrapper's text for a type that a data type code lacks.
+// A declaration of a type that Visual Basic lacks, held in a Variant.
 struct TypePlaceholder {
   std::u16string argument;  // the argument's name; empty for a function's value
   std::int16_t code = 0;
-  std::u16string_view text;  // "unknownType" or "unsupportedType"
 };
 
 // One subprogram of a package: a procedure (return type -1) or a function.
