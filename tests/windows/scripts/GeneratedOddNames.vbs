@@ -77,18 +77,29 @@ Sub LeavesOutWhatCannotBeBound()
   On Error GoTo 0
 End Sub
 
-' A package name that would end the string or add to the block is an error.
+' A package name that no quoted name can hold is an error; any other is
+' looked for, and quoted in the block where it is found.
 Sub RefusesPackageNamesThatBreakOut()
   Dim names, i
-  names = Array("ODD_NAMES; DROP", "ODD""NAMES", "ODD NAMES", "A..B")
   On Error Resume Next
-  For i = 0 To UBound(names)
-    text = wizard.GenCodeForVBScript(names(i))
-    CheckError 5, "a package name may hold only letters", "the package " & names(i)
-  Next
+  text = wizard.GenCodeForVBScript("ODD""NAMES")
+  CheckError 5, "the package name holds a double quote", "a package name with a quote"
   text = wizard.GenCodeForVBScript("ODD" & vbLf & "NAMES")
   CheckError 5, "the package name holds a control character", "a package name with a line feed"
+  names = Array("ODD_NAMES; DROP", "ODD NAMES", "A..B")
+  For i = 0 To UBound(names)
+    text = wizard.GenCodeForVBScript(names(i))
+    CheckError 91, "has no list of subprograms", "the package " & names(i)
+  Next
   On Error GoTo 0
+End Sub
+
+' A package created with a quoted name is called quoted.
+Sub CallsAQuotedPackage()
+  Dim quoted
+  Set quoted = LoadScript(wizard.GenCodeForVBScript("Odd Pkg"))
+  quoted.P "x", db
+  CheckCall "Begin ""Odd Pkg"".P(:A); end;", "A=x"
 End Sub
 
 On Error Resume Next
@@ -98,6 +109,7 @@ BeginCase "names the wrappers use" : CallsNamesTheWrappersUse : EndCase
 BeginCase "type names with quotes" : PassesTypeNamesWithQuotes : EndCase
 BeginCase "left out" : LeavesOutWhatCannotBeBound : EndCase
 BeginCase "package names" : RefusesPackageNamesThatBreakOut : EndCase
+BeginCase "a quoted package name" : CallsAQuotedPackage : EndCase
 BeginCase "descriptions released" : Check db.LiveObjects, 0, "metadata objects alive" : EndCase
 BeginCase "parameters and answers released" : CheckReleased : EndCase
 
