@@ -319,7 +319,7 @@ std::filesystem::path pathFromUtf8(const std::string& name) {
 }
 
 // A whole number from 1 up.
-std::optional<unsigned> jobsFrom(const std::string& text) {
+std::optional<unsigned> wholeNumberFrom(const std::string& text) {
   unsigned jobs = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
   if (error != std::errc() || end != text.data() + text.size() || jobs == 0)
@@ -357,7 +357,7 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
   if (given(app, "--output-dir"))
     options.outputDirectory = pathFromUtf8(raw.outputDirectory);
   if (given(app, "--jobs")) {
-    const std::optional<unsigned> jobs = jobsFrom(raw.jobs);
+    const std::optional<unsigned> jobs = wholeNumberFrom(raw.jobs);
     if (!jobs)
       return usageError("--jobs must be a whole number from 1 up, not \"" + raw.jobs + "\"");
     options.jobs = *jobs;
@@ -388,7 +388,7 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
   }
   options.subprogram = std::move(*subprogram);
   if (given(app, "--overload")) {
-    const std::optional<unsigned> overload = jobsFrom(raw.overload);
+    const std::optional<unsigned> overload = wholeNumberFrom(raw.overload);
     if (!overload || *overload > static_cast<unsigned>(INT32_MAX))
       return usageError("--overload must be a whole number from 1 up, not \"" + raw.overload +
                         "\"");
