@@ -20,7 +20,7 @@ const std::u16string kInOut = u"in/out";
 // The helper variables of an array: its identifier with these behind.
 constexpr std::u16string_view kTable = Argument::kArrayHelperSuffixes[0];
 constexpr std::u16string_view kCounter = Argument::kArrayHelperSuffixes[1];
-constexpr std::u16string_view kAddedCount = u"KivAdded";
+constexpr std::u16string_view kAddedCount = Argument::kAddedCount;
 
 // The loop over the elements of the caller's array `identifier`, from its
 // lower to its upper bound, with the table parameter counting from 0

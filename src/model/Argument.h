@@ -73,6 +73,9 @@ class Argument {
   // parameter's name and its loop counter's.
   static constexpr std::u16string_view kArrayHelperSuffixes[] = {u"_KivParamArray",
                                                                  u"_KivParamArray_count"};
+  // The wrapper's count of the parameters added so far, which its failure
+  // path removes.
+  static constexpr std::u16string_view kAddedCount = u"KivAdded";
 
  private:
   enum class Direction { kInput, kOutput, kBoth };

@@ -76,8 +76,8 @@ void ArgumentColl::genAddedParameterRemovingCode(GenerationOutput& out,
                                                  std::u16string_view indent) const {
   const std::int32_t count = Count();
   for (std::int32_t position = 1; position <= count; ++position) {
-    OutputLine(out, indent, u"If KivAdded >= ", position, u" Then KivDatabase.Parameters.Remove ",
-               StringLiteral{Item(position)->name()});
+    OutputLine(out, indent, u"If ", Argument::kAddedCount, u" >= ", position,
+               u" Then KivDatabase.Parameters.Remove ", StringLiteral{Item(position)->name()});
   }
 }
 

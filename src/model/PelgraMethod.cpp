@@ -109,7 +109,7 @@ namespace {
 // What every wrapper declares or jumps to besides the arguments: the
 // database object (in a class also the property that sets it) and the
 // failure path's count, saved error and labels.
-constexpr std::u16string_view kAddedCount = u"KivAdded";
+constexpr std::u16string_view kAddedCount = Argument::kAddedCount;
 constexpr std::u16string_view kSavedError = u"KivError";
 constexpr std::u16string_view kFailedLabel = u"KivFailed";
 constexpr std::u16string_view kRemoveLabel = u"KivRemoveAdded";
