@@ -393,6 +393,18 @@ TEST_F(CommandTest, QuotedPackageNamesAreCalledQuoted) {
     EXPECT_THAT(run.out, HasSubstr(c.call)) << c.package;
     EXPECT_THAT(run.out, HasSubstr("Attribute VB_Name = \"" + c.className + "\"\r\n")) << c.package;
   }
+  // A describe file's "." separates a schema; a source keeps no schema, so a
+  // "." there is part of a quoted name.
+  const fs::path withSchema = work() / "with_schema.json";
+  writeFile(withSchema,
+            test::describeFile({{"SHOP.Util Pkg", test::packageObject({{"P", 12, {}}})}}));
+  EXPECT_THAT(codewiz({"--from", withSchema.string(), "--target", "script", "SHOP.Util Pkg"}).out,
+              HasSubstr(R"(("Begin SHOP.""Util Pkg"".P(); end;"))"));
+  const fs::path dotted = work() / "dotted.pks";
+  writeFile(dotted, "create or replace package \"A.B\" as\n  procedure P;\nend;\n/\n");
+  EXPECT_THAT(codewiz({"--source", dotted.string(), "--target", "script", "A.B"}).out,
+              HasSubstr(R"(("Begin ""A.B"".P(); end;"))"));
+
   const fs::path dir = work() / "quoted";
   const Outcome all = codewiz(
       {"--from", file.string(), "--target", "script", "--output-dir", dir.string(), "--all"});
@@ -1949,7 +1961,7 @@ TEST_F(CommandTest, ReadmeExamplePrintsItsTextByteForByte) {
       "  KivDatabase.Parameters.Remove \"result\"",
       "  Exit Function",
       "KivFailed:",
-      "  KivError = Array(Err.Number, Err.Source, Err.Description)",
+      "  KivError = VBA.Array(Err.Number, Err.Source, Err.Description)",
       "  Resume KivRemoveAdded",
       "KivRemoveAdded:",
       "  On Error Resume Next",

@@ -432,7 +432,7 @@ TEST(Wrapper, ObjectAndCollectionResultsAreCopiedWithSet) {
                          "  KivDatabase.Parameters.Remove \"result\"",
                          "  Exit Function",
                          "KivFailed:",
-                         "  KivError = Array(Err.Number, Err.Source, Err.Description)",
+                         "  KivError = VBA.Array(Err.Number, Err.Source, Err.Description)",
                          "  Resume KivRemoveAdded",
                          "KivRemoveAdded:",
                          "  On Error Resume Next",

@@ -176,24 +176,33 @@ TEST(Quoting, PelgraNamesThatAreNoPlainIdentifierAreQuoted) {
 }
 
 TEST(Quoting, PackagesAreCalledWithEachPartQuotedWhereItMustBe) {
-  const std::vector<NameCase> cases = {
-      {"PKG", "PKG"},
-      {"SALES.ORDERS", "SALES.ORDERS"},
-      {"lower", R"("lower")"},
-      {"Util Pkg", R"("Util Pkg")"},
-      {"sales.ORDERS", R"("sales".ORDERS)"},
-      {"A..B", R"("A..B")"},
-      {"Käserei", R"("Käserei")"},
+  struct Case {
+    std::string name;
+    bool holdsSchema;
+    std::string written;
   };
-  for (const NameCase& c : cases) {
-    EXPECT_EQ(utf8(pelgraPackageReference(u(c.name))), c.written) << c.name;
+  const std::vector<Case> cases = {
+      {"PKG", false, "PKG"},
+      {"SALES.ORDERS", true, "SALES.ORDERS"},
+      {"lower", false, R"("lower")"},
+      {"Util Pkg", false, R"("Util Pkg")"},
+      {"sales.ORDERS", true, R"("sales".ORDERS)"},
+      {"SHOP.Util Pkg", true, R"(SHOP."Util Pkg")"},
+      // A name of its own that holds a ".", created quoted.
+      {"A.B", false, R"("A.B")"},
+      {"A..B", true, R"(A.".B")"},
+      {"Käserei", false, R"("Käserei")"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8(pelgraPackageReference(u(c.name), c.holdsSchema)), c.written) << c.name;
   }
   EXPECT_TRUE(isWritablePackageName(u"Util Pkg"));
   EXPECT_FALSE(isWritablePackageName(u"A\"B"));
   EXPECT_FALSE(isWritablePackageName(u"A\nB"));
 }
 
-TEST(Quoting, BindAndPackageNames) {
+// Where a package name can stand bare, read in upper case by the server.
+TEST(Quoting, BindAndBarePackageNames) {
   struct Case {
     std::string name;
     bool bindName;
@@ -205,9 +214,11 @@ TEST(Quoting, BindAndPackageNames) {
       {"p_Id$#9", true, true},
       {"Käserei", true, true},
       {"SCOTT.PKG", false, true},
-      {"1PKG", false, true},
-      {"_A", false, true},
-      {"", false, true},
+      {"1PKG", false, false},
+      {"_A", false, false},
+      {"$P", false, false},
+      {"SCOTT.1PKG", false, false},
+      {"", false, false},
       {"a b", false, false},
       {"a;b", false, false},
       {"a\"b", false, false},
@@ -220,7 +231,7 @@ TEST(Quoting, BindAndPackageNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isPelgraBindName(u(c.name)), c.bindName) << c.name;
-    EXPECT_EQ(isPelgraPackageName(u(c.name)), c.packageName) << c.name;
+    EXPECT_EQ(isBarePackageName(u(c.name)), c.packageName) << c.name;
   }
 }
 

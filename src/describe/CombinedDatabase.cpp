@@ -39,6 +39,12 @@ bool CombinedDatabase::reportsStoredNames() const {
                      [](const Input& input) { return input.database->reportsStoredNames(); });
 }
 
+bool CombinedDatabase::storedNameHoldsSchema(const std::u16string& storedName) const {
+  const auto owner = owners_.find(storedName);
+  return owner != owners_.end() &&
+         inputs_[owner->second].database->storedNameHoldsSchema(storedName);
+}
+
 bool CombinedDatabase::readsMayRunConcurrently() const {
   return std::all_of(inputs_.begin(), inputs_.end(),
                      [](const Input& input) { return input.database->readsMayRunConcurrently(); });

@@ -37,6 +37,7 @@ class CombinedDatabase : public Database {
   // When every input's may.
   bool readsMayRunConcurrently() const override;
   bool reportsStoredNames() const override;
+  bool storedNameHoldsSchema(const std::u16string& storedName) const override;
 
  private:
   std::vector<Input> inputs_;

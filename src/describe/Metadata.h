@@ -76,6 +76,13 @@ class Database {
   // as "lower". The Tessim facility does not say.
   virtual bool reportsStoredNames() const { return false; }
 
+  // Whether a "." in the name that describe() reported separates a schema
+  // from the object's own name, as in a describe file's SCOTT.PKG; in
+  // sources, which keep no schema, it is part of a quoted name.
+  virtual bool storedNameHoldsSchema(const std::u16string& storedName) const {
+    return storedName.find(u'.') != std::u16string::npos;
+  }
+
   // Whether the descriptions it hands out, their attributes and values, may
   // be read from several threads at once, so that a package's subprograms can
   // be loaded side by side. Only a database whose reads change nothing says

@@ -82,8 +82,10 @@ std::shared_ptr<MetadataObject> PackageLoader::describePackage(bool& readsMayRun
   auto description = database->describe(name);
   if (!description)
     throw Failure(Status::kNoObject, "the describe operation gave no object");
-  if (database->reportsStoredNames())
+  if (database->reportsStoredNames()) {
+    package_.storedNameHoldsSchema_ = database->storedNameHoldsSchema(name);
     package_.storedName_ = std::move(name);
+  }
   readsMayRunConcurrently = database->readsMayRunConcurrently();
   return description;
 }

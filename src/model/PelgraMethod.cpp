@@ -301,8 +301,12 @@ void PelgraMethod::openFailurePath(GenerationOutput& out) const {
 // came, with its number, source and description.
 void PelgraMethod::closeFailurePath(GenerationOutput& out, const WrapperNames& names) const {
   const ArgumentColl& parameters = *argments_;
+  // Visual Basic's own Array counts from Option Base, which the module may set
+  // to 1; VBA.Array counts from 0 whatever it says. A script has Array alone.
   constexpr std::u16string_view kSaveError =
       u"KivError = Array(Err.Number, Err.Source, Err.Description)";
+  constexpr std::u16string_view kSaveErrorFromZero =
+      u"KivError = VBA.Array(Err.Number, Err.Source, Err.Description)";
   constexpr std::u16string_view kRaiseAgain = u"Err.Raise KivError(0), KivError(1), KivError(2)";
   const auto removeResult = [&](std::u16string_view indent) {
     if (isFunction()) {
@@ -313,7 +317,7 @@ void PelgraMethod::closeFailurePath(GenerationOutput& out, const WrapperNames& n
   if (out.target.isVB) {
     OutputLine(out, isFunction() ? u"  Exit Function"sv : u"  Exit Sub"sv);
     OutputLine(out, kFailedLabel, u":");
-    OutputLine(out, u"  ", kSaveError);
+    OutputLine(out, u"  ", kSaveErrorFromZero);
     OutputLine(out, u"  Resume ", kRemoveLabel);
     OutputLine(out, kRemoveLabel, u":");
     OutputLine(out, u"  On Error Resume Next");

@@ -28,13 +28,15 @@ void PelgraPackage::setName(const std::u16string& name) {
 std::u16string PelgraPackage::storedName() const {
   if (storedName_)
     return *storedName_;
-  return isPelgraPackageName(name_) ? upperCase(name_) : name_;
+  return isBarePackageName(name_) ? upperCase(name_) : name_;
 }
 
 std::u16string PelgraPackage::blockName() const {
-  if (!storedName_ && isPelgraPackageName(name_))
+  if (storedName_)
+    return pelgraPackageReference(*storedName_, storedNameHoldsSchema_);
+  if (isBarePackageName(name_))
     return name_;
-  return pelgraPackageReference(storedName());
+  return pelgraPackageReference(name_, name_.find(u'.') != std::u16string::npos);
 }
 
 const PelgraMethodColl& PelgraPackage::requireMethods() const {

@@ -98,6 +98,7 @@ class PelgraPackage {
 
   std::u16string name_;
   std::optional<std::u16string> storedName_;
+  bool storedNameHoldsSchema_ = false;
   std::shared_ptr<PelgraMethodColl> methods_;
   std::vector<LoadIssue> loadIssues_;
   std::int32_t listedSubprograms_ = 0;

@@ -61,17 +61,24 @@ void appendPelgraIdentifier(std::u16string& text, std::u16string_view name) {
   text += u'"';
 }
 
-std::u16string pelgraPackageReference(std::u16string_view name) {
+std::u16string pelgraPackageReference(std::u16string_view name, bool holdsSchema) {
   std::u16string reference;
-  const std::size_t dot = name.find(u'.');
-  if (dot != std::u16string_view::npos && isPelgraPackageName(name)) {
-    appendPelgraIdentifier(reference, name.substr(0, dot));
-    reference += u'.';
-    appendPelgraIdentifier(reference, name.substr(dot + 1));
-  } else {
+  const std::size_t dot = holdsSchema ? name.find(u'.') : std::u16string_view::npos;
+  if (dot == std::u16string_view::npos) {
     appendPelgraIdentifier(reference, name);
+    return reference;
   }
+  appendPelgraIdentifier(reference, name.substr(0, dot));
+  reference += u'.';
+  appendPelgraIdentifier(reference, name.substr(dot + 1));
   return reference;
+}
+
+bool isBarePackageName(std::u16string_view name) {
+  const std::size_t dot = name.find(u'.');
+  if (dot == std::u16string_view::npos)
+    return isPelgraBindName(name);
+  return isPelgraBindName(name.substr(0, dot)) && isPelgraBindName(name.substr(dot + 1));
 }
 
 bool isWritablePackageName(std::u16string_view name) {
@@ -80,19 +87,6 @@ bool isWritablePackageName(std::u16string_view name) {
 
 bool isPelgraBindName(std::u16string_view name) {
   return isNameWhere(name, [](char32_t) { return true; });
-}
-
-bool isPelgraPackageName(std::u16string_view name) {
-  const std::size_t dot = name.find(u'.');
-  if (dot == std::u16string_view::npos) {
-    bool valid = true;
-    forEachCodePoint(name, [&valid](char32_t c) { valid = valid && isNameCharacter(c); });
-    return valid;
-  }
-  const std::u16string_view schema = name.substr(0, dot);
-  const std::u16string_view object = name.substr(dot + 1);
-  return !schema.empty() && !object.empty() && isPelgraPackageName(schema) &&
-         object.find(u'.') == std::u16string_view::npos && isPelgraPackageName(object);
 }
 
 }  // namespace codewiz

@@ -20,10 +20,15 @@ std::u16string pelgraIdentifier(std::u16string_view name);
 // The same appended to `text`.
 void appendPelgraIdentifier(std::u16string& text, std::u16string_view name);
 
-// A package as the Pelgra text calls it: a schema and a name, one "." between
-// them, each part as pelgraIdentifier writes it; a name that is no such pair,
-// quoted whole.
-std::u16string pelgraPackageReference(std::u16string_view name);
+// A package as the Pelgra text calls it: with `holdsSchema`, a schema and a
+// name, split at the first ".", each part as pelgraIdentifier writes it;
+// otherwise the one name so.
+std::u16string pelgraPackageReference(std::u16string_view name, bool holdsSchema);
+
+// Whether a package name can stand bare, read in upper case as the database
+// reads a name that is not quoted: an identifier (letters, digits, "_", "$"
+// and "#", beginning with a letter), or two joined by one ".".
+bool isBarePackageName(std::u16string_view name);
 
 // Whether the generated code can carry the package's name at all: no double
 // quote, which no quoted name can hold, and no control character.
@@ -32,10 +37,5 @@ bool isWritablePackageName(std::u16string_view name);
 // Whether the name can stand after ":" as a bind name: letters, digits, "_",
 // "$" and "#", beginning with a letter, in any letter case.
 bool isPelgraBindName(std::u16string_view name);
-
-// Whether a package name can stand bare in front of the subprogram's name:
-// letters, digits, "_", "$" and "#", with at most one "." between a schema and
-// a name. The empty name holds nothing else either.
-bool isPelgraPackageName(std::u16string_view name);
 
 }  // namespace codewiz

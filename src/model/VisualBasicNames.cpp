@@ -292,11 +292,15 @@ std::u16string VisualBasicNames::take(std::u16string_view name,
     identifier += u'_';
   }
   if (!isFree(identifier, helperSuffixes)) {
+    // Numbers already passed for the base stay taken: a package of
+    // thousands of overloads of one name is named in linear time.
+    unsigned& next = nextNumberOf(identifier, room);
     const std::u16string base = identifier;
-    for (unsigned number = 2; !isFree(identifier, helperSuffixes); ++number) {
+    for (unsigned number = next; !isFree(identifier, helperSuffixes); ++number) {
       std::u16string tail = u"_";
       tail += utf8ToUtf16(std::to_string(number)).value_or(u"");
       identifier = base.substr(0, std::min(base.size(), room - tail.size())) + tail;
+      next = number + 1;
     }
   }
   mark(identifier);
@@ -313,6 +317,21 @@ bool VisualBasicNames::isFree(std::u16string_view identifier,
                       [this, identifier](std::u16string_view suffix) {
                         return isTaken(helperName(identifier, suffix));
                       });
+}
+
+unsigned& VisualBasicNames::nextNumberOf(std::u16string_view base, std::size_t room) {
+  // The room decides where a long base is cut for its number: part of the key.
+  helperName_.assign(base);
+  helperName_ += u'\0';
+  helperName_ += static_cast<char16_t>(room);
+  if (const auto found = nextNumbers_.find(std::u16string_view(helperName_));
+      found != nextNumbers_.end())
+    return found->second;
+  auto* const characters = static_cast<char16_t*>(
+      memory_.allocate(helperName_.size() * sizeof(char16_t), alignof(char16_t)));
+  std::copy(helperName_.begin(), helperName_.end(), characters);
+  return nextNumbers_.emplace(std::u16string_view(characters, helperName_.size()), 2u)
+      .first->second;
 }
 
 void VisualBasicNames::mark(std::u16string_view identifier) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace codewiz {
@@ -55,6 +56,8 @@ class VisualBasicNames {
   };
 
   bool isAlsoReserved(std::u16string_view identifier) const;
+  // The number to try first for a base that is taken, cut to fit `room`.
+  unsigned& nextNumberOf(std::u16string_view base, std::size_t room);
   bool isFree(std::u16string_view identifier, std::span<const std::u16string_view> helperSuffixes);
   bool isTaken(std::u16string_view identifier) const { return taken_.contains(identifier); }
   void mark(std::u16string_view identifier);
@@ -69,6 +72,9 @@ class VisualBasicNames {
   // As first written, the characters in memory_.
   std::pmr::unordered_set<std::u16string_view, CaseBlindHash, CaseBlindEqual> taken_{&memory_};
   std::pmr::u16string helperName_{&memory_};
+  // By base and room, as written in nextNumberOf: the characters in memory_.
+  std::pmr::unordered_map<std::u16string_view, unsigned, CaseBlindHash, CaseBlindEqual>
+      nextNumbers_{&memory_};
   std::span<const std::u16string_view> alsoReserved_;
 };
 

@@ -42,6 +42,7 @@ class SourceDatabase : public Database {
   // changes nothing.
   bool readsMayRunConcurrently() const override { return true; }
   bool reportsStoredNames() const override { return true; }
+  bool storedNameHoldsSchema(const std::u16string&) const override { return false; }
 
   // The packages, types and tables of the sources, in the order of their places.
   std::vector<DefinedName> definedNames() const;
