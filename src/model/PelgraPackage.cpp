@@ -177,7 +177,9 @@ std::vector<std::u16string> PelgraPackage::procedureNames(const GenerationTarget
   VisualBasicNames scope = PelgraMethod::moduleNames(target);
   for (std::int32_t position = 1; position <= count; ++position) {
     const PelgraMethod& method = *methods.Item(position);
-    // A subprogram that is left out takes no name from those after it.
+    // A subprogram whose names no wrapper can carry takes no name from those
+    // after it. One too long for Visual Basic's lines shows only once it is
+    // written, and keeps the name it took.
     if (!method.whyNotWritable())
       names[static_cast<std::size_t>(position - 1)] = scope.take(method.name());
   }
