@@ -212,6 +212,7 @@ struct NameCase {
   std::string callee;      // the subprogram name in the ExecuteSQL line's string
   bool bindName;           // can be an argument's name
   bool writable;           // holds no control character
+  std::string shown = {};  // of a name that is not writable, as warnings show it
 };
 
 // The name in a JSON string.
@@ -233,14 +234,15 @@ std::string jsonEscaped(const std::string& name) {
   return escaped;
 }
 
-// PKG: a procedure of the name, one with an argument of the name, and one
-// with an object argument of a type of the name.
+// PKG: a procedure of the name, one with an argument of the name, one with
+// an object argument of a type of the name, and PING, which holds none.
 std::string packageOfNames(const std::string& name) {
   const std::string json = jsonEscaped(name);
   return describeFile(
       {{"PKG", packageObject({{json, 12, {{"MSG", 1, "in"}}},
                               {"TAKES_ARG", 12, {{json, 1, "in"}}},
-                              {"TAKES_OBJECT", 12, {{"OBJ", 108, "in", 0, {}, "T_DESC", json}}}})},
+                              {"TAKES_OBJECT", 12, {{"OBJ", 108, "in", 0, {}, "T_DESC", json}}},
+                              {"PING", 12, {}}})},
        {"T_DESC", namedType(108)}});
 }
 
@@ -280,20 +282,61 @@ TEST(ConverterNames, ProceduresOfAModuleAreNamedApart) {
   }
 }
 
+// An argument must not hide the database object that the wrapper calls, nor,
+// in a class, the property that sets it; in any letter case, as Visual Basic
+// compares names. The server still sees the name as it is.
+TEST(ConverterNames, ArgumentsDoNotHideTheDatabaseObjectOrTheClassProperty) {
+  const struct {
+    std::string name;
+    std::string inClass;
+    std::string inModule;
+  } cases[] = {{"DATABASE", "DATABASE_2", "DATABASE"},
+               {"database", "database_2", "database"},
+               {"KivDatabase", "KivDatabase_2", "KivDatabase_2"},
+               {"KIVDATABASE", "KIVDATABASE_2", "KIVDATABASE_2"}};
+  MessageRecorder messages;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converter converter;
+    converter.Init(DescribeFileDatabase::parse(
+        describeFile({{"PKG", packageObject({{"SET_DB", 12, {{c.name, 1, "in"}}}})}})));
+    const auto binding = [&c](const std::string& identifier) {
+      return "\r\n  KivDatabase.Parameters.Add \"" + c.name + "\", " + identifier +
+             ", KIVPARM_INPUT, 1\r\n";
+    };
+
+    const GenerationResult klass = converter.GenVBClass(u"PKG");
+    const std::string classText = utf8(klass.text);
+    EXPECT_NE(classText.find("\r\nPublic Sub SET_DB(" + c.inClass + " As String)\r\n"),
+              std::string::npos)
+        << classText;
+    EXPECT_NE(classText.find(binding(c.inClass)), std::string::npos) << classText;
+    ASSERT_EQ(klass.issues.size(), 1u);
+    EXPECT_EQ(describeLoadIssue(klass.issues[0], u"PKG"),
+              "PKG.SET_DB (subprogram 1): the argument name \"" + c.name + "\" is written \"" +
+                  c.inClass + "\" in Visual Basic");
+
+    const std::string moduleText = utf8(converter.GenCodeForVBModule(u"PKG").text);
+    EXPECT_NE(moduleText.find("\r\nPublic Sub SET_DB(" + c.inModule +
+                              " As String, ByRef KivDatabase as KivDatabase)\r\n"),
+              std::string::npos)
+        << moduleText;
+    EXPECT_NE(moduleText.find(binding(c.inModule)), std::string::npos) << moduleText;
+  }
+}
+
 TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
   const std::string longName(1000, 'L');
+  const std::string lineSeparator = "\xE2\x80\xA8";  // U+2028
   const std::vector<NameCase> cases = {
       {"plain", "LOG_TEXT", "LOG_TEXT", R"("LOG_TEXT")", "LOG_TEXT", true, true},
       {"lower case", "log_text", "log_text", R"("log_text")", R"(""log_text"")", true, true},
       {"a quote", "A\"B", "A_B", R"("A""B")", R"(""A""""B"")", false, true},
       {"two quotes", "\"\"", "X__", R"("""""")", R"("""""""""""")", false, true},
       {"a semicolon", "A;B", "A_B", R"("A;B")", R"(""A;B"")", false, true},
-      {"CR LF", "A\r\nB", "", "", "", false, false},
-      {"NUL", std::string("A\0B", 3), "", "", "", false, false},
-      {"U+2028",
-       "A\xE2\x80\xA8"
-       "B",
-       "", "", "", false, false},
+      {"CR LF", "A\r\nB", {}, {}, {}, false, false, R"(A\u000D\u000AB)"},
+      {"NUL", std::string("A\0B", 3), {}, {}, {}, false, false, R"(A\u0000B)"},
+      {"U+2028", "A" + lineSeparator + "B", {}, {}, {}, false, false, R"(A\u2028B)"},
       {"a blank", "A B", "A_B", R"("A B")", R"(""A B"")", false, true},
       {"a digit first", "1A", "X1A", R"("1A")", R"(""1A"")", false, true},
       {"1,000 characters", longName, longName.substr(0, 255), "\"" + longName + "\"", longName,
@@ -312,6 +355,33 @@ TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
       const GenerationResult result = (converter.*operation)(u"PKG");
       const std::vector<LoadIssue>& issues = result.issues;
       ASSERT_TRUE(result.succeeded()) << utf8(result.description);
+      if (!c.writable) {
+        // Every subprogram that writes the name into a literal is left out,
+        // each with its warning; PING alone is written.
+        std::vector<std::string> expected =
+            target == "class" ? classScaffolding("PKG") : std::vector<std::string>();
+        const std::string head = target == "class"    ? "Public Sub PING()"
+                                 : target == "module" ? "Public Sub PING(ByRef KivDatabase as "
+                                                        "KivDatabase)"
+                                                      : "Public Sub PING(ByRef KivDatabase)";
+        expected.insert(expected.end(),
+                        {"", head, "", "  KivDatabase.ExecuteSQL (\"Begin PKG.PING(); end;\")", "",
+                         "", "End Sub"});
+        EXPECT_EQ(utf8(result.text), crlfLines(expected));
+        std::vector<std::string> warnings;
+        for (const LoadIssue& issue : issues)
+          warnings.push_back(describeLoadIssue(issue, u"PKG"));
+        const std::string why =
+            " holds a control character, which no string can carry (Invalid procedure call or "
+            "argument, 0x800A0005); it is left out";
+        EXPECT_EQ(warnings,
+                  (std::vector<std::string>{
+                      "PKG." + c.shown + " (subprogram 1): its name" + why,
+                      "PKG.TAKES_ARG (subprogram 2): the argument name \"" + c.shown + "\"" + why,
+                      "PKG.TAKES_OBJECT (subprogram 3): the type name \"" + c.shown +
+                          "\" of the argument \"OBJ\"" + why}));
+        continue;
+      }
       // Long lines are broken with " _"; the statements are searched whole.
       const std::string text = joinedContinuations(utf8(result.text));
       const auto holds = [&text](const std::string& part) {
@@ -325,27 +395,22 @@ TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
         });
       };
 
-      EXPECT_EQ(holds("Public Sub " + c.identifier + "(MSG"), c.writable);
-      EXPECT_EQ(holds("  KivDatabase.ExecuteSQL (\"Begin PKG." + c.callee + "(:MSG); end;\")"),
-                c.writable);
+      EXPECT_TRUE(holds("Public Sub " + c.identifier + "(MSG"));
+      EXPECT_TRUE(holds("  KivDatabase.ExecuteSQL (\"Begin PKG." + c.callee + "(:MSG); end;\")"));
+      EXPECT_TRUE(holds("  KivDatabase.ExecuteSQL (\"Begin PKG.PING(); end;\")"));
       EXPECT_EQ(holds("  KivDatabase.Parameters.Add " + c.literal + ", " + c.identifier +
                       ", KIVPARM_INPUT, 1\r\n"),
                 c.bindName);
       EXPECT_EQ(holds("Begin PKG.TAKES_ARG(:" + c.name + "); end;"), c.bindName);
       EXPECT_EQ(holds("  KivDatabase.Parameters.Remove " + c.literal + "\r\n"), c.bindName);
-      EXPECT_EQ(holds("  KivDatabase.Parameters.Add \"OBJ\", OBJ, KIVPARM_INPUT, 108, " +
-                      c.literal + "\r\n"),
-                c.writable);
-      EXPECT_EQ(holds("Public Sub TAKES_OBJECT("), c.writable);
+      EXPECT_TRUE(holds("  KivDatabase.Parameters.Add \"OBJ\", OBJ, KIVPARM_INPUT, 108, " +
+                        c.literal + "\r\n"));
+      EXPECT_TRUE(holds("Public Sub TAKES_OBJECT("));
 
-      if (!c.writable) {
-        EXPECT_TRUE(warned(true, "holds a control character"));
-      } else if (!c.bindName) {
-        EXPECT_TRUE(warned(true, "cannot be a bind name"));
-      }
+      EXPECT_EQ(warned(true, "cannot be a bind name"), !c.bindName);
       EXPECT_EQ(warned(true, "; it is left out"), !c.bindName);
       EXPECT_EQ(warned(false, "is written \"" + c.identifier + "\" in Visual Basic"),
-                c.writable && c.identifier != c.name);
+                c.identifier != c.name);
     }
   }
 }
