@@ -181,7 +181,8 @@ void PackageBatch::generateAll(std::vector<Result>& results, std::ostream& err, 
 PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator,
                                                const std::u16string& package) {
   Result result;
-  const std::string name = utf16ToUtf8(package);
+  // On one line, as every message shows a name.
+  const std::string name = escapeControlCharacters(package);
   const std::optional<fs::path> file = fileNameFor(package, options_.operation);
   if (!file) {
     result.messages =
