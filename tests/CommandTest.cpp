@@ -1516,6 +1516,36 @@ TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
   EXPECT_EQ(entriesOf(directory), (std::set<std::string>{"PKG.vbs", "Käserei.vbs"}));
 }
 
+// A file that begins with the text but is longer, or that ends before it,
+// holds another text: it is rewritten.
+TEST_F(CommandTest, FileThatHoldsTheTextAndMoreOrLessIsRewritten) {
+  std::vector<std::string> lines = {""};
+  for (std::string& line : test::logTextWrapper("Public Sub LOG_TEXT(MSG, ByRef KivDatabase)"))
+    lines.push_back(std::move(line));
+  lines.emplace_back();
+  for (std::string& line :
+       test::trimTextWrapper("Public Function TRIM_TEXT(MSG, ByRef KivDatabase)"))
+    lines.push_back(std::move(line));
+  const std::string text = crlfLines(lines);
+  const fs::path directory = work() / "schema";
+  const fs::path file = directory / "PKG.vbs";
+  const std::vector<std::string> run{"--from", kPkgFile,       "--target",        "script",
+                                     "PKG",    "--output-dir", directory.string()};
+
+  for (const std::string& old : {text + "\r\n", text + "End Sub\r\n", text.substr(0, 2)}) {
+    SCOPED_TRACE(old.size());
+    fs::create_directory(directory);
+    writeFile(file, old);
+
+    const Outcome again = codewiz(run);
+
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "codewiz: 1 written, 0 unchanged, 0 failed\n");
+    EXPECT_EQ(readFile(file), text);
+    EXPECT_EQ(entriesOf(directory), std::set<std::string>{"PKG.vbs"});
+  }
+}
+
 // Files are compared a piece at a time: a large one that differs only in its
 // last byte is rewritten all the same.
 TEST_F(CommandTest, LargeFileThatDiffersOnlyAtItsEndIsRewritten) {
@@ -1554,26 +1584,40 @@ TEST_F(CommandTest, PackagesThatFailAreReportedAndTheOthersWritten) {
   EXPECT_EQ(entriesOf(directory), (std::set<std::string>{"PKG.cls", "Käserei.cls"}));
 }
 
+// For every target: nothing is written outside the directory, nor under a
+// name cut short at a NUL.
 TEST_F(CommandTest, PackageNamesThatAreNoFileNamesAreNotWritten) {
   const fs::path file = work() / "names.json";
   const std::string package = test::packageObject({{"PING", 12, {}}});
-  writeFile(file,
-            test::describeFile(
-                {{"../ESCAPE", package}, {"A/B", package}, {"..", package}, {"FINE", package}}));
+  writeFile(file, test::describeFile({{"../ESCAPE", package},
+                                      {"../X", package},
+                                      {"A/B", package},
+                                      {"A\\u0000B", package},
+                                      {"..", package},
+                                      {"FINE", package}}));
   const fs::path directory = work() / "schema";
+  const std::pair<std::string, std::string> targets[] = {
+      {"class", ".cls"}, {"module", ".bas"}, {"script", ".vbs"}, {"describe", ".json"}};
 
-  const Outcome run = codewiz(
-      {"--from", file.string(), "--target", "script", "--all", "--output-dir", directory.string()});
+  for (const auto& [target, extension] : targets) {
+    SCOPED_TRACE(target);
+    const Outcome run = codewiz(
+        {"--from", file.string(), "--target", target, "--all", "--output-dir", directory.string()});
 
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err,
-            "codewiz: error: ../ESCAPE: the package's name cannot be a file name; nothing "
-            "written\n"
-            "codewiz: error: A/B: the package's name cannot be a file name; nothing written\n"
-            "codewiz: error: ..: the package's name cannot be a file name; nothing written\n"
-            "codewiz: 1 written, 0 unchanged, 3 failed\n");
-  EXPECT_EQ(entriesOf(work()), (std::set<std::string>{"names.json", "schema"}));
-  EXPECT_EQ(entriesOf(directory), std::set<std::string>{"FINE.vbs"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err,
+              "codewiz: error: ../ESCAPE: the package's name cannot be a file name; nothing "
+              "written\n"
+              "codewiz: error: ../X: the package's name cannot be a file name; nothing written\n"
+              "codewiz: error: A/B: the package's name cannot be a file name; nothing written\n"
+              "codewiz: error: A\\u0000B: the package's name cannot be a file name; nothing "
+              "written\n"
+              "codewiz: error: ..: the package's name cannot be a file name; nothing written\n"
+              "codewiz: 1 written, 0 unchanged, 5 failed\n");
+    EXPECT_EQ(entriesOf(work()), (std::set<std::string>{"names.json", "schema"}));
+    EXPECT_EQ(entriesOf(directory), std::set<std::string>{"FINE" + extension});
+    fs::remove_all(directory);
+  }
 }
 
 #ifdef _WIN32
