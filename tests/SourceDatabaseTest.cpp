@@ -255,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
             "  CURSOR c_all IS SELECT * FROM stock;\n"
             "  CURSOR c_some IS SELECT s.qty AS amount, sku FROM app.stock s WHERE 1 = 1;\n"
             "  CURSOR c_typed RETURN stock%ROWTYPE IS SELECT * FROM stock;\n"
+            "  CURSOR c_like_some RETURN c_some%ROWTYPE IS SELECT qty, sku FROM stock;\n"
             "  PROCEDURE p (a stock%ROWTYPE, b c_all%ROWTYPE, c c_some%ROWTYPE,\n"
-            "               d pkg.c_typed%ROWTYPE);\n"
+            "               d pkg.c_typed%ROWTYPE, e c_like_some%ROWTYPE);\n"
             "END;\n",
             "PROCEDURE P\n"
             "  A 250 in 0 0 0\n"
@@ -270,25 +271,30 @@ INSTANTIATE_TEST_SUITE_P(
             "    SKU 1 in 20 0 0\n"
             "  D 250 in 0 0 0\n"
             "    SKU 1 in 20 0 0\n"
-            "    QTY 2 in 22 9 0\n"},
+            "    QTY 2 in 22 9 0\n"
+            "  E 250 in 0 0 0\n"
+            "    AMOUNT 2 in 22 9 0\n"
+            "    SKU 1 in 20 0 0\n"},
         CompositeCase{"SubtypesTypeOfVariablesAndTypesOfOtherPackages",
                       "CREATE PACKAGE base AS\n"
                       "  SUBTYPE money_t IS NUMBER(12,2) NOT NULL RANGE 0 .. 1e9;\n"
                       "  TYPE ids_t IS TABLE OF PLS_INTEGER INDEX BY PLS_INTEGER;\n"
                       "  g_rate money_t := 1;\n"
+                      "  g_code VARCHAR2(17);\n"
                       "END base;\n/\n"
                       "CREATE PACKAGE pkg AS\n"
                       "  SUBTYPE price_t IS base.money_t;\n"
                       "  c_limit CONSTANT price_t := 100;\n"
                       "  PROCEDURE p (a price_t, b base.g_rate%TYPE, c c_limit%TYPE,\n"
-                      "               d app.base.ids_t);\n"
+                      "               d app.base.ids_t, e app.base.g_code%TYPE);\n"
                       "END;\n",
                       "PROCEDURE P\n"
                       "  A 2 in 22 12 2\n"
                       "  B 2 in 22 12 2\n"
                       "  C 2 in 22 12 2\n"
                       "  D 251 in 0 0 0\n"
-                      "     3 in 4 0 0\n"},
+                      "     3 in 4 0 0\n"
+                      "  E 1 in 17 0 0\n"},
         CompositeCase{"QuotedNamesKeepTheirCaseAndUnquotedOnesAreUpperCased",
                       "create type \"Geo Point\" as object (\"lat\" number, Lon number);\n/\n"
                       "create package \"MixedPkg\" as\n"
@@ -594,6 +600,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "second.sql:1:48: expected ',' or ')' after a default value, found a string "
                       "or quoted name that is never closed"},
         BadSourceCase{"PackageWithoutIs", "CREATE PACKAGE p; CREATE PACKAGE q AS END;",
+                      "second.sql:1:17: expected IS or AS after the name of package P, found ';'"},
+        // The byte order mark is no column of the first line.
+        BadSourceCase{"AfterAByteOrderMark",
+                      "\xEF\xBB\xBF"
+                      "CREATE PACKAGE p; CREATE PACKAGE q AS END;",
                       "second.sql:1:17: expected IS or AS after the name of package P, found ';'"},
         BadSourceCase{"TypeOfUnknownKind", "CREATE TYPE t AS OPAQUE VARYING (*) USING LIBRARY x;",
                       "second.sql:1:18: expected OBJECT, TABLE or VARRAY after AS in the type T, "
