@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -648,15 +649,61 @@ TEST(DescribeFileReaders, TheFastReaderBuildsWhatTheExactReaderBuilds) {
         describe_file::testing::firstDifference(*fast, *describe_file::testing::readExactly(text)),
         "");
   }
-  // Numbers beyond what the fast reader reads are left to the exact reader.
+  // Integers beyond 64 bits are left to the exact reader; it takes every
+  // other value.
+  const std::set<std::string_view> leftToTheExactReader = {"18446744073709551616",
+                                                           "-9223372036854775809"};
   for (const ValueCase& value : kValueCases) {
     SCOPED_TRACE(value.json);
     const std::string text = withValue(value.json);
-    if (const auto fast = describe_file::testing::readFast(text)) {
-      EXPECT_EQ(describe_file::testing::firstDifference(*fast,
-                                                        *describe_file::testing::readExactly(text)),
-                "");
+    const auto fast = describe_file::testing::readFast(text);
+    if (leftToTheExactReader.contains(value.json)) {
+      EXPECT_EQ(fast, nullptr);
+      continue;
     }
+    ASSERT_NE(fast, nullptr) << "the fast reader gave up";
+    EXPECT_EQ(
+        describe_file::testing::firstDifference(*fast, *describe_file::testing::readExactly(text)),
+        "");
+  }
+}
+
+// The names of an object form of "attributes" are told apart one by one up
+// to 32 of them, and in a set beyond: a repeated name is found either way.
+TEST(DescribeFileReaders, ARepeatedNameAmongMoreThan32IsLeftToTheExactReaderWhichNamesIt) {
+  // "aNN": 1 for each name, ten columns apart; the first at column 35.
+  const auto attributes = [](std::size_t count, const std::string& last) {
+    std::string json = R"({"objects": {"A": {"attributes": {)";
+    for (std::size_t index = 0; index < count; ++index) {
+      json += "\"a" + std::string(index < 10 ? "0" : "") + std::to_string(index) + "\": 1, ";
+    }
+    return json + "\"" + last + "\": 1}}}}";
+  };
+  const std::string distinct = attributes(40, "a40");
+  const auto fast = describe_file::testing::readFast(distinct);
+  ASSERT_NE(fast, nullptr) << "the fast reader gave up on 41 distinct names";
+  EXPECT_EQ(describe_file::testing::firstDifference(*fast,
+                                                    *describe_file::testing::readExactly(distinct)),
+            "");
+
+  const struct {
+    std::size_t before;  // the names before the repeated one
+    std::string repeated;
+    std::string message;
+  } cases[] = {
+      {40, "a00", "<text>:1:435: the attribute \"a00\" appears twice"},
+      {40, "a31", "<text>:1:435: the attribute \"a31\" appears twice"},
+      {40, "a35", "<text>:1:435: the attribute \"a35\" appears twice"},
+      {32, "a05", "<text>:1:355: the attribute \"a05\" appears twice"},
+      {33, "a32", "<text>:1:365: the attribute \"a32\" appears twice"},
+  };
+  for (const auto& repeated : cases) {
+    SCOPED_TRACE(repeated.repeated + " after " + std::to_string(repeated.before) + " names");
+    const std::string json = attributes(repeated.before, repeated.repeated);
+    EXPECT_EQ(describe_file::testing::readFast(json), nullptr);
+    EXPECT_EQ(parseError(json), repeated.message +
+                                    "; names in the object form of \"attributes\" are unique "
+                                    "(the array form allows repeated names)");
   }
 }
 
@@ -738,8 +785,9 @@ TEST(DescribeFileDeferred, AStoredObjectIsTheSameObjectWhileItIsHeld) {
     EXPECT_EQ(objectAttribute(*a, u"self"), a);
     const ObjectPtr b = objectAttribute(*a, u"b");
     EXPECT_EQ(objectAttribute(*a, u"c"), b);
-    EXPECT_EQ(a->attribute(u"b")->value(), a->attribute(u"b")->defaultValue());
     EXPECT_EQ(describeIn(*database, u"B"), b);
+    // The value that the loader reads a subprogram's description by.
+    EXPECT_EQ(objectIn(a->attribute(u"c")->defaultValue()), describeIn(*database, u"B"));
   }
 }
 
