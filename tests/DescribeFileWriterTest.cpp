@@ -10,6 +10,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +21,7 @@
 #include "common/Status.h"
 #include "describe/DescribeFile.h"
 #include "model/ArgumentColl.h"
+#include "model/PelgraMethodColl.h"
 #include "model/PelgraPackage.h"
 #include "source/SourceDatabase.h"
 #include "wizard/Converter.h"
@@ -232,6 +235,127 @@ PelgraPackage packageWithArgument(const std::u16string& packageName,
   methods->Add(u"P", -1, nullptr, arguments, u"");
   package.setMethods(methods);
   return package;
+}
+
+// The package PKG with the given procedures, built in the model.
+PelgraPackage packageOf(
+    const std::vector<std::pair<std::u16string, std::shared_ptr<ArgumentColl>>>& procedures) {
+  PelgraPackage package;
+  package.setName(u"PKG");
+  auto methods = std::make_shared<PelgraMethodColl>();
+  for (const auto& [name, arguments] : procedures)
+    methods->Add(name, -1, nullptr, arguments, u"");
+  package.setMethods(methods);
+  return package;
+}
+
+constexpr std::string_view kNoSubprograms = R"({
+  "objects": {
+    "PKG": {
+      "type": 16,
+      "attributes": {
+        "Subprograms": {}
+      }
+    }
+  }
+}
+)";
+
+// NONE has no list of arguments, EMPTY an empty one, and the argument of ONE
+// an empty list of the entries below it.
+constexpr std::string_view kEmptyLists = R"({
+  "objects": {
+    "PKG": {
+      "type": 16,
+      "attributes": {
+        "Subprograms": {
+          "attributes": [
+            {
+              "name": "NONE",
+              "value": {
+                "type": 12,
+                "attributes": {
+                  "Arguments": {}
+                }
+              }
+            },
+            {
+              "name": "EMPTY",
+              "value": {
+                "type": 12,
+                "attributes": {
+                  "Arguments": {}
+                }
+              }
+            },
+            {
+              "name": "ONE",
+              "value": {
+                "type": 12,
+                "attributes": {
+                  "Arguments": {
+                    "attributes": [
+                      {
+                        "name": "A",
+                        "value": {
+                          "attributes": {
+                            "name": "A",
+                            "DataType": 2,
+                            "IO mode": "in",
+                            "DataSize": 22,
+                            "Precision": 0,
+                            "Scale": 0,
+                            "Next-Level-Arguments": {}
+                          }
+                        }
+                      }
+                    ]
+                  }
+                }
+              }
+            }
+          ]
+        }
+      }
+    }
+  }
+}
+)";
+
+// The text written within the bound, or the status and detail of the refusal.
+std::string writtenWithin(const PelgraPackage& package, std::uintmax_t maxBytes) {
+  try {
+    return DescribeFileWriter::write(package, maxBytes);
+  } catch (const Failure& failure) {
+    return "refused, " + statusHex(failure.status()) + ": " + failure.detail();
+  }
+}
+
+// Empty lists are {}, and a text exactly as large as the bound is written.
+TEST_F(DescribeFileWriterTest, EmptyListsAreWrittenByteForByteUpToABoundOfTheTextsSize) {
+  auto one = std::make_shared<ArgumentColl>();
+  one->Add(u"A", 2, u"", 22, 0, 0, u"in", std::make_shared<ArgumentColl>(), u"");
+  const struct {
+    std::string name;
+    PelgraPackage package;
+    std::string_view text;
+    std::string refused;  // with a bound one byte short
+  } cases[] = {
+      {"no subprograms", packageOf({}), kNoSubprograms,
+       "refused, 0x800A0006: its describe file would hold more than the 115 bytes that a "
+       "describe file may hold"},
+      {"empty lists",
+       packageOf({{u"NONE", nullptr}, {u"EMPTY", std::make_shared<ArgumentColl>()}, {u"ONE", one}}),
+       kEmptyLists,
+       "refused, 0x800A0006: its describe file would hold more than the 1402 bytes that a "
+       "describe file may hold"},
+  };
+  for (const auto& written : cases) {
+    SCOPED_TRACE(written.name);
+    EXPECT_EQ(writtenWithin(written.package, DescribeFileDatabase::kMaxFileBytes), written.text);
+    EXPECT_EQ(writtenWithin(written.package, written.text.size()), written.text);
+    EXPECT_EQ(writtenWithin(written.package, written.text.size() - 1), written.refused);
+  }
 }
 
 TEST_F(DescribeFileWriterTest, WhatADescribeFileCannotHoldIsRefused) {
