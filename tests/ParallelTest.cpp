@@ -20,15 +20,39 @@ class ParallelTest : public ::testing::Test {
   void TearDown() override { setParallelThreads(1); }
 };
 
+// The runs of each index below the count, and the calls for an index at or
+// past it, which are counted instead of run.
+class IndexRuns {
+ public:
+  explicit IndexRuns(std::size_t count) : runs_(count) {}
+
+  void run(std::size_t index) {
+    if (index < runs_.size())
+      ++runs_[index];
+    else
+      ++pastTheCount_;
+  }
+
+  int runsOf(std::size_t index) const { return runs_[index]; }
+  int pastTheCount() const { return pastTheCount_; }
+
+ private:
+  std::vector<std::atomic<int>> runs_;
+  std::atomic<int> pastTheCount_{0};
+};
+
 TEST_F(ParallelTest, EveryIndexRunsOnceOnEveryNumberOfThreads) {
   for (unsigned threads : {1u, 2u, 8u, 64u}) {
     setParallelThreads(threads);
     for (std::size_t count :
          {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{100'003}}) {
-      std::vector<std::atomic<int>> runs(count);
-      forEachIndex(count, [&](std::size_t index) { ++runs[index]; });
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " indexes");
+      IndexRuns runs(count);
+      forEachIndex(count, [&](std::size_t index) { runs.run(index); });
+      // With a count of zero, any call at all is one past it.
+      EXPECT_EQ(runs.pastTheCount(), 0);
       for (std::size_t index = 0; index < count; ++index)
-        ASSERT_EQ(runs[index], 1) << threads << " threads, " << count << " indexes, at " << index;
+        ASSERT_EQ(runs.runsOf(index), 1) << "at " << index;
     }
   }
 }
