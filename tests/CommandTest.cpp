@@ -6,6 +6,7 @@
 
 #ifndef _WIN32
 #include <pty.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1193,17 +1194,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandTest, UnwritableOutputPlaceFailsWithoutLeavingAnything) {
   writeFile(work() / "plain_file", "");
-  const fs::path readOnly = work() / "read_only";
-  fs::create_directory(readOnly);
   std::vector<fs::path> places{work() / "missing_directory" / "out.bas",
                                work() / "plain_file" / "out.bas"};
 #ifndef _WIN32
-  fs::permissions(readOnly, static_cast<fs::perms>(0555));
   // Not writable by anyone, the superuser included.
   places.push_back(fs::path("/proc") / "codewiz-out.bas");
-  // Permissions do not stop the superuser.
-  if (::geteuid() != 0)
-    places.push_back(readOnly / "out.bas");
 #endif
 
   for (const fs::path& place : places) {
@@ -1211,14 +1206,54 @@ TEST_F(CommandTest, UnwritableOutputPlaceFailsWithoutLeavingAnything) {
     const Outcome run =
         codewiz({"--from", kPkgFile, "--target", "class", "--output", place.string(), "PKG"});
 
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_THAT(run.err, StartsWith("codewiz: error: cannot write " + place.string() + ": "));
     EXPECT_FALSE(fs::exists(place));
   }
-  EXPECT_EQ(entriesOf(work()), (std::set<std::string>{"plain_file", "read_only"}));
+  EXPECT_EQ(entriesOf(work()), std::set<std::string>{"plain_file"});
+}
+
+#ifndef _WIN32
+// A directory that its owner may not write to. Permissions do not stop the
+// superuser, who so runs the command as nobody: nobody owns the directory,
+// and the way to it and the input are open to others.
+TEST_F(CommandTest, ReadOnlyOutputDirectoryIsNotWrittenInto) {
+  const fs::path readOnly = work() / "read_only";
+  fs::create_directory(readOnly);
+  const fs::path from = work() / "pkg.json";
+  fs::copy_file(kPkgFile, from);
+  const fs::path place = readOnly / "out.bas";
+  const std::vector<std::string> arguments{"--from",   from.string(),  "--target", "module",
+                                           "--output", place.string(), "PKG"};
+  Outcome run;
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0)
+      GTEST_SKIP() << "run as the superuser, and there is no user nobody to run the command as";
+    ASSERT_EQ(::chown(readOnly.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << std::strerror(errno);
+    for (const fs::path& way : {root_, work()})
+      fs::permissions(way, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(from, fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(readOnly, static_cast<fs::perms>(0555));
+    run = outcome(test::runProgramAsUser(CODEWIZ_COMMAND_PATH, arguments, capture() / "stdout",
+                                         capture() / "stderr", nobody->pw_uid, nobody->pw_gid));
+    if (run.exitCode == test::kCannotRunAsUser)
+      GTEST_SKIP() << "run as the superuser, who may not run the command as nobody, or nobody "
+                      "cannot reach "
+                   << CODEWIZ_COMMAND_PATH;
+  } else {
+    fs::permissions(readOnly, static_cast<fs::perms>(0555));
+    run = codewiz(arguments);
+  }
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, "codewiz: error: cannot write " + place.string() +
+                         ": cannot create a temporary file in " + readOnly.string() + ": " +
+                         std::strerror(EACCES) + "\n");
   EXPECT_THAT(entriesOf(readOnly), IsEmpty());
   fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::add);
 }
+#endif
 
 // --- The describe target ---------------------------------------------------
 

@@ -13,11 +13,13 @@
 #include "common/Text.h"
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 extern char** environ;
@@ -239,6 +241,45 @@ int runProgramWithFileSizeLimit(const fs::path& program, const std::vector<std::
     ::_exit(127);
   }
   return pid < 0 ? -1 : exitStatusOf(pid);
+}
+
+int runProgramAsUser(const fs::path& program, const std::vector<std::string>& arguments,
+                     const fs::path& standardOutput, const fs::path& standardError, unsigned uid,
+                     unsigned gid) {
+  ArgumentVector argv(program, arguments);
+  // The child tells why it could not start through the pipe, which exec
+  // closes: the parent reads nothing once the program runs.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    return -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    const int out = ::open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0 && err >= 0 && ::dup2(out, 1) >= 0 && ::dup2(err, 2) >= 0 &&
+        ::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(gid)) == 0 &&
+        ::setuid(static_cast<uid_t>(uid)) == 0) {
+      ::execve(program.c_str(), argv.get(), environ);
+    }
+    const int error = errno;
+    [[maybe_unused]] const ssize_t told = ::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return -1;
+  }
+  int error = 0;
+  ssize_t read = 0;
+  do {
+    read = ::read(report[0], &error, sizeof error);
+  } while (read < 0 && errno == EINTR);
+  ::close(report[0]);
+  const int status = exitStatusOf(pid);
+  return read > 0 ? kCannotRunAsUser : status;
 }
 #endif
 

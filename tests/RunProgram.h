@@ -34,6 +34,19 @@ int runProgramWithFileSizeLimit(const std::filesystem::path& program,
                                 const std::vector<std::string>& arguments,
                                 const std::filesystem::path& standardOutput,
                                 const std::filesystem::path& standardError, std::uintmax_t bytes);
+
+// What runProgramAsUser returns when the program could not be started as
+// that user: the process may not change to it, or the user cannot reach the
+// program.
+inline constexpr int kCannotRunAsUser = -2;
+
+// The same as runProgram, but run as the user `uid` in the group `gid` and no
+// other: for a test run by the superuser, whom permissions do not stop. The
+// two files are opened before the user changes.
+int runProgramAsUser(const std::filesystem::path& program,
+                     const std::vector<std::string>& arguments,
+                     const std::filesystem::path& standardOutput,
+                     const std::filesystem::path& standardError, unsigned uid, unsigned gid);
 #endif
 
 // A new, empty directory in the system's directory for temporary files, its
