@@ -2346,10 +2346,28 @@ TEST_F(CommandTest, NotDescribedPackageListsTenNamesNearestFirst) {
 
   const Outcome run = codewiz({"--from", file.string(), "--target", "class", "PKG_X"});
 
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err,
             "codewiz: error: the inputs describe no package PKG_X; they describe PKG_A, PKG_B, "
             "PKG_C, PKG_D, PKG_E, PKG_F, PKG_G, PKG_H, PKG_I, PKG_J and 2 more\n");
+}
+
+// A swap of neighbours is one step, as a change of one letter is; of names
+// equally near, the one described first comes first.
+TEST_F(CommandTest, NearestNamesCountASwapAsOneStepAndKeepTheirOrderOnATie) {
+  const std::string package = test::packageObject({});
+  const fs::path file = work() / "desks.json";
+  writeFile(file, test::describeFile({{"SHIPPING", package},
+                                      {"ORDER_DESK", package},
+                                      {"ORDER_DEKT", package},
+                                      {"ORDER_DE", package}}));
+
+  const Outcome run = codewiz({"--from", file.string(), "--target", "module", "ORDER_DEKS"});
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "codewiz: error: the inputs describe no package ORDER_DEKS; they describe ORDER_DESK, "
+            "ORDER_DEKT, ORDER_DE, SHIPPING\n");
 }
 
 TEST_F(CommandTest, WarningNamesTheArgumentByItsPath) {
@@ -2359,6 +2377,8 @@ TEST_F(CommandTest, WarningNamesTheArgumentByItsPath) {
             test::describeFile(
                 {{"SHOP", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
                          {"name": "PING", "value": {"type": 12, "attributes": {"Arguments": {}}}},
+                         {"name": "TOTAL", "value": {"type": 13, "attributes": {"Arguments": )" +
+                              test::argumentList({{"", 70000, "out"}}) + R"(}}},
                          {"name": "PLACE_ORDER", "value": {"type": 12, "attributes": {"Arguments":
                            )" +
                               test::argumentList(
@@ -2378,9 +2398,13 @@ TEST_F(CommandTest, WarningNamesTheArgumentByItsPath) {
 
   const Outcome run = codewiz({"--from", file.string(), "--target", "script", "SHOP"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // A function's value, first in its list, has no name: its place stands for it.
   EXPECT_EQ(run.err,
-            "codewiz: warning: SHOP.PLACE_ORDER (subprogram 2): argument P_ORDER.LINES(1).QTY: "
+            "codewiz: warning: SHOP.TOTAL (subprogram 2): argument (entry 1): could not be read: "
+            "\"DataType\": the value 70000 is outside the range of a 16-bit integer (Overflow, "
+            "0x800A0006); it is left out\n"
+            "codewiz: warning: SHOP.PLACE_ORDER (subprogram 3): argument P_ORDER.LINES(1).QTY: "
             "could not be read: \"DataType\": the value 70000 is outside the range of a 16-bit "
             "integer (Overflow, 0x800A0006); it is left out\n");
 }
