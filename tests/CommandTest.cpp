@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandTest, HeaderOnlyPrintsExactlyTheFifteenLinesOfScaffolding) {
   const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "--header-only", "PKG"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kScaffoldingOfPkg);
 }
 
@@ -237,7 +237,7 @@ TEST_F(CommandTest, WritesTheTextByteForByteWithItsCrLfLineEnds) {
   const Outcome run =
       codewiz({"--from", kPkgFile, "--target", "script", "--subprogram", "log_text", "PKG"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = {""};
   for (std::string& line : test::logTextWrapper("Public Sub LOG_TEXT(MSG, ByRef KivDatabase)"))
     lines.push_back(std::move(line));
@@ -260,12 +260,12 @@ TEST_F(CommandTest, NonAsciiNamesRoundTripAsUtf8) {
 
 TEST_F(CommandTest, EmptyPackageNameIsPassedOnUnchanged) {
   const Outcome header = codewiz({"--from", kPkgFile, "--target", "class", "--header-only", ""});
-  EXPECT_EQ(header.exitCode, 0);
+  EXPECT_EQ(header.exitCode, 0) << header.err;
   EXPECT_THAT(header.out, HasSubstr("\r\nAttribute VB_Name = \"X\"\r\n"));
   EXPECT_THAT(header.err, HasSubstr(R"(the class name "" is written "X" in Visual Basic)"));
 
   const Outcome module = codewiz({"--from", kPkgFile, "--target", "module", ""});
-  EXPECT_EQ(module.exitCode, 1);
+  EXPECT_EQ(module.exitCode, 1) << module.err;
   EXPECT_THAT(module.out, IsEmpty());
 }
 
@@ -273,7 +273,7 @@ TEST_F(CommandTest, SubprogramThatMatchesNothingGivesEmptyTextAndAWarning) {
   const Outcome run =
       codewiz({"--from", kPkgFile, "--target", "module", "--subprogram", "nope", "PKG"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, HasSubstr("codewiz: warning: PKG: no subprogram is named NOPE"));
 }
@@ -283,7 +283,7 @@ TEST_F(CommandTest, SubprogramThatMatchesNothingGivesEmptyTextAndAWarning) {
 TEST_F(CommandTest, NameOfSomethingElseThanAPackageFailsAfterTheMessage) {
   const Outcome run = codewiz({"--from", kPkgFile, "--target", "module", "AUDIT_LOG"});
 
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_EQ(run.err,
             "AUDIT_LOG is not a package name\n"
@@ -292,7 +292,7 @@ TEST_F(CommandTest, NameOfSomethingElseThanAPackageFailsAfterTheMessage) {
 
   const Outcome verbose =
       codewiz({"--from", kPkgFile, "--target", "module", "--verbose", "AUDIT_LOG"});
-  EXPECT_EQ(verbose.exitCode, 1);
+  EXPECT_EQ(verbose.exitCode, 1) << verbose.err;
   EXPECT_THAT(verbose.err,
               EndsWith("has no list of subprograms (Object variable or With block variable not "
                        "set, 0x800A005B)\n"));
@@ -302,7 +302,7 @@ TEST_F(CommandTest, HeaderOnlySucceedsForANameThatIsNoPackage) {
   const Outcome run =
       codewiz({"--from", kPkgFile, "--target", "class", "--header-only", "AUDIT_LOG"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("Attribute VB_Name = \"AUDIT_LOG\"\r\n"));
   EXPECT_EQ(run.err, "AUDIT_LOG is not a package name\n");
 }
@@ -320,7 +320,7 @@ TEST_F(CommandTest, NamesWrittenOtherwiseOrLeftOutAreWarnedAndStrictMakesThemFai
                                })}}));
 
   const Outcome lenient = codewiz({"--from", file.string(), "--target", "script", "PKG"});
-  EXPECT_EQ(lenient.exitCode, 0);
+  EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
   EXPECT_EQ(wrapperHeads(lenient.out),
             (std::vector<std::string>{"Public Sub TYPE_(END_, ByRef KivDatabase)",
                                       "Public Sub PING(ByRef KivDatabase)"}));
@@ -340,13 +340,13 @@ TEST_F(CommandTest, NamesWrittenOtherwiseOrLeftOutAreWarnedAndStrictMakesThemFai
 
   const Outcome strict =
       codewiz({"--from", file.string(), "--target", "script", "--strict", "PKG"});
-  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.exitCode, 1) << strict.err;
   EXPECT_THAT(strict.out, IsEmpty());
   EXPECT_THAT(strict.err, HasSubstr("3 warnings with --strict; nothing written"));
 
   const Outcome one =
       codewiz({"--from", file.string(), "--target", "script", "--subprogram", "break_out", "PKG"});
-  EXPECT_EQ(one.exitCode, 0);
+  EXPECT_EQ(one.exitCode, 0) << one.err;
   EXPECT_THAT(one.out, IsEmpty());
   EXPECT_THAT(one.err, AllOf(HasSubstr("PKG.BREAK_OUT (subprogram 2): the argument name "),
                              Not(HasSubstr("no subprogram is named"))));
@@ -355,7 +355,7 @@ TEST_F(CommandTest, NamesWrittenOtherwiseOrLeftOutAreWarnedAndStrictMakesThemFai
 TEST_F(CommandTest, PackageNameThatNoQuotedNameCanHoldFailsWithoutText) {
   for (const std::string package : {"PKG\"X", "P\nQ"}) {
     const Outcome run = codewiz({"--from", kPkgFile, "--target", "module", package});
-    EXPECT_EQ(run.exitCode, 1) << package;
+    EXPECT_EQ(run.exitCode, 1) << package << run.err;
     EXPECT_THAT(run.out, IsEmpty());
     EXPECT_THAT(run.err, AllOf(StartsWith("codewiz: error: The code for the package \""),
                                HasSubstr("\" could not be generated: "),
@@ -367,7 +367,7 @@ TEST_F(CommandTest, PackageNameThatNoQuotedNameCanHoldFailsWithoutText) {
   // Any other name is looked for, quoted in the block where it is found.
   for (const std::string package : {"PKG;DROP", "A B", "A..B"}) {
     const Outcome run = codewiz({"--from", kPkgFile, "--target", "module", package});
-    EXPECT_EQ(run.exitCode, 1) << package;
+    EXPECT_EQ(run.exitCode, 1) << package << run.err;
     EXPECT_THAT(run.err, StartsWith("codewiz: error: the inputs describe no package " + package))
         << package;
   }
@@ -422,12 +422,12 @@ TEST_F(CommandTest, LoadWarningsAreReportedAndStrictMakesThemFail) {
       "0x800A0006); it is left out\n";
 
   const Outcome lenient = codewiz({"--from", shaky, "--target", "script", "SHAKY"});
-  EXPECT_EQ(lenient.exitCode, 0);
+  EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
   EXPECT_EQ(lenient.err, warning);
   EXPECT_THAT(lenient.out, HasSubstr("Public Sub PING(ByRef KivDatabase)"));
 
   const Outcome strict = codewiz({"--from", shaky, "--target", "script", "--strict", "SHAKY"});
-  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.exitCode, 1) << strict.err;
   EXPECT_THAT(strict.out, IsEmpty());
   EXPECT_EQ(strict.err,
             warning + "codewiz: error: SHAKY: 1 warning with --strict; nothing written\n");
@@ -450,7 +450,7 @@ class LoadWarningTest : public CommandTest, public ::testing::WithParamInterface
 TEST_P(LoadWarningTest, NamesTheFaultExactly) {
   const Outcome run = codewiz({"--from", kLoadFaults, "--target", "script", GetParam().package});
 
-  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
   EXPECT_EQ(run.err, GetParam().err);
   EXPECT_EQ(wrapperHeads(run.out), GetParam().wrapperHeads);
 }
@@ -559,7 +559,7 @@ TEST_F(CommandTest, MalformedDescribeFileIsAUsageErrorWithItsPlace) {
 
   const Outcome run = codewiz({"--from", malformed, "--target", "class", "BROKEN"});
 
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, StartsWith(malformed + ":3:"));
   EXPECT_THAT(run.err, MatchesPattern(".*:3:[0-9]+: [^\n]+\n"));
@@ -570,7 +570,7 @@ TEST_F(CommandTest, MissingDescribeFileIsAUsageError) {
 
   const Outcome run = codewiz({"--from", missing, "--target", "class", "PKG"});
 
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_THAT(run.err, HasSubstr(missing));
 }
 
@@ -579,7 +579,7 @@ TEST_F(CommandTest, NameDescribedByTwoFilesIsAnErrorNamingBoth) {
 
   const Outcome run = codewiz({"--from", kPkgFile, "--from", again, "--target", "module", "PKG"});
 
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_THAT(run.err, AllOf(HasSubstr(kPkgFile), HasSubstr(again), HasSubstr("PKG")));
 }
 
@@ -588,7 +588,7 @@ TEST_F(CommandTest, DescribeFilesAreReadTogether) {
   const std::string types = (kFixtures / "split_types.json").string();
 
   const Outcome alone = codewiz({"--from", package, "--target", "class", "ROUTES"});
-  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_EQ(alone.exitCode, 2) << alone.err;
   EXPECT_THAT(alone.err, HasSubstr("STOP_T"));
 
   const Outcome together =
@@ -777,7 +777,7 @@ TEST_F(CommandTest, DescribeFileBeyondTheLimitIsRefusedUnread) {
     arguments.insert(arguments.begin(), tooLarge.bound.begin(), tooLarge.bound.end());
     const Outcome run = codewiz(arguments);
 
-    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_THAT(run.out, IsEmpty());
     EXPECT_THAT(run.err, AllOf(StartsWith(tooLarge.from + ": too large: "),
                                HasSubstr("more than the " + std::to_string(tooLarge.boundBytes) +
@@ -793,7 +793,7 @@ TEST_F(CommandTest, OutputFileGetsTheTextInsteadOfStandardOutput) {
   const Outcome run = codewiz(
       {"--from", kPkgFile, "--target", "class", "--header-only", "--output", file.string(), "PKG"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_EQ(readFile(file), kScaffoldingOfPkg);
   EXPECT_EQ(entriesOf(work()), std::set<std::string>{"Pkg.cls"});
@@ -881,7 +881,7 @@ TEST_F(CommandTest, LargeOutputFileHoldsTheTextThatStandardOutputGets) {
     const Outcome written =
         codewiz({"--from", from.string(), "--target", "class", "--output", file.string(), "BIG"});
 
-    EXPECT_EQ(written.exitCode, 0);
+    EXPECT_EQ(written.exitCode, 0) << written.err;
     EXPECT_EQ(written.err, printed.err);
     EXPECT_THAT(written.out, IsEmpty());
     const std::string text = readFile(file);
@@ -952,7 +952,7 @@ TEST_F(CommandTest, OutputFileStaysAsItWasWhenTheDiskFillsUp) {
         {"--from", disk.from, "--target", "class", "--output", file.string(), disk.package},
         disk.bytes);
 
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_THAT(run.err, AllOf(HasSubstr("codewiz: error: cannot write " + file.string() + ": "),
                                EndsWith(": "s + std::strerror(EFBIG) + "\n")));
     EXPECT_EQ(readFile(file), "kept\r\n");
@@ -1147,7 +1147,7 @@ TEST_F(CommandTest, CommandEndedWhileWritingLeavesTheOldOutputAndNoTemporaryFile
     const int exitCode = test::waitForProgram(processId);
     endedWhileWriting = readFile(file) == "kept\r\n";
     if (endedWhileWriting) {
-      EXPECT_EQ(exitCode, 1);
+      EXPECT_EQ(exitCode, 1) << readFile(capture() / "stderr");
     }
   }
   ASSERT_TRUE(endedWhileWriting) << "the command was always done before it could be ended";
@@ -1296,16 +1296,16 @@ TEST_F(CommandTest, DescribeTargetWarnsOfWhatItLeavesOutAndFailsWithStrict) {
   const std::string shaky = (kFixtures / "shaky.json").string();
 
   const Outcome lenient = codewiz({"--from", shaky, "--target", "describe", "SHAKY"});
-  EXPECT_EQ(lenient.exitCode, 0);
+  EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
   EXPECT_THAT(lenient.err, StartsWith("codewiz: warning: SHAKY.STORE_BLOB (subprogram 1): "));
   EXPECT_THAT(lenient.out, HasSubstr("\"name\": \"PING\""));
 
   const Outcome strict = codewiz({"--from", shaky, "--target", "describe", "--strict", "SHAKY"});
-  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.exitCode, 1) << strict.err;
   EXPECT_THAT(strict.out, IsEmpty());
 
   const Outcome notAPackage = codewiz({"--from", kPkgFile, "--target", "describe", "AUDIT_LOG"});
-  EXPECT_EQ(notAPackage.exitCode, 1);
+  EXPECT_EQ(notAPackage.exitCode, 1) << notAPackage.err;
   EXPECT_THAT(notAPackage.out, IsEmpty());
   EXPECT_EQ(notAPackage.err,
             "AUDIT_LOG is not a package name\n"
@@ -1372,7 +1372,7 @@ TEST_P(SchemaTargetTest, WritesEachPackageAsTheSingleRunPrintsIt) {
   const Outcome run = codewiz({"--from", kPkgFile, "--target", GetParam().target, "--all",
                                "--output-dir", directory.string()});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string& target = GetParam().target;
   const std::string warnings = target == "describe" ? ""
                                : target == "class"  ? kKaeseReiClassNameWarning + kKaeseReiWarning
@@ -1461,7 +1461,7 @@ TEST_F(CommandTest, OnePackageIsTheSameWhateverTheNumberOfJobs) {
     for (const std::string jobs : {"3", "16"}) {
       const Outcome shared =
           codewiz({"--from", file.string(), "--target", target, "--jobs", jobs, "MANY"});
-      EXPECT_EQ(shared.exitCode, 0) << target << " --jobs " << jobs;
+      EXPECT_EQ(shared.exitCode, 0) << target << " --jobs " << jobs << shared.err;
       EXPECT_TRUE(shared.out == sequential.out) << target << " --jobs " << jobs;
       EXPECT_EQ(shared.err, sequential.err) << target << " --jobs " << jobs;
     }
@@ -1492,13 +1492,13 @@ TEST_F(CommandTest, PackagesAmongManyObjectsAreTheSameWhateverTheNumberOfJobs) {
                      {"--target", "module", "--verbose", "--jobs", jobs, "OBJ_1_5X"});
     runs.push_back(codewiz(arguments));
   }
-  EXPECT_EQ(runs[0].exitCode, 1);
+  EXPECT_EQ(runs[0].exitCode, 1) << runs[0].err;
   EXPECT_THAT(runs[0].err, HasSubstr("objects1.json: 3000 stored objects, 600 packages\n"));
   EXPECT_THAT(runs[0].err,
               HasSubstr("codewiz: error: the inputs describe no package OBJ_1_5X; they describe "
                         "OBJ_1_5, OBJ_1_50, OBJ_1_55, OBJ_0_5, OBJ_0_50, OBJ_0_55, OBJ_1_0, "
                         "OBJ_1_10, OBJ_1_15, OBJ_1_20 and 1190 more\n"));
-  EXPECT_EQ(runs[1].exitCode, runs[0].exitCode);
+  EXPECT_EQ(runs[1].exitCode, runs[0].exitCode) << runs[1].err;
   EXPECT_EQ(runs[1].out, runs[0].out);
   EXPECT_EQ(runs[1].err, runs[0].err);
 }
@@ -1513,7 +1513,7 @@ TEST_F(CommandTest, SchemaIsTheSameWhateverTheNumberOfJobs) {
     const fs::path directory = work() / ("jobs_" + jobs);
     const Outcome run = codewiz({"--from", file.string(), "--target", "module", "--all",
                                  "--output-dir", directory.string(), "--jobs", jobs});
-    EXPECT_EQ(run.exitCode, 1) << jobs;
+    EXPECT_EQ(run.exitCode, 1) << jobs << run.err;
     std::string text;
     for (const std::string& entry : entriesOf(directory))
       text += entry + "\n" + readFile(directory / entry);
@@ -1534,7 +1534,8 @@ TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
   const fs::path directory = work() / "schema";
   const std::vector<std::string> run{"--from", kPkgFile,       "--target",        "script",
                                      "--all",  "--output-dir", directory.string()};
-  ASSERT_EQ(codewiz(run).exitCode, 0);
+  const Outcome first = codewiz(run);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
   const fs::path kept = directory / "PKG.vbs";
   const fs::path changed = directory / fs::path(u8"Käserei.vbs");
   const fs::file_time_type longAgo = fs::last_write_time(kept) - std::chrono::hours(24);
@@ -1544,7 +1545,7 @@ TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
 
   const Outcome again = codewiz(run);
 
-  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(again.err, kKaeseReiWarning + "codewiz: 1 written, 1 unchanged, 0 failed\n");
   EXPECT_EQ(fs::last_write_time(kept), longAgo);
   EXPECT_EQ(readFile(changed), text);
@@ -1589,7 +1590,8 @@ TEST_F(CommandTest, LargeFileThatDiffersOnlyAtItsEndIsRewritten) {
   const fs::path directory = work() / "schema";
   const std::vector<std::string> run{"--from", from.string(),  "--target",        "class",
                                      "--all",  "--output-dir", directory.string()};
-  ASSERT_EQ(codewiz(run).exitCode, 0);
+  const Outcome first = codewiz(run);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
   const fs::path file = directory / "BIG.cls";
   const std::string text = readFile(file);
   ASSERT_GT(text.size(), std::size_t{1} << 20);
@@ -1608,7 +1610,7 @@ TEST_F(CommandTest, PackagesThatFailAreReportedAndTheOthersWritten) {
   const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "--output-dir",
                                directory.string(), "PKG", "NOPE", "AUDIT_LOG", "PKG", "Käserei"});
 
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err,
             "codewiz: error: the inputs describe no package NOPE; they describe PKG, Käserei\n"
             "AUDIT_LOG is not a package name\n"
@@ -1665,7 +1667,7 @@ TEST_F(CommandTest, WindowsDeviceNamesAreNotWritten) {
   const Outcome run = codewiz(
       {"--from", file.string(), "--target", "module", "--all", "--output-dir", directory.string()});
 
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err,
             "codewiz: error: con: the package's name cannot be a file name; nothing written\n"
             "codewiz: error: LPT1: the package's name cannot be a file name; nothing written\n"
@@ -1682,7 +1684,7 @@ TEST_F(CommandTest, OutputDirectoryThatCannotBeMadeFailsTheRun) {
   const Outcome run =
       codewiz({"--from", kPkgFile, "--target", "class", "--all", "--output-dir", below.string()});
 
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_THAT(run.err,
               StartsWith("codewiz: error: cannot create the directory " + below.string() + ": "));
 }
@@ -1770,7 +1772,7 @@ TEST_F(CommandTest, ProgressLineShowsOnATerminalAndIsClearedAtTheEnd) {
 TEST_F(CommandTest, UsageErrorExitsWithTwoAndSaysWhatToType) {
   const Outcome run = codewiz({"--from", kPkgFile, "PKG"});
 
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_EQ(run.err,
             "codewiz: --target is required (class, module, script or describe); try codewiz "
@@ -1782,20 +1784,20 @@ TEST_F(CommandTest, UsageErrorExitsWithTwoAndSaysWhatToType) {
 TEST_F(CommandTest, InvalidUtf8PackageNameIsAUsageError) {
   const Outcome run = codewiz({"--from", kPkgFile, "--target", "class", "PK\xC3("});
 
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_THAT(run.err, HasSubstr("PACKAGE is not valid UTF-8"));
 }
 #endif
 
 TEST_F(CommandTest, HelpAndVersionGoToStandardOutput) {
   const Outcome help = codewiz({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_THAT(help.out, HasSubstr("Usage: codewiz {--from FILE | --source FILE}..."));
   EXPECT_THAT(help.out, HasSubstr("Exit status:"));
   EXPECT_THAT(help.err, IsEmpty());
 
   const Outcome version = codewiz({"--version"});
-  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.exitCode, 0) << version.err;
   EXPECT_THAT(version.out,
               MatchesPattern("codewiz \\(Tessim Code Wizard\\) [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
@@ -1813,7 +1815,7 @@ TEST_P(UsageErrorTest, IsRejectedWithAHint) {
 
   ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed));
   const EarlyExit& early = std::get<EarlyExit>(parsed);
-  EXPECT_EQ(early.exitCode, 2);
+  EXPECT_EQ(early.exitCode, 2) << early.text;
   EXPECT_THAT(early.text, AllOf(StartsWith("codewiz: "), HasSubstr(GetParam().complaint),
                                 EndsWith("; try codewiz --help\n")));
 }
@@ -1957,7 +1959,7 @@ TEST_F(CommandTest, SourceThatCannotBeParsedIsAUsageErrorWithItsPlace) {
   const Outcome run =
       codewiz({"--source", broken, "--target", "class", "--output", output.string(), "ARCHIVE"});
 
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_EQ(run.err, broken +
                          ":3:3: expected ';' at the end of the declaration of MOVE_ORDERS, found "
                          "'PROCEDURE'\n");
@@ -1974,13 +1976,13 @@ TEST_F(CommandTest, SubprogramOfAnUndefinedTypeIsLeftOutWithAWarningAndStrictFai
       "(Invalid procedure call or argument, 0x800A0005); it is left out\n";
 
   const Outcome lenient = codewiz({"--source", source, "--target", "script", "ARCHIVE"});
-  EXPECT_EQ(lenient.exitCode, 0);
+  EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
   EXPECT_EQ(lenient.err, warning);
   EXPECT_EQ(wrapperHeads(lenient.out),
             std::vector<std::string>{"Public Sub MOVE_ORDERS(P_BEFORE, ByRef KivDatabase)"});
 
   const Outcome strict = codewiz({"--source", source, "--target", "script", "--strict", "ARCHIVE"});
-  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.exitCode, 1) << strict.err;
   EXPECT_THAT(strict.out, IsEmpty());
   EXPECT_THAT(strict.err, StartsWith(warning));
 }
@@ -2001,7 +2003,7 @@ TEST_F(CommandTest, NameThatASourceAndADescribeFileDefineIsAnErrorNamingBoth) {
 
   const Outcome run = codewiz({"--from", kPkgFile, "--source", source, "--target", "class", "PKG"});
 
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_EQ(run.err, source + ":2:27: PKG is already defined at " + kPkgFile +
                          ":3:5; a name may be defined only once in the inputs read together\n");
 }
@@ -2011,7 +2013,7 @@ TEST_F(CommandTest, MissingSourceIsAUsageError) {
 
   const Outcome run = codewiz({"--source", missing, "--target", "class", "PKG"});
 
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_THAT(run.err, StartsWith(missing + ": cannot read: "));
 }
 
@@ -2054,7 +2056,7 @@ TEST_F(CommandTest, ReadmeExamplePrintsItsTextByteForByte) {
   const Outcome run = codewiz(
       {"--from", kExample, "--target", "module", "--subprogram", "order_status", "ORDER_DESK"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.err, IsEmpty());
   const std::string expected = "\r\n" + crlfLines(wrapper);
   EXPECT_EQ(run.out, expected);
@@ -2096,7 +2098,7 @@ TEST_F(CommandTest, ReadmeSmallestDescribeFilePrintsItsTextByteForByte) {
 
   const Outcome run = codewiz({"--from", hello.string(), "--target", "script", "HELLO"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.err, IsEmpty());
   EXPECT_EQ(run.out, "\r\n" + crlfLines(wrapper));
   const std::string readme = readFile(fs::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "README.md");
@@ -2115,7 +2117,7 @@ TEST_F(CommandTest, ExampleSourcesGiveTheClassModuleOfTheDescribeFile) {
                (examples / "order_desk.pks").string(), "--target", "class", "ORDER_DESK"});
   const Outcome fromFile = codewiz({"--from", kExample, "--target", "class", "ORDER_DESK"});
 
-  EXPECT_EQ(fromSources.exitCode, 0);
+  EXPECT_EQ(fromSources.exitCode, 0) << fromSources.err;
   EXPECT_EQ(fromSources.err, fromFile.err);
   EXPECT_EQ(fromSources.out, fromFile.out);
 }
@@ -2151,7 +2153,7 @@ TEST_F(CommandTest, OverloadIsChosenByItsNumberAndNamedAsInTheWholeModule) {
                     "--overload", overload, "ORDER_DESK"});
   };
   const Outcome first = one("1");
-  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.exitCode, 0) << first.err;
   EXPECT_THAT(first.out,
               StartsWith("\r\nPublic Sub CANCEL_ORDER(P_ORDER_NO, ByRef KivDatabase)\r\n"));
   EXPECT_EQ(first.err,
@@ -2159,7 +2161,7 @@ TEST_F(CommandTest, OverloadIsChosenByItsNumberAndNamedAsInTheWholeModule) {
             "(--overload N writes another)\n");
 
   const Outcome second = one("2");
-  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_THAT(second.out, StartsWith("\r\nPublic Sub CANCEL_ORDER_2(P_ORDER_NO, P_REASON, "
                                      "ByRef KivDatabase)\r\n"));
   EXPECT_THAT(second.out,
@@ -2171,7 +2173,7 @@ TEST_F(CommandTest, OverloadIsChosenByItsNumberAndNamedAsInTheWholeModule) {
             "(--overload N writes another)\n");
 
   const Outcome third = one("3");
-  EXPECT_EQ(third.exitCode, 0);
+  EXPECT_EQ(third.exitCode, 0) << third.err;
   EXPECT_THAT(third.out, IsEmpty());
   EXPECT_EQ(
       third.err,
@@ -2191,7 +2193,7 @@ TEST_F(CommandTest, QuotedSubprogramNameIsMatchedExactly) {
                 {{"HR", test::packageObject({{"Give Raise", 12, {}}, {"GIVE RAISE", 12, {}}})}}));
   const Outcome quoted = codewiz(
       {"--from", file.string(), "--target", "module", "--subprogram", "\"Give Raise\"", "HR"});
-  EXPECT_EQ(quoted.exitCode, 0);
+  EXPECT_EQ(quoted.exitCode, 0) << quoted.err;
   EXPECT_THAT(quoted.out, HasSubstr("(\"Begin HR.\"\"Give Raise\"\"(); end;\")"));
   EXPECT_THAT(quoted.out, HasSubstr("Public Sub Give_Raise(ByRef KivDatabase as KivDatabase)"));
 
@@ -2222,7 +2224,7 @@ const std::string kExampleWarnings =
 TEST_P(PlaceholderWarningTest, NamesEachPlaceholderInTheText) {
   const Outcome run = codewiz({"--from", kExample, "--target", GetParam().target, "ORDER_DESK"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, kExampleWarnings);
   EXPECT_EQ(occurrences(run.out, "unsupportedType"), GetParam().comments);
   EXPECT_EQ(occurrences(run.out, "ByRef P_TOTALS As Variant"), GetParam().comments);
@@ -2231,7 +2233,7 @@ TEST_P(PlaceholderWarningTest, NamesEachPlaceholderInTheText) {
 
   const Outcome strict =
       codewiz({"--from", kExample, "--target", GetParam().target, "--strict", "ORDER_DESK"});
-  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.exitCode, 1) << strict.err;
   EXPECT_TRUE(strict.out.empty());
 }
 
@@ -2250,7 +2252,7 @@ TEST_F(CommandTest, FunctionOfAClassWithoutAVisualBasicTypeIsNamedToo) {
 
   const Outcome run = codewiz({"--from", file.string(), "--target", "class", "RATES"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err,
             "codewiz: warning: RATES.STAMP (subprogram 2): the function's value: data type 250 has "
             "no Visual Basic type: the text holds it in a Variant\n");
@@ -2273,7 +2275,7 @@ class MessageTest : public CommandTest, public ::testing::WithParamInterface<Mes
 TEST_P(MessageTest, SaysExactlyWhatToDo) {
   const Outcome run = codewiz(GetParam().arguments);
 
-  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_EQ(run.err, GetParam().err);
 }
@@ -2415,7 +2417,7 @@ TEST_F(CommandTest, VerboseSaysWhatWasReadFromWhere) {
   const Outcome run =
       codewiz({"--from", kPkgFile, "--from", types, "--target", "class", "--verbose", "PKG"});
 
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "codewiz: read " + kPkgFile + ": 3 stored objects, 2 packages\n" +
                          "codewiz: read " + types + ": 1 stored object, 0 packages\n" +
                          "codewiz: PKG: 2 subprograms described, 2 written, 0 warnings\n");
