@@ -45,8 +45,11 @@ mode_t permissionsFor(const fs::path& file) {
 // that the file system allows would not be a valid name.
 constexpr std::size_t kNameBytesInTemporaryName = 64;
 
-// The signals that removeTemporaryFilesWhenEnded() handles.
-constexpr std::array<int, 4> kEndingSignals = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+// The signals that removeTemporaryFilesWhenEnded() handles: every one whose
+// default action ends the process and that comes from outside it, rather
+// than from a fault of its own code.
+constexpr std::array kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,
+                                       SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 // The paths of the temporary files not yet renamed, for the signal handler to
 // remove. A change to them (a file made and its path added, a path removed)

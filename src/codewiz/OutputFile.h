@@ -62,9 +62,10 @@ inline void replaceFileAtomically(const std::filesystem::path& file, std::string
 
 // From now on, a process ended from outside leaves no temporary file of a
 // replacement not yet committed beside its outputs. On POSIX systems, a
-// signal that ends it (an interrupt from the terminal, a hangup, a request
-// to terminate, a write to a closed pipe) first removes them, then ends it
-// as it would have; a signal that the process was started ignoring stays
+// signal that ends it (an interrupt or quit from the terminal, a hangup, a
+// request to terminate, a write to a closed pipe, a timer, a user's signal, a
+// limit of processor time or file size) first removes them, then ends it as
+// it would have; a signal that the process was started ignoring stays
 // ignored. For the command's main: the core, inside other programs, leaves
 // their signals as they are. On Windows the system removes them itself.
 void removeTemporaryFilesWhenEnded();
