@@ -2211,6 +2211,42 @@ TEST_F(CommandTest, QuotedSubprogramNameIsMatchedExactly) {
   EXPECT_THAT(bare.out, HasSubstr("Public Sub GIVE_RAISE_2(ByRef KivDatabase as KivDatabase)"));
 }
 
+// An output that is one of the inputs, by its name or through a link, would
+// overwrite the user's source: it is refused before anything is read.
+TEST_F(CommandTest, AnInputIsNeverTheOutput) {
+  const fs::path source = work() / "od.pks";
+  const std::string text = readFile(fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.pks");
+  writeFile(source, text);
+  const fs::path types = fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk_types.sql";
+  const fs::path hardLink = work() / "hard.cls";
+  const fs::path symbolicLink = work() / "symbolic.cls";
+  fs::create_hard_link(source, hardLink);
+  fs::create_symlink(source, symbolicLink);
+  for (const fs::path& output : {source, hardLink, symbolicLink}) {
+    const Outcome run = codewiz({"--source", types.string(), "--source", source.string(),
+                                 "--target", "class", "--output", output.string(), "ORDER_DESK"});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err, "codewiz: error: the output " + output.string() + " is the input " +
+                           source.string() +
+                           " (one file, by device and inode); nothing is read or written\n");
+    EXPECT_EQ(readFile(source), text);
+  }
+
+  // In a whole schema, the describe file of a package written where it came from.
+  const fs::path dir = work() / "schema";
+  fs::create_directory(dir);
+  const fs::path described = dir / "ORDER_DESK.json";
+  const std::string example = readFile(kExample);
+  writeFile(described, example);
+  const Outcome batch = codewiz({"--from", described.string(), "--target", "describe",
+                                 "--output-dir", dir.string(), "ORDER_DESK"});
+  EXPECT_EQ(batch.exitCode, 1) << batch.err;
+  EXPECT_THAT(batch.err, HasSubstr("codewiz: error: ORDER_DESK: " + described.string() +
+                                   " is the input " + described.string() +
+                                   " (one file, by device and inode); nothing written\n"));
+  EXPECT_EQ(readFile(described), example);
+}
+
 // --- Placeholders for missing types -------------------------------------------
 
 struct PlaceholderCase {

@@ -196,6 +196,14 @@ class ThreadsForRun {
 
 int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   const ThreadsForRun threads(options.jobs);
+  if (options.outputFile) {
+    if (const std::optional<std::filesystem::path> input =
+            inputThatIs(*options.outputFile, options.inputFiles())) {
+      err << "codewiz: error: the output " << options.outputFile->string() << " is the input "
+          << input->string() << " (one file, by device and inode); nothing is read or written\n";
+      return kExitUsage;
+    }
+  }
   Inputs inputs;
   try {
     inputs = loadInputs(options);

@@ -39,6 +39,12 @@ struct CommandOptions {
 
   // Whether the packages go to files of their own in outputDirectory.
   bool writesDirectory() const { return outputDirectory.has_value(); }
+  // The describe files and the sources, in that order.
+  std::vector<std::filesystem::path> inputFiles() const {
+    std::vector<std::filesystem::path> files = describeFiles;
+    files.insert(files.end(), sourceFiles.begin(), sourceFiles.end());
+    return files;
+  }
 };
 
 // A command line that ends before anything is generated: --help and --version

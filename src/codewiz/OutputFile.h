@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace codewiz {
 
@@ -69,6 +71,12 @@ inline void replaceFileAtomically(const std::filesystem::path& file, std::string
 // ignored. For the command's main: the core, inside other programs, leaves
 // their signals as they are. On Windows the system removes them itself.
 void removeTemporaryFilesWhenEnded();
+
+// The one of `inputs` that is the same file as `output`, by device and inode
+// (std::filesystem::equivalent), through any hard or symbolic link; nothing
+// when none is, or when `output` does not exist yet.
+std::optional<std::filesystem::path> inputThatIs(const std::filesystem::path& output,
+                                                 const std::vector<std::filesystem::path>& inputs);
 
 enum class FileUpdate { kWritten, kUnchanged };
 

@@ -33,6 +33,17 @@ bool holdsExactly(const fs::path& file, std::string_view contents) {
 
 }  // namespace
 
+std::optional<fs::path> inputThatIs(const fs::path& output, const std::vector<fs::path>& inputs) {
+  std::error_code error;
+  if (!fs::exists(output, error))
+    return std::nullopt;
+  for (const fs::path& input : inputs) {
+    if (fs::equivalent(output, input, error))
+      return input;
+  }
+  return std::nullopt;
+}
+
 FileUpdate updateFile(const fs::path& file, std::string_view contents) {
   if (holdsExactly(file, contents))
     return FileUpdate::kUnchanged;

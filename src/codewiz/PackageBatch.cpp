@@ -102,7 +102,8 @@ PackageBatch::PackageBatch(const CommandOptions& options, std::shared_ptr<Databa
     : options_(options),
       database_(std::move(database)),
       catalog_(catalog),
-      packages_(eachOnce(options.allPackages ? catalog.packages() : options.packages)) {}
+      packages_(eachOnce(options.allPackages ? catalog.packages() : options.packages)),
+      inputs_(options.inputFiles()) {}
 
 std::optional<fs::path> PackageBatch::fileNameFor(const std::u16string& package,
                                                   Operation operation) {
@@ -203,7 +204,13 @@ PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator,
       text += piece;
       std::string().swap(piece);  // freed before the file is compared and written
     }
-    const FileUpdate update = updateFile(*options_.outputDirectory / *file, text);
+    const fs::path path = *options_.outputDirectory / *file;
+    if (const std::optional<fs::path> input = inputThatIs(path, inputs_)) {
+      result.messages += "codewiz: error: " + name + ": " + path.string() + " is the input " +
+                         input->string() + " (one file, by device and inode); nothing written\n";
+      return result;
+    }
+    const FileUpdate update = updateFile(path, text);
     result.kind =
         update == FileUpdate::kWritten ? Result::Kind::kWritten : Result::Kind::kUnchanged;
   } catch (const OutputFileError& error) {

@@ -41,6 +41,7 @@ class PackageBatch {
   std::shared_ptr<Database> database_;
   const PackageCatalog& catalog_;
   std::vector<std::u16string> packages_;
+  std::vector<std::filesystem::path> inputs_;
 };
 
 }  // namespace codewiz
