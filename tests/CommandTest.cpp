@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <pty.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -2210,6 +2214,64 @@ TEST_F(CommandTest, QuotedSubprogramNameIsMatchedExactly) {
   EXPECT_THAT(bare.out, HasSubstr("(\"Begin HR.\"\"GIVE RAISE\"\"(); end;\")"));
   EXPECT_THAT(bare.out, HasSubstr("Public Sub GIVE_RAISE_2(ByRef KivDatabase as KivDatabase)"));
 }
+
+#ifndef _WIN32
+// An output that is no regular file is written in place, as the shell's ">"
+// writes it: a FIFO's reader gets the text, a device keeps its node, and a
+// socket, which no file can be opened on, is an error that leaves it.
+TEST_F(CommandTest, AnOutputThatIsNoRegularFileIsWrittenInPlace) {
+  const fs::path hello = fs::path(CODEWIZ_EXAMPLES_DIR) / "hello.json";
+  const std::vector<std::string> run = {"--from", hello.string(), "--target", "script", "HELLO"};
+  const std::string text = codewiz(run).out;
+  ASSERT_THAT(text, HasSubstr("Public Sub GREET("));
+  const auto writeTo = [&](const fs::path& output) {
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end() - 1, {"--output", output.string()});
+    return codewiz(arguments);
+  };
+
+  // The reader is there before the command, and the text fits into the pipe.
+  const fs::path fifo = work() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const Outcome toFifo = writeTo(fifo);
+  std::string read(text.size() + 1, '\0');
+  const ssize_t got = ::read(reader, read.data(), read.size());
+  ::close(reader);
+  read.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err;
+  EXPECT_EQ(read, text);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // A node of the null device of the test's own, where it may be made.
+  const fs::path null = work() / "null";
+  if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    const Outcome toNull = writeTo(null);
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
+    EXPECT_TRUE(fs::is_character_file(null));
+  }
+
+  const fs::path socketPath = work() / "socket";
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const Outcome toSocket = writeTo(socketPath);
+  ::close(listening);
+  EXPECT_EQ(toSocket.exitCode, 1);
+  EXPECT_EQ(toSocket.err, "codewiz: error: cannot write " + socketPath.string() +
+                              ": cannot open it for writing: No such device or address\n");
+  EXPECT_TRUE(fs::is_socket(socketPath));
+  // No temporary file stays beside any of them.
+  std::set<std::string> expected = {"fifo", "socket"};
+  if (fs::exists(null))
+    expected.insert("null");
+  EXPECT_EQ(entriesOf(work()), expected);
+}
+#endif
 
 // An output that is one of the inputs, by its name or through a link, would
 // overwrite the user's source: it is refused before anything is read.

@@ -164,9 +164,17 @@ void removeTemporaryFilesWhenEnded() {
 }
 
 // A temporary file next to the target that disappears unless it is renamed.
+// A target that exists and is no regular file (a device such as /dev/null, a
+// FIFO) is not replaced but written in place, as the shell's ">" writes it:
+// replacing it would take its node away from its readers.
 class FileReplacement::TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& target) : target_(target) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      openInPlace();
+      return;
+    }
     const std::string name = target.filename().string().substr(0, kNameBytesInTemporaryName);
     path_ = (directoryOf(target) / ("." + name + ".tmp-XXXXXX")).string();
     int error = 0;
@@ -189,7 +197,7 @@ class FileReplacement::TemporaryFile {
     if (fd_ >= 0) {
       ::close(fd_);
     }
-    if (!renamed_) {
+    if (!renamed_ && !inPlace_) {
       ::unlink(path_.c_str());
       pendingTemporaryFiles.remove(path_.c_str());
     }
@@ -213,6 +221,8 @@ class FileReplacement::TemporaryFile {
   }
 
   void setPermissions(mode_t mode) {
+    if (inPlace_)
+      return;
     if (::fchmod(fd_, mode) != 0) {
       fail(target_, "cannot set the permissions of " + path_, errno);
     }
@@ -223,13 +233,15 @@ class FileReplacement::TemporaryFile {
   // still makes all of it durable.
   void startWriteback([[maybe_unused]] std::size_t from) {
 #if defined(__linux__)
-    ::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(written_ - from),
-                      SYNC_FILE_RANGE_WRITE);
+    if (!inPlace_)
+      ::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(written_ - from),
+                        SYNC_FILE_RANGE_WRITE);
 #endif
   }
 
   void syncAndClose() {
-    if (::fsync(fd_) != 0) {
+    // A device or a FIFO has nothing to sync.
+    if (!inPlace_ && ::fsync(fd_) != 0) {
       fail(target_, "cannot sync " + path_, errno);
     }
     const int fd = fd_;
@@ -240,6 +252,8 @@ class FileReplacement::TemporaryFile {
   }
 
   void renameOverTarget() {
+    if (inPlace_)
+      return;
     if (::rename(path_.c_str(), target_.c_str()) != 0) {
       fail(target_, "cannot rename " + path_ + " over it", errno);
     }
@@ -248,11 +262,23 @@ class FileReplacement::TemporaryFile {
   }
 
  private:
+  void openInPlace() {
+    inPlace_ = true;
+    path_ = target_.string();
+    do {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+      fail(target_, "cannot open it for writing", errno);
+    }
+  }
+
   fs::path target_;
   std::string path_;  // where pendingTemporaryFiles points while it holds it
   int fd_ = -1;
   std::size_t written_ = 0;
   bool renamed_ = false;
+  bool inPlace_ = false;  // the target itself, written as ">" writes it
 };
 
 namespace {
