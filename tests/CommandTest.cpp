@@ -1635,6 +1635,26 @@ TEST_F(CommandTest, PackagesThatFailAreReportedAndTheOthersWritten) {
 
 // For every target: nothing is written outside the directory, nor under a
 // name cut short at a NUL.
+// Two packages whose files only letter case sets apart would write one file
+// where letter case is ignored: on every system and for every number of jobs,
+// the later is an error naming the earlier.
+TEST_F(CommandTest, PackagesWhoseFilesDifferOnlyInLetterCaseWriteOneFile) {
+  const fs::path file = work() / "cases.json";
+  writeFile(file, test::describeFile({{"pkg", test::packageObject({{"P", 12, {}}})},
+                                      {"PKG", test::packageObject({{"P", 12, {}}})}}));
+  for (const std::string jobs : {"1", "2"}) {
+    const fs::path dir = work() / ("out" + jobs);
+    const Outcome run = codewiz({"--from", file.string(), "--target", "module", "--output-dir",
+                                 dir.string(), "--jobs", jobs, "pkg", "PKG"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err,
+              "codewiz: error: PKG: its file PKG.bas differs only in letter case from the file "
+              "of the package pkg, and many file systems ignore letter case; nothing written\n"
+              "codewiz: 1 written, 0 unchanged, 1 failed\n");
+    EXPECT_EQ(entriesOf(dir), std::set<std::string>{"pkg.bas"});
+  }
+}
+
 TEST_F(CommandTest, PackageNamesThatAreNoFileNamesAreNotWritten) {
   const fs::path file = work() / "names.json";
   const std::string package = test::packageObject({{"PING", 12, {}}});

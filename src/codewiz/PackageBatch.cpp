@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "codewiz/OutputFile.h"
@@ -89,6 +90,21 @@ std::vector<std::u16string> eachOnce(const std::vector<std::u16string>& packages
   return once;
 }
 
+// For each package, the earlier one whose file name is the same but for
+// letter case: on a file system that ignores it (Windows, macOS) both would
+// write one file, and which one won would depend on the threads.
+std::vector<std::optional<std::u16string>> sameFilesIgnoringCase(
+    const std::vector<std::u16string>& packages) {
+  std::vector<std::optional<std::u16string>> sameFileAs(packages.size());
+  std::unordered_map<std::u16string, std::size_t> firstOf;
+  for (std::size_t index = 0; index < packages.size(); ++index) {
+    const auto [first, added] = firstOf.emplace(upperCase(packages[index]), index);
+    if (!added)
+      sameFileAs[index] = packages[first->second];
+  }
+  return sameFileAs;
+}
+
 unsigned workersFor(unsigned jobs, std::size_t packages) {
   if (jobs == 0)
     jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -103,7 +119,8 @@ PackageBatch::PackageBatch(const CommandOptions& options, std::shared_ptr<Databa
       database_(std::move(database)),
       catalog_(catalog),
       packages_(eachOnce(options.allPackages ? catalog.packages() : options.packages)),
-      inputs_(options.inputFiles()) {}
+      inputs_(options.inputFiles()),
+      sameFileAs_(sameFilesIgnoringCase(packages_)) {}
 
 std::optional<fs::path> PackageBatch::fileNameFor(const std::u16string& package,
                                                   Operation operation) {
@@ -152,7 +169,7 @@ void PackageBatch::generateAll(std::vector<Result>& results, std::ostream& err, 
     const SequentialScope onePackageOnOneThread;
     PackageGenerator generator(options_, database_, catalog_);
     for (std::size_t index = next++; index < total; index = next++) {
-      Result result = generateOne(generator, packages_[index]);
+      Result result = generateOne(generator, index);
       const std::lock_guard lock(mutex);
       results[index] = std::move(result);
       results[index].done = true;
@@ -179,8 +196,8 @@ void PackageBatch::generateAll(std::vector<Result>& results, std::ostream& err, 
   progress.clear();
 }
 
-PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator,
-                                               const std::u16string& package) {
+PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator, std::size_t index) {
+  const std::u16string& package = packages_[index];
   Result result;
   // On one line, as every message shows a name.
   const std::string name = escapeControlCharacters(package);
@@ -188,6 +205,13 @@ PackageBatch::Result PackageBatch::generateOne(PackageGenerator& generator,
   if (!file) {
     result.messages =
         "codewiz: error: " + name + ": the package's name cannot be a file name; nothing written\n";
+    return result;
+  }
+  if (const std::optional<std::u16string>& earlier = sameFileAs_[index]) {
+    result.messages = "codewiz: error: " + name + ": its file " + file->string() +
+                      " differs only in letter case from the file of the package " +
+                      escapeControlCharacters(*earlier) +
+                      ", and many file systems ignore letter case; nothing written\n";
     return result;
   }
   try {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,15 @@ class PackageBatch {
  private:
   struct Result;
   void generateAll(std::vector<Result>& results, std::ostream& err, bool showProgress);
-  Result generateOne(class PackageGenerator& generator, const std::u16string& package);
+  Result generateOne(class PackageGenerator& generator, std::size_t index);
 
   const CommandOptions& options_;
   std::shared_ptr<Database> database_;
   const PackageCatalog& catalog_;
   std::vector<std::u16string> packages_;
   std::vector<std::filesystem::path> inputs_;
+  // By package: the earlier package whose file only letter case sets apart.
+  std::vector<std::optional<std::u16string>> sameFileAs_;
 };
 
 }  // namespace codewiz
