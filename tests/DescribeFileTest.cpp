@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -369,6 +374,32 @@ void writeFile(const std::filesystem::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
+// A FIFO that holds `text` (at most what a pipe holds at once) and whose
+// writer stays while it is there: read, it never ends.
+class FilledFifo {
+ public:
+  FilledFifo(std::filesystem::path path, std::string_view text) : path_(std::move(path)) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    // A reader first, so that the writer opens at once.
+    keeper_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    writer_ = ::open(path_.c_str(), O_WRONLY);
+    EXPECT_EQ(::write(writer_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  ~FilledFifo() {
+    ::close(writer_);
+    ::close(keeper_);
+  }
+  FilledFifo(const FilledFifo&) = delete;
+  FilledFifo& operator=(const FilledFifo&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  int keeper_ = -1;
+  int writer_ = -1;
+};
+
 // A Unix socket: a file that nobody can open for reading, the superuser
 // included.
 std::filesystem::path socketIn(const std::filesystem::path& directory) {
@@ -416,10 +447,114 @@ TEST(DescribeFileFiles, LargerThanTheLimitAreRefusedBeforeTheyAreRead) {
             file.string() +
                 ": too large: 100 bytes, more than the 99 bytes that a describe file may hold; "
                 "split the descriptions over several files read together");
-  // A file whose size is not known beforehand is read up to the limit only.
-  EXPECT_EQ(errorOf([&] { DescribeFileDatabase::load({"/dev/zero"}, 1000); }),
-            "/dev/zero: too large: more than the 1000 bytes that a describe file may hold; "
-            "split the descriptions over several files read together");
+  // A file whose size is not known beforehand is read up to the limit only:
+  // the FIFO's writer never ends it.
+  const FilledFifo fifo(scratch.path() / "fifo", "{" + std::string(2000, ' '));
+  EXPECT_EQ(errorOf([&] { DescribeFileDatabase::load({fifo.path()}, 1000); }),
+            fifo.path().string() +
+                ": too large: more than the 1000 bytes that a describe file may hold; "
+                "split the descriptions over several files read together");
+}
+
+// The bytes that the process has read through the system, or nothing where
+// the system does not count them.
+std::optional<std::uintmax_t> bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uintmax_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+const std::string kNoObject =
+    R"(a describe file must be one JSON object, {"objects": {...}}, beginning with "{"; found )";
+
+TEST(DescribeFileFiles, ThatCannotBeginAnObjectAreRefusedAtTheirFirstBytes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;  // after the file's name
+  };
+  const Case cases[] = {
+      {"NUL bytes", "\0\0\0{}"s, ":1:1: " + kNoObject + R"(a NUL byte (\x00))"},
+      {"an array", R"([{"objects": {}}])", ":1:1: " + kNoObject + R"("[")"},
+      {"a letter", "x", ":1:1: " + kNoObject + R"("x")"},
+      {"a string", R"("objects")", ":1:1: " + kNoObject + R"("\"")"},
+      {"white space, then markup", " \t\r\n  <objects/>", ":2:3: " + kNoObject + R"("<")"},
+      {"a control character", "\x01{}", ":1:1: " + kNoObject + R"(the byte \x01)"},
+      {"a byte beyond ASCII", "\xFF{}", ":1:1: " + kNoObject + R"(the byte \xFF)"},
+      {"a byte order mark, then an array", "\xEF\xBB\xBF[]", ":1:4: " + kNoObject + R"("[")"},
+      {"white space before a byte order mark", " \xEF\xBB\xBF{}",
+       ":1:2: " + kNoObject + R"(the byte \xEF)"},
+      {"a byte order mark cut short", "\xEF\xBB{}", ":1:1: " + kNoObject + R"(the byte \xEF)"},
+  };
+  const ScratchDirectory scratch;
+  const std::filesystem::path file = scratch.path() / "bad.json";
+  // What follows is not read.
+  const std::string rest(std::size_t{1} << 20, '}');
+  for (const Case& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    writeFile(file, bad.text + rest);
+    const std::optional<std::uintmax_t> readBefore = bytesReadSoFar();
+    EXPECT_EQ(errorOf([&] { DescribeFileDatabase::load({file}); }), file.string() + bad.expected);
+    const std::optional<std::uintmax_t> readAfter = bytesReadSoFar();
+    if (readBefore && readAfter) {
+      EXPECT_LT(*readAfter - *readBefore, rest.size() / 4);
+    }
+  }
+}
+
+TEST(DescribeFileFiles, WhiteSpaceAndAByteOrderMarkBeforeTheObjectAreReadAsBefore) {
+  const std::string object = R"({"objects": {"A": {"type": 16}}})";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* place;   // LINE:COLUMN of the fault, or nothing when read
+    const char* reason;  // part of what follows the place
+  };
+  const Case cases[] = {
+      {"white space, then the object", " \t\r\n " + object, nullptr, nullptr},
+      {"a byte order mark, white space, then the object", "\xEF\xBB\xBF\r\n" + object, nullptr,
+       nullptr},
+      {"white space alone", " \n\t ", "2:3", "unexpected end of input"},
+      {"a byte order mark alone", "\xEF\xBB\xBF", "1:4", "unexpected end of input"},
+      {"a byte order mark and white space", "\xEF\xBB\xBF \n", "2:1", "unexpected end of input"},
+  };
+  const ScratchDirectory scratch;
+  const std::filesystem::path file = scratch.path() / "spaced.json";
+  for (const Case& spaced : cases) {
+    SCOPED_TRACE(spaced.what);
+    writeFile(file, spaced.text);
+    if (spaced.place == nullptr) {
+      EXPECT_EQ(describeIn(*DescribeFileDatabase::load({file}), u"A")->type(), 16);
+    } else {
+      const std::string message = errorOf([&] { DescribeFileDatabase::load({file}); });
+      EXPECT_TRUE(message.starts_with(file.string() + ":" + spaced.place + ": ")) << message;
+      EXPECT_NE(message.find(spaced.reason), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(DescribeFileFiles, WithoutEndThatCannotBeginAnObjectAreRefusedAtOnce) {
+  if (!std::filesystem::exists("/dev/zero")) {
+    GTEST_SKIP() << "this system has no /dev/zero";
+  }
+  const std::optional<std::uintmax_t> readBefore = bytesReadSoFar();
+  const auto start = std::chrono::steady_clock::now();
+  // Under the bound of the command: 4 GiB.
+  const std::string message = errorOf([] { DescribeFileDatabase::load({"/dev/zero"}); });
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const std::optional<std::uintmax_t> readAfter = bytesReadSoFar();
+
+  EXPECT_EQ(message, "/dev/zero:1:1: " + kNoObject + R"(a NUL byte (\x00))");
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  if (readBefore && readAfter) {
+    EXPECT_LT(*readAfter - *readBefore, std::uintmax_t{1} << 20);
+  }
 }
 
 // Under the sanitizers a gigabyte takes minutes; the native build reads it.

@@ -385,9 +385,63 @@ DescribeFileError tooLarge(const std::string& sourceName, const std::string& siz
                            "several files read together");
 }
 
-// Reads the whole file into `text`: at once when its size is known, else in
-// growing pieces. Files whose size is not known beforehand, or that grow,
-// stop at the limit.
+// A byte as a message shows it: in quotes when it is printable ASCII, else
+// in hexadecimal.
+std::string byteText(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) {
+    return c == '"' || c == '\\' ? std::string("\"\\") + c + '"' : std::string("\"") + c + '"';
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string hex = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+  return byte == 0 ? "a NUL byte (" + hex + ")" : "the byte " + hex;
+}
+
+// Whether the first bytes of a file, `read`, begin its object: a "{" after
+// JSON white space, and a UTF-8 byte order mark before that, if any (where
+// the readers take one). False while nothing else has been read, `scanned`
+// then telling how far; an empty file or white space alone is left to the
+// readers. Throws for anything else, which no describe file begins with
+// however long it is: a file without end such as /dev/zero is refused at its
+// first byte, not at the bound.
+bool beginsAnObject(std::string_view read, std::size_t& scanned, const std::string& sourceName) {
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (scanned == 0) {
+    if (read.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(read)) {
+      return false;
+    }
+    if (read.starts_with(kByteOrderMark)) {
+      scanned = kByteOrderMark.size();
+    }
+  }
+  while (scanned < read.size() && (read[scanned] == ' ' || read[scanned] == '\t' ||
+                                   read[scanned] == '\n' || read[scanned] == '\r')) {
+    ++scanned;
+  }
+  if (scanned == read.size()) {
+    return false;
+  }
+  if (read[scanned] == '{') {
+    return true;
+  }
+  // Lines and columns as the readers count them: lines end with LF, columns
+  // count bytes.
+  const std::string_view before = read.substr(0, scanned);
+  const std::size_t lineEnd = before.rfind('\n');
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t column = lineEnd == std::string_view::npos ? scanned + 1 : scanned - lineEnd;
+  throw DescribeFileError(sourceName + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                          ": a describe file must be one JSON object, {\"objects\": {...}}, "
+                          "beginning with \"{\"; found " +
+                          byteText(read[scanned]));
+}
+
+// Reads the whole file into `text`: a first piece, then the rest at once when
+// its size is known, else in growing pieces. Files whose size is not known
+// beforehand, or that grow, stop at the limit. A file that cannot be a
+// describe file by its first bytes is refused once they are read
+// (beginsAnObject()).
 void readFile(const std::filesystem::path& path, const std::string& sourceName,
               std::uintmax_t maxBytes, PaddedText& text) {
   std::error_code ignored;
@@ -417,6 +471,8 @@ void readFile(const std::filesystem::path& path, const std::string& sourceName,
   }
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   std::size_t size = 0;
+  bool begun = false;       // whether the text's "{" has been read
+  std::size_t scanned = 0;  // of what may come before it
   text.resize(static_cast<std::size_t>(expected) + 1);
   for (;;) {
     if (size == text.size()) {
@@ -425,8 +481,14 @@ void readFile(const std::filesystem::path& path, const std::string& sourceName,
       }
       text.resize(size + std::min(std::max(size, kPiece), limit + 1 - size));
     }
-    in.read(text.data() + size, static_cast<std::streamsize>(text.size() - size));
+    // Until the "{" is read, a piece at a time, also of a file whose size is
+    // known: one that cannot be a describe file is refused unread.
+    const std::size_t wanted = begun ? text.size() - size : std::min(text.size() - size, kPiece);
+    in.read(text.data() + size, static_cast<std::streamsize>(wanted));
     size += static_cast<std::size_t>(in.gcount());
+    if (!begun) {
+      begun = beginsAnObject(std::string_view(text.data(), size), scanned, sourceName);
+    }
     if (!in) {
       break;
     }

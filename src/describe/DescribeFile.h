@@ -44,13 +44,16 @@ class DescribeFileDatabase : public Database {
   // The most bytes a describe file may hold unless the caller sets another
   // bound: far more than any schema's description, yet a bound, so that a file
   // without end (a device, a pipe) is refused once that much is read. A larger
-  // file is refused before it is read.
+  // file is refused before it is read; so is one whose first byte past JSON
+  // white space (and a byte order mark) is not the "{" of its object, such as
+  // /dev/zero.
   static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{4} << 30;  // 4 GiB
 
   // Reads and checks the files; throws DescribeFileError on the first fault,
   // also for a name that two files describe (naming both), for a ref to a
-  // name that none of them describes, and for a file of more than
-  // `maxFileBytes`.
+  // name that none of them describes, for a file of more than
+  // `maxFileBytes`, and, once its first bytes are read, for one that does not
+  // begin with "{" after JSON white space.
   // With `keepWhole`, every description is kept as it was read (parse()).
   static std::shared_ptr<DescribeFileDatabase> load(const std::vector<std::filesystem::path>& files,
                                                     std::uintmax_t maxFileBytes = kMaxFileBytes,
