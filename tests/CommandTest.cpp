@@ -772,7 +772,22 @@ TEST_F(CommandTest, DescribeFileBeyondTheLimitIsRefusedUnread) {
   };
   std::vector<TooLarge> cases = {{huge.string(), {}, DescribeFileDatabase::kMaxFileBytes}};
 #ifndef _WIN32
-  cases.push_back({"/dev/zero", {"--max-input-size", "1MiB"}, 1u << 20});
+  // A FIFO that begins as a describe file does and never ends; its writer
+  // stops once the command has closed it.
+  const fs::path endless = work() / "endless.json";
+  ASSERT_EQ(::mkfifo(endless.c_str(), 0600), 0);
+  cases.push_back({endless.string(), {"--max-input-size", "1MiB"}, 1u << 20});
+  const auto previousPipeAction = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&endless] {
+    const int fd = ::open(endless.c_str(), O_WRONLY);
+    if (fd < 0)
+      return;
+    const std::string blanks(1 << 16, ' ');
+    bool open = ::write(fd, "{", 1) == 1;
+    while (open)
+      open = ::write(fd, blanks.data(), blanks.size()) > 0;
+    ::close(fd);
+  });
 #endif
 
   for (const auto& tooLarge : cases) {
@@ -787,6 +802,15 @@ TEST_F(CommandTest, DescribeFileBeyondTheLimitIsRefusedUnread) {
                                HasSubstr("more than the " + std::to_string(tooLarge.boundBytes) +
                                          " bytes that a describe file may hold")));
   }
+#ifndef _WIN32
+  // Should the command never have opened the FIFO, its writer waits for a
+  // reader still: one that comes and goes ends it.
+  const int reader = ::open(endless.c_str(), O_RDONLY | O_NONBLOCK);
+  if (reader >= 0)
+    ::close(reader);
+  writer.join();
+  std::signal(SIGPIPE, previousPipeAction);
+#endif
 }
 
 // --- --output ---------------------------------------------------------------
@@ -1635,6 +1659,44 @@ TEST_F(CommandTest, PackagesThatFailAreReportedAndTheOthersWritten) {
 
 // For every target: nothing is written outside the directory, nor under a
 // name cut short at a NUL.
+// A name from the inputs never reaches standard error raw: terminal escapes,
+// controls of bidirectional text and zero-width characters are written as
+// escapes in every message that shows one, as warnings write them.
+TEST_F(CommandTest, NamesInMessagesAreEscaped) {
+  const fs::path file = work() / "escapes.json";
+  // As JSON writes them: ESC [ 3 1 m; a right-to-left override and a
+  // zero-width space.
+  const std::string escape = "E\\u001B[31mX";
+  const std::string bidi = "R\\u202EL\\u200BZ";
+  writeFile(file, test::describeFile({{escape, test::packageObject({{"P", 12, {}}})},
+                                      {bidi, test::packageObject({{"P", 12, {{"A", 250, "in"}}}})},
+                                      {"T\\u202E", test::namedType(108)}}));
+  const std::string bidiName = "R\xE2\x80\xAEL\xE2\x80\x8BZ";
+  const std::vector<std::vector<std::string>> runs = {
+      // The nearest names of one that is not described.
+      {"--from", file.string(), "--target", "class", "NOPE"},
+      {"--from", file.string(), "--target", "class", "--verbose", "E\x1B[31mX"},
+      {"--from", file.string(), "--target", "class", "--strict", bidiName},
+      {"--from", file.string(), "--target", "class", "--verbose", bidiName},
+      // The message that a stored object is no package.
+      {"--from", file.string(), "--target", "class", "T\xE2\x80\xAE"},
+  };
+  std::vector<std::string> errors;
+  for (const std::vector<std::string>& arguments : runs) {
+    const Outcome run = codewiz(arguments);
+    SCOPED_TRACE(arguments.back());
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\xE2\x80\xAE"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\xE2\x80\x8B"), std::string::npos) << run.err;
+    errors.push_back(run.err);
+  }
+  EXPECT_THAT(errors[0], HasSubstr(escape));
+  EXPECT_THAT(errors[0], HasSubstr(bidi));
+  EXPECT_THAT(errors[2], HasSubstr("codewiz: error: " + bidi + ": 2 warnings with --strict"));
+  EXPECT_THAT(errors[3], HasSubstr("codewiz: " + bidi + ": 1 subprogram described"));
+  EXPECT_THAT(errors[4], HasSubstr("T\\u202E is not a package name"));
+}
+
 // Two packages whose files only letter case sets apart would write one file
 // where letter case is ignored: on every system and for every number of jobs,
 // the later is an error naming the earlier.

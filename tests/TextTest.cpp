@@ -234,7 +234,12 @@ TEST(ControlCharacterTest, AreFoundAndEscapedForMessages) {
       {std::u16string(u"A\0B", 3), true, "A\\u0000B"},
       {u"\u001F\u007F\u0085\u009F", true, "\\u001F\\u007F\\u0085\\u009F"},
       {u"A\u2028B\u2029", true, "A\\u2028B\\u2029"},
-      {u"\u00A0\u2027\u202A", false, "\u00A0\u2027\u202A"},
+      // Zero-width characters and the controls of bidirectional text are
+      // escaped in messages, though a literal of the code can carry them.
+      {u"\u00A0\u2027\u202A", false, "\u00A0\u2027\\u202A"},
+      {u"A\u200B\u200FB", false, "A\\u200B\\u200FB"},
+      {u"\u202E\u2066\u2069\uFEFF", false, "\\u202E\\u2066\\u2069\\uFEFF"},
+      {u"\u200A\u2010\u202F\u206A", false, "\u200A\u2010\u202F\u206A"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(holdsControlCharacter(c.text), c.holdsControl) << c.escaped;

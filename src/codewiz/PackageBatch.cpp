@@ -182,7 +182,7 @@ void PackageBatch::generateAll(std::vector<Result>& results, std::ostream& err, 
         progress.clear();
         err << messages << std::flush;
       }
-      progress.show(done, utf16ToUtf8(packages_[index]));
+      progress.show(done, escapeControlCharacters(packages_[index]));
     }
   };
 

@@ -71,7 +71,7 @@ std::string PackageCatalog::notDescribedError(const std::u16string& name) const 
   for (std::size_t i = 0; i < listed; ++i) {
     if (i > 0)
       text += ", ";
-    text += utf16ToUtf8(nearest[i]);
+    text += escapeControlCharacters(nearest[i]);
   }
   if (listed < nearest.size())
     text += " and " + std::to_string(nearest.size() - listed) + " more";

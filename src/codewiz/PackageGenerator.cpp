@@ -51,7 +51,8 @@ std::string countOf(std::size_t n, std::string_view thing) {
 
 MessageBoxesToOutcomes::MessageBoxesToOutcomes()
     : previous_(setMessageBoxHandler([](std::u16string_view text) {
-        const std::string line = utf16ToUtf8(text) + "\n";
+        // The message holds a name from the inputs: on one line, as it is.
+        const std::string line = escapeControlCharacters(text) + "\n";
         if (threadMessages) {
           threadMessages->append(line);
         } else {
@@ -125,7 +126,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
     if (const std::optional<std::string> why =
             PackageCatalog::describeFailure(*database_, package)) {
       if (options_.verbose)
-        outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " + *why + "\n";
+        outcome.messages += "codewiz: " + escapeControlCharacters(package) + ": " + *why + "\n";
       outcome.messages +=
           catalog_ != nullptr
               ? catalog_->notDescribedError(package)
@@ -171,7 +172,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
   if (takesProcedureName(options_.operation) && result.succeeded())
     reportOverloads(package, subprogram, result, leftOut, outcome);
   if (options_.verbose) {
-    outcome.messages += "codewiz: " + utf16ToUtf8(package) + ": " +
+    outcome.messages += "codewiz: " + escapeControlCharacters(package) + ": " +
                         countOf(static_cast<std::size_t>(result.subprogramsListed), "subprogram") +
                         " described, " + std::to_string(result.subprogramsWritten) + " written, " +
                         countOf(outcome.warnings, "warning") + "\n";
@@ -181,7 +182,7 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
     return outcome;
   }
   if (options_.strict && outcome.warnings > 0) {
-    outcome.messages += "codewiz: error: " + utf16ToUtf8(package) + ": " +
+    outcome.messages += "codewiz: error: " + escapeControlCharacters(package) + ": " +
                         countOf(outcome.warnings, "warning") + " with --strict; nothing written\n";
     return outcome;
   }
@@ -222,7 +223,7 @@ void PackageGenerator::reportIssues(const std::u16string& package, const Generat
 void PackageGenerator::reportFailure(const GenerationResult& result,
                                      PackageOutcome& outcome) const {
   // The description names the package; the status is for those who ask.
-  outcome.messages += "codewiz: error: " + utf16ToUtf8(result.description);
+  outcome.messages += "codewiz: error: " + escapeControlCharacters(result.description);
   if (options_.verbose)
     outcome.messages += statusNote(result.status);
   outcome.messages += "\n";

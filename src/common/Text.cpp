@@ -284,11 +284,24 @@ bool holdsControlCharacter(std::u16string_view text) {
   return std::any_of(text.begin(), text.end(), [](char16_t c) { return isControlCharacter(c); });
 }
 
+namespace {
+
+// Characters that show nothing of their own but change how the text around
+// them reads: zero-width characters and the controls of bidirectional text,
+// which can make a name in a message look like another.
+bool isInvisibleFormatCharacter(char32_t codePoint) {
+  return (codePoint >= 0x200B && codePoint <= 0x200F) ||
+         (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0xFEFF;
+}
+
+}  // namespace
+
 std::string escapeControlCharacters(std::u16string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
   forEachCodePoint(text, [&escaped](char32_t codePoint) {
-    if (isControlCharacter(codePoint)) {
+    if (isControlCharacter(codePoint) || isInvisibleFormatCharacter(codePoint)) {
       constexpr char kHexDigits[] = "0123456789ABCDEF";
       escaped += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4)

@@ -39,8 +39,10 @@ bool isLetter(char32_t codePoint);
 bool isControlCharacter(char32_t codePoint);
 bool holdsControlCharacter(std::u16string_view text);
 
-// The text in UTF-8 for a message, each control character written as an
-// escape such as "\u000A": a name shown in a warning stays on its line.
+// The text in UTF-8 for a message, each control character, zero-width
+// character and control of bidirectional text written as an escape such as
+// "\u000A" or "\u202E": a name shown in a warning stays on its line and reads
+// as what it is.
 std::string escapeControlCharacters(std::u16string_view text);
 
 // Calls `visit` with each code point of the text in turn; a lone surrogate
