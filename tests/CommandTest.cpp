@@ -1695,6 +1695,20 @@ TEST_F(CommandTest, NamesInMessagesAreEscaped) {
   EXPECT_THAT(errors[2], HasSubstr("codewiz: error: " + bidi + ": 2 warnings with --strict"));
   EXPECT_THAT(errors[3], HasSubstr("codewiz: " + bidi + ": 1 subprogram described"));
   EXPECT_THAT(errors[4], HasSubstr("T\\u202E is not a package name"));
+
+  // The resolver's names in a warning, and a source that cannot be read.
+  const fs::path source = work() / "bidi.pks";
+  writeFile(source, "create package P as\n  procedure Q(x in \"T\xE2\x80\xAE\"%TYPE);\nend;\n/\n");
+  const Outcome unresolved = codewiz({"--source", source.string(), "--target", "class", "P"});
+  EXPECT_THAT(unresolved.err,
+              HasSubstr("no input holds a table column or package variable T\\u202E"));
+  const fs::path broken = work() / "broken.pks";
+  writeFile(broken, "create package \"P\xE2\x80\xAE\" ;\n/\n");
+  const Outcome unreadable = codewiz({"--source", broken.string(), "--target", "class", "P"});
+  EXPECT_EQ(unreadable.exitCode, 2) << unreadable.err;
+  EXPECT_THAT(unreadable.err, HasSubstr("after the name of package P\\u202E, found ';'"));
+  for (const Outcome& run : {unresolved, unreadable})
+    EXPECT_EQ(run.err.find("\xE2\x80\xAE"), std::string::npos) << run.err;
 }
 
 // Two packages whose files only letter case sets apart would write one file

@@ -20,6 +20,7 @@
 #include "codewiz/PackageGenerator.h"
 #include "codewiz/ProgressLine.h"
 #include "common/Parallel.h"
+#include "common/Text.h"
 #include "describe/CombinedDatabase.h"
 #include "describe/DescribeFile.h"
 #include "source/SourceDatabase.h"
@@ -211,7 +212,7 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
     err << error.what() << '\n';
     return kExitUsage;
   } catch (const SourceError& error) {
-    err << error.what() << '\n';
+    err << escapeControlCharactersInUtf8(error.what()) << '\n';
     return kExitUsage;
   } catch (const DuplicateNameError& error) {
     err << error.what() << '\n';

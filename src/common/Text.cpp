@@ -313,4 +313,9 @@ std::string escapeControlCharacters(std::u16string_view text) {
   return escaped;
 }
 
+std::string escapeControlCharactersInUtf8(std::string_view text) {
+  const std::optional<std::u16string> wide = utf8ToUtf16(text);
+  return wide ? escapeControlCharacters(*wide) : std::string(text);
+}
+
 }  // namespace codewiz

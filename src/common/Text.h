@@ -44,6 +44,9 @@ bool holdsControlCharacter(std::u16string_view text);
 // "\u000A" or "\u202E": a name shown in a warning stays on its line and reads
 // as what it is.
 std::string escapeControlCharacters(std::u16string_view text);
+// The same for a message in UTF-8 that may hold such a name; a text that is
+// no UTF-8 is given back as it is.
+std::string escapeControlCharactersInUtf8(std::string_view text);
 
 // Calls `visit` with each code point of the text in turn; a lone surrogate
 // comes as itself.

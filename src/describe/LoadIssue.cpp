@@ -15,9 +15,10 @@ std::string describeLoadIssue(const LoadIssue& issue, std::u16string_view packag
   text.append(": ");
   if (!issue.argument.empty())
     text.append("argument ").append(escapeControlCharacters(issue.argument)).append(": ");
-  text.append(issue.what);
+  // What was done and why it failed may name things of the inputs too.
+  text.append(escapeControlCharactersInUtf8(issue.what));
   if (!issue.why.empty())
-    text.append(": ").append(issue.why);
+    text.append(": ").append(escapeControlCharactersInUtf8(issue.why));
   if (issue.status != Status::kSuccess)
     text.append(statusNote(issue.status));
   if (issue.leavesOut)
