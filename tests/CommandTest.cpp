@@ -2376,11 +2376,19 @@ TEST_F(CommandTest, AnInputIsNeverTheOutput) {
   const std::string text = readFile(fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.pks");
   writeFile(source, text);
   const fs::path types = fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk_types.sql";
-  const fs::path hardLink = work() / "hard.cls";
-  const fs::path symbolicLink = work() / "symbolic.cls";
-  fs::create_hard_link(source, hardLink);
-  fs::create_symlink(source, symbolicLink);
-  for (const fs::path& output : {source, hardLink, symbolicLink}) {
+  // The links where the system makes them (wine makes no symbolic link).
+  std::vector<fs::path> outputs = {source};
+  std::error_code noLink;
+  fs::create_hard_link(source, work() / "hard.cls", noLink);
+  if (!noLink)
+    outputs.push_back(work() / "hard.cls");
+  fs::create_symlink(source, work() / "symbolic.cls", noLink);
+  if (!noLink)
+    outputs.push_back(work() / "symbolic.cls");
+#ifndef _WIN32
+  EXPECT_EQ(outputs.size(), 3u);
+#endif
+  for (const fs::path& output : outputs) {
     const Outcome run = codewiz({"--source", types.string(), "--source", source.string(),
                                  "--target", "class", "--output", output.string(), "ORDER_DESK"});
     EXPECT_EQ(run.exitCode, 2) << run.err;
