@@ -191,7 +191,10 @@ bool PelgraPackage::outputIfWritable(GenerationOutput& out, std::int32_t positio
   const PelgraMethod& method = *requireMethods().Item(position);
   std::vector<LoadIssue>& findings = out.findings;
   const std::size_t firstFinding = findings.size();
-  std::optional<std::string> why = method.whyNotWritable();
+  // procedureNames gave no name to a subprogram that cannot be written: only
+  // then is the reason looked for again, not for every wrapper.
+  std::optional<std::string> why =
+      procedure.empty() ? method.whyNotWritable() : std::optional<std::string>();
   if (!why) {
     const std::size_t start = out.text.size();
     try {

@@ -80,8 +80,9 @@ class PelgraPackage {
   void describe();
   static std::shared_ptr<ArgumentColl> buildArgumentColl(MetadataObject& list);
   const PelgraMethodColl& requireMethods() const;
-  // Writes the wrapper of the method at `position`, or leaves it out with a
-  // finding when it cannot be written; true when written.
+  // Writes the wrapper of the method at `position` as `procedure`, its name
+  // from procedureNames, or leaves it out with a finding when it cannot be
+  // written (no name) or does not fit Visual Basic's lines; true when written.
   bool outputIfWritable(GenerationOutput& out, std::int32_t position,
                         std::u16string_view procedure) const;
   // The Visual Basic name of each method's procedure, by position: the first
