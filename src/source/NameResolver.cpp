@@ -271,6 +271,24 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
                        ": no input holds a table column or package variable " +
                        utf16ToUtf8(current->text().substr(0, current->text().size() - 5)));
       }
+    } else if (current->attribute == TypeExpr::Attribute::kPrimaryKey) {
+      const Table* table = findTable(name);
+      if (table == nullptr) {
+        unresolved(*current, utf16ToUtf8(current->text()) + ": no input holds a table " +
+                                 utf16ToUtf8(current->text().substr(11)));
+      }
+      const auto key =
+          table->primaryKey
+              ? std::find_if(table->columns.begin(), table->columns.end(),
+                             [&](const Field& field) { return field.name == *table->primaryKey; })
+              : table->columns.end();
+      if (key == table->columns.end()) {
+        unresolved(*current, utf16ToUtf8(current->text()) + ": table " + utf16ToUtf8(table->name) +
+                                 " has no primary key of one column in its CREATE TABLE; name "
+                                 "the column: REFERENCES " +
+                                 utf16ToUtf8(table->name) + " (column)");
+      }
+      alias(key->type, nullptr, &*key);
     } else {
       const Package* package = name.size() == 1   ? scope
                                : name.size() == 2 ? findPackage(name[0])

@@ -537,16 +537,21 @@ void SourceParser::parseTable() {
   while (true) {
     const SourceToken& first = tokens_.peek();
     if (isOneOf(first, kTableConstraintWords)) {
-      skipItem();
+      if (std::optional<std::u16string> key = parseTableConstraint()) {
+        table.primaryKey = std::move(key);
+      }
     } else {
       Field column;
       column.name = parseName("a column name");
-      if (tokens_.peek().is("GENERATED") || tokens_.peek().is("AS") ||
-          tokens_.peek().isSymbol(",") || tokens_.peek().isSymbol(")")) {
+      const SourceToken& next = tokens_.peek();
+      if (next.is("GENERATED") || next.is("AS") || next.isSymbol(",") || next.isSymbol(")")) {
         skipItem();  // a virtual column, or a column of AS SELECT, without a declared type
       } else {
-        column.type = parseType();
-        skipItem();  // DEFAULT ..., constraints
+        column.type =
+            next.is("CONSTRAINT") || next.is("REFERENCES") ? parseReferencedType() : parseType();
+        if (skipColumnClauses()) {
+          table.primaryKey = column.name;
+        }
         table.columns.push_back(std::move(column));
       }
     }
@@ -557,6 +562,75 @@ void SourceParser::parseTable() {
   defineStoredObject(table.name, table.place);
   tree_.tables.emplace(table.name, std::move(table));
   skipStatement();  // storage, partitions, ...
+}
+
+// An out-of-line constraint of a table, taken whole: the column of a primary
+// key of one column.
+std::optional<std::u16string> SourceParser::parseTableConstraint() {
+  if (takeWord("CONSTRAINT")) {
+    parseName("the name of a constraint");
+  }
+  std::optional<std::u16string> key;
+  if (takeWord("PRIMARY")) {
+    expectWord("KEY", "after PRIMARY");
+    if (takeSymbol("(") && isName(tokens_.peek())) {
+      key = nameOf(tokens_.next());
+      if (!takeSymbol(")")) {
+        key.reset();  // a key of several columns
+      }
+    }
+  }
+  skipItem();
+  return key;
+}
+
+// `[CONSTRAINT name] REFERENCES [schema.]table [(column)]` in place of a
+// column's type: the column takes the type of the one it refers to, or of
+// the table's primary key.
+TypeExpr SourceParser::parseReferencedType() {
+  if (takeWord("CONSTRAINT")) {
+    parseName("the name of a constraint");
+  }
+  expectWord("REFERENCES", "after the constraint of a column that has no type");
+  TypeExpr type;
+  type.place = placeOf(tokens_.peek());
+  skipSubstitutedSchema();
+  type.name.push_back(parseName("the name of the table that the column refers to"));
+  while (takeSymbol(".")) {
+    type.name.push_back(parseName("a name after '.'"));
+  }
+  if (takeSymbol("(")) {
+    type.name.push_back(parseName("the column that the column refers to"));
+    expectSymbol(")", "after the column that the column refers to");
+    type.attribute = TypeExpr::Attribute::kType;
+  } else {
+    type.attribute = TypeExpr::Attribute::kPrimaryKey;
+  }
+  return type;
+}
+
+// A column's DEFAULT and constraints, up to the ',' or ')' after them: whether
+// they make it the primary key.
+bool SourceParser::skipColumnClauses() {
+  bool primaryKey = false;
+  std::size_t depth = 0;
+  while (true) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token) || (depth == 0 && token.isSymbol(";"))) {
+      fail(token, "',' or ')'");
+    }
+    if (depth == 0 && (token.isSymbol(",") || token.isSymbol(")"))) {
+      return primaryKey;
+    }
+    if (token.isSymbol("(")) {
+      ++depth;
+    } else if (token.isSymbol(")")) {
+      --depth;
+    }
+    const bool primary = depth == 0 && token.is("PRIMARY");
+    tokens_.next();
+    primaryKey = primaryKey || (primary && tokens_.peek().is("KEY"));
+  }
 }
 
 // ---- types --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ class SourceParser {
   void parsePackage();
   void parseSchemaType();
   void parseTable();
+  std::optional<std::u16string> parseTableConstraint();
+  TypeExpr parseReferencedType();
+  bool skipColumnClauses();
   void skipStatement();
   void skipToSlashLine();
   void skipBlock(bool headerPending, std::vector<Frame> frames);

@@ -3,7 +3,9 @@
 namespace codewiz {
 
 std::u16string TypeExpr::text() const {
-  std::u16string written = isRef ? u"REF " : u"";
+  std::u16string written = isRef                                 ? u"REF "
+                           : attribute == Attribute::kPrimaryKey ? u"REFERENCES "
+                                                                 : u"";
   for (std::size_t i = 0; i < name.size(); ++i) {
     written += (i == 0 ? u"" : u".") + name[i];
   }

@@ -22,7 +22,9 @@ struct SourcePlace {
 // unless they were quoted; a built-in type of several words is one name
 // ("LONG RAW", "TIMESTAMP WITH LOCAL TIME ZONE", "INTERVAL DAY TO SECOND").
 struct TypeExpr {
-  enum class Attribute { kNone, kType, kRowType };
+  // kPrimaryKey: a column written `REFERENCES t` without a column of t, which
+  // takes the type of t's primary key.
+  enum class Attribute { kNone, kType, kRowType, kPrimaryKey };
 
   std::vector<std::u16string> name;  // the dotted parts
   Attribute attribute = Attribute::kNone;
@@ -114,6 +116,7 @@ struct SchemaType {
 struct Table {
   std::u16string name;
   std::vector<Field> columns;
+  std::optional<std::u16string> primaryKey;  // its column, when the key is one column
   SourcePlace place;
 };
 
