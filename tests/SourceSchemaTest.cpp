@@ -1,10 +1,11 @@
 // The source reader over the schema objects that packages lean on beyond
-// types and tables: columns typed by the key they refer to.
+// types and tables: views, and columns typed by the key they refer to.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "SourceOutline.h"
+#include "common/Status.h"
 #include "source/SourceDatabase.h"
 
 namespace codewiz::test {
@@ -81,6 +82,119 @@ INSTANTIATE_TEST_SUITE_P(
                    "PROCEDURE SELF: test.sql:10:21: parameter X of SELF: the type refers back to "
                    "itself: LINKS.SELF%TYPE -> LINKS.SELF%TYPE\n"}),
     caseName<SchemaCase>);
+
+// ---- views ---------------------------------------------------------------------
+
+constexpr std::string_view kStock =
+    "CREATE TABLE stock (sku VARCHAR2(20) PRIMARY KEY, qty NUMBER(9), price NUMBER(8,2));\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SourceSchemaTest,
+    ::testing::Values(
+        SchemaCase{"ColumnsComeFromTheTablesAndViewsTheySelect",
+                   std::string(kStock) +
+                       "create or replace force editionable view Stock_V (code, amount) as\n"
+                       "  select s.sku, s.qty  -- renamed by the list\n"
+                       "    from stock s where qty > 0\n"
+                       "  with read only;\n"
+                       "CREATE NO FORCE NONEDITIONABLE VIEW priced AS SELECT DISTINCT sku, "
+                       "\"PRICE\" Net FROM stock;\n"
+                       "CREATE VIEW every_stock AS SELECT * FROM stock\n/\n"
+                       "CREATE VIEW again AS SELECT e.*, price AS also FROM every_stock e;\n"
+                       "CREATE PACKAGE pkg AS\n"
+                       "  CURSOR c IS SELECT amount, code AS c2 FROM stock_v;\n"
+                       "  PROCEDURE p (a stock_v%ROWTYPE, b priced.net%TYPE, c again%ROWTYPE,\n"
+                       "               d c%ROWTYPE, e Stock_V.Code%type);\n"
+                       "END;\n",
+                   "PROCEDURE P\n"
+                   "  A 250 in 0 0 0\n"
+                   "    CODE 1 in 20 0 0\n"
+                   "    AMOUNT 2 in 22 9 0\n"
+                   "  B 2 in 22 8 2\n"
+                   "  C 250 in 0 0 0\n"
+                   "    SKU 1 in 20 0 0\n"
+                   "    QTY 2 in 22 9 0\n"
+                   "    PRICE 2 in 22 8 2\n"
+                   "    ALSO 2 in 22 8 2\n"
+                   "  D 250 in 0 0 0\n"
+                   "    AMOUNT 2 in 22 9 0\n"
+                   "    C2 1 in 20 0 0\n"
+                   "  E 1 in 20 0 0\n"},
+        SchemaCase{
+            "ColumnWhoseTypeCannotBeToldLeavesOutOnlyTheSubprogramsThatUseIt",
+            std::string(kStock) +
+                "CREATE VIEW priced AS\n"
+                "  SELECT sku, price * qty AS total, ROUND(price) rounded, UPPER(sku) FROM stock;\n"
+                "CREATE VIEW joined AS SELECT a.sku, b.qty FROM stock a JOIN stock b ON a.sku = "
+                "b.sku;\n"
+                "CREATE VIEW listed (a, b) AS SELECT sku FROM stock;\n"
+                "CREATE VIEW ghostly AS SELECT x FROM ghosts;\n"
+                "CREATE VIEW looped AS SELECT * FROM looped_too;\n"
+                "CREATE VIEW looped_too AS SELECT * FROM looped;\n"
+                "CREATE VIEW counted AS WITH n AS (SELECT 1 x FROM dual) SELECT x FROM n;\n"
+                "CREATE PACKAGE pkg AS\n"
+                "  PROCEDURE sku_only (a priced.sku%TYPE);\n"
+                "  PROCEDURE total (a priced.total%TYPE);\n"
+                "  PROCEDURE whole (a priced%ROWTYPE);\n"
+                "  PROCEDURE rounded (a priced.rounded%TYPE);\n"
+                "  PROCEDURE unknown (a priced.price%TYPE);\n"
+                "  PROCEDURE joined (a joined.sku%TYPE);\n"
+                "  PROCEDURE listed (a listed.a%TYPE);\n"
+                "  PROCEDURE ghostly (a ghostly.x%TYPE);\n"
+                "  PROCEDURE looped (a looped%ROWTYPE);\n"
+                "  PROCEDURE counted (a counted.x%TYPE);\n"
+                "END;\n",
+            "PROCEDURE SKU_ONLY\n"
+            "  A 1 in 20 0 0\n"
+            "PROCEDURE TOTAL: test.sql:3:15: parameter A of TOTAL: PRICED.TOTAL%TYPE: the type of "
+            "column TOTAL of view PRICED cannot be told: it is an expression, not a plain column "
+            "of a table or view\n"
+            "PROCEDURE WHOLE: test.sql:3:15: parameter A of WHOLE: the type of column TOTAL of "
+            "view PRICED cannot be told: it is an expression, not a plain column of a table or "
+            "view\n"
+            "PROCEDURE ROUNDED: test.sql:3:37: parameter A of ROUNDED: PRICED.ROUNDED%TYPE: the "
+            "type of column ROUNDED of view PRICED cannot be told: it is an expression, not a "
+            "plain column of a table or view\n"
+            "PROCEDURE UNKNOWN: test.sql:15:24: parameter A of UNKNOWN: PRICED.PRICE%TYPE: view "
+            "PRICED has no column PRICE\n"
+            "PROCEDURE JOINED: test.sql:4:30: parameter A of JOINED: JOINED.SKU%TYPE: the type of "
+            "column SKU of view JOINED cannot be told: its query reads more than one table or "
+            "view, or a subquery\n"
+            "PROCEDURE LISTED: test.sql:5:13: parameter A of LISTED: LISTED.A%TYPE: the type of "
+            "column A of view LISTED cannot be told: its list names 2 columns, its query selects "
+            "1\n"
+            "PROCEDURE GHOSTLY: test.sql:6:31: parameter A of GHOSTLY: GHOSTLY.X%TYPE: the type "
+            "of column X of view GHOSTLY cannot be told: it selects from GHOSTS, which no input "
+            "holds as a table or view\n"
+            "PROCEDURE LOOPED: test.sql:7:13: parameter A of LOOPED: view LOOPED selects from "
+            "itself: LOOPED -> LOOPED_TOO -> LOOPED\n"
+            "PROCEDURE COUNTED: test.sql:20:24: parameter A of COUNTED: COUNTED.X%TYPE: view "
+            "COUNTED: its columns cannot be told: its query is no SELECT ... FROM that the reader "
+            "follows\n"}),
+    caseName<SchemaCase>);
+
+TEST(SourceViewTest, ViewsOfViewsAreReadWithoutRecursionAndAreNoPackages) {
+  std::string source = "CREATE TABLE t (c DATE);\nCREATE VIEW v0 AS SELECT c FROM t;\n";
+  constexpr int kViews = 200'000;
+  for (int i = 1; i <= kViews; ++i) {
+    source +=
+        "CREATE VIEW v" + std::to_string(i) + " AS SELECT * FROM v" + std::to_string(i - 1) + ";\n";
+  }
+  source += "CREATE PACKAGE pkg AS PROCEDURE p (a v" + std::to_string(kViews) +
+            "%ROWTYPE, b v7.c%TYPE); END;\n";
+  auto database = SourceDatabase::parse(source, "test.sql");
+
+  EXPECT_EQ(outline(*database, u"PKG"),
+            "PROCEDURE P\n  A 250 in 0 0 0\n    C 12 in 7 0 0\n  B 12 in 7 0 0\n");
+  EXPECT_EQ(database->definedNames().at(1).name, u"V0");
+  std::u16string view = u"v7";
+  try {
+    database->describe(view);
+    ADD_FAILURE() << "described a view";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.detail(), "\"V7\" is a view; the sources describe packages and types");
+  }
+}
 
 }  // namespace
 }  // namespace codewiz::test

@@ -42,6 +42,8 @@ const void* declarationOf(const ResolvedType& type) {
       return type.table;
     case ResolvedType::Kind::kCursorRow:
       return type.cursor;
+    case ResolvedType::Kind::kViewRow:
+      return type.view;
     default:
       return nullptr;
   }
@@ -207,6 +209,9 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::innerList(const ResolvedTyp
     case ResolvedType::Kind::kCursorRow:
       addCursorFields(*list, type, iomode);
       break;
+    case ResolvedType::Kind::kViewRow:
+      addViewColumns(*list, *type.view, iomode);
+      break;
     default:
       break;
   }
@@ -260,30 +265,65 @@ void DescriptionBuilder::addCursorFields(DescriptionNode& list, const ResolvedTy
     }
     return;
   }
-  const Table* table = cursor.columns.empty() ? nullptr : resolver_.findTable(cursor.table);
-  if (table == nullptr) {
+  const SourceColumns* source =
+      cursor.columns.empty() ? nullptr : resolver_.findColumns(cursor.table);
+  if (source == nullptr) {
     throw UnresolvedType(Status::kInvalidArgument, cursor.place,
                          cursor.columns.empty()
                              ? context +
                                    " has no RETURN type, and its fields cannot be told "
                                    "from its query; declare it with RETURN"
-                             : context + " selects from a table that no input holds");
+                             : context + " selects from a table or view that no input holds");
+  }
+  const std::string sourceName =
+      (resolver_.findTable(cursor.table) != nullptr ? "table " : "view ") +
+      utf16ToUtf8(cursor.table.back());
+  if (!source->whyNotAllNamed.empty()) {
+    throw UnresolvedType(
+        Status::kInvalidArgument, cursor.place,
+        context + ": the columns of " + sourceName + " cannot be told: " + source->whyNotAllNamed);
   }
   for (const Cursor::Column& selected : cursor.columns) {
-    for (const Field& column : table->columns) {
-      if (selected.column == u"*" || column.name == selected.column) {
-        addEntry(list, selected.column == u"*" ? column.name : selected.field, column.type, nullptr,
-                 iomode, "column " + utf16ToUtf8(column.name) + " of " + context);
+    const bool all = selected.column == u"*";
+    const SourceColumn* only = all ? nullptr : source->find(selected.column);
+    if (!all && only == nullptr) {
+      throw UnresolvedType(
+          Status::kInvalidArgument, selected.place,
+          context + ": " + sourceName + " has no column " + utf16ToUtf8(selected.column));
+    }
+    for (const SourceColumn& column : source->columns) {
+      if (all || &column == only) {
+        addSourceColumn(list, all ? column.name : selected.field, column, sourceName, iomode,
+                        "column " + utf16ToUtf8(column.name) + " of " + context);
       }
     }
-    if (selected.column != u"*" &&
-        std::none_of(table->columns.begin(), table->columns.end(),
-                     [&](const Field& column) { return column.name == selected.column; })) {
-      throw UnresolvedType(Status::kInvalidArgument, selected.place,
-                           context + ": table " + utf16ToUtf8(table->name) + " has no column " +
-                               utf16ToUtf8(selected.column));
-    }
   }
+}
+
+void DescriptionBuilder::addViewColumns(DescriptionNode& list, const View& view,
+                                        const std::u16string& iomode) {
+  const std::string viewName = "view " + utf16ToUtf8(view.name);
+  const SourceColumns& columns = resolver_.columnsOf(view);
+  if (!columns.whyNotAllNamed.empty()) {
+    throw UnresolvedType(
+        Status::kInvalidArgument, view.place,
+        "the columns of " + viewName + " cannot be told: " + columns.whyNotAllNamed);
+  }
+  for (const SourceColumn& column : columns.columns) {
+    addSourceColumn(list, column.name, column, viewName, iomode,
+                    "column " + utf16ToUtf8(column.name) + " of " + viewName);
+  }
+}
+
+void DescriptionBuilder::addSourceColumn(DescriptionNode& list, const std::u16string& name,
+                                         const SourceColumn& column, const std::string& source,
+                                         const std::u16string& iomode, const std::string& context) {
+  if (column.type == nullptr) {
+    throw UnresolvedType(Status::kInvalidArgument, column.place,
+                         "the type of column " + utf16ToUtf8(column.name) + " of " + source +
+                             " cannot be told: " + column.unknownWhy);
+  }
+  addEntry(list, name, *column.type, nullptr, iomode, context);
 }
 
 const ResolvedType& DescriptionBuilder::resolve(const TypeExpr& type, const Package* scope) {

@@ -54,6 +54,10 @@ class DescriptionBuilder {
                            const std::u16string& iomode);
   void addCursorFields(DescriptionNode& list, const ResolvedType& type,
                        const std::u16string& iomode);
+  void addViewColumns(DescriptionNode& list, const View& view, const std::u16string& iomode);
+  void addSourceColumn(DescriptionNode& list, const std::u16string& name,
+                       const SourceColumn& column, const std::string& source,
+                       const std::u16string& iomode, const std::string& context);
   std::shared_ptr<DescriptionNode> namedType(const SchemaType& type);
   const ResolvedType& resolve(const TypeExpr& type, const Package* scope);
 

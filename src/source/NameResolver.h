@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/Status.h"
 #include "source/SourceTree.h"
@@ -21,6 +23,7 @@ struct ResolvedType {
     kObjectRef,          // REF of a schema object type
     kTableRow,           // table%ROWTYPE
     kCursorRow,          // cursor%ROWTYPE
+    kViewRow,            // view%ROWTYPE
   };
 
   Kind kind = Kind::kScalar;
@@ -33,6 +36,25 @@ struct ResolvedType {
   const SchemaType* schemaType = nullptr;
   const Table* table = nullptr;
   const Cursor* cursor = nullptr;
+  const View* view = nullptr;
+};
+
+// A column of a table or view as a query selects it: the written type it
+// has, or, for a column of a view, why that cannot be told.
+struct SourceColumn {
+  std::u16string name;
+  const TypeExpr* type = nullptr;
+  std::string unknownWhy;
+  SourcePlace place;
+};
+
+// The columns of a table or view. Of a view whose query cannot be followed,
+// only the names of its own column list are known, if it has one.
+struct SourceColumns {
+  std::vector<SourceColumn> columns;
+  std::string whyNotAllNamed;  // empty when every column is known by name
+
+  const SourceColumn* find(const std::u16string& name) const;
 };
 
 // A written type, or a field of one, that the description cannot be built
@@ -68,11 +90,23 @@ class NameResolver {
   const SchemaType* findSchemaType(const std::vector<std::u16string>& name) const;
   // The table of that name, [schema.]table, for the query of a cursor.
   const Table* findTable(const std::vector<std::u16string>& name) const;
+  const View* findView(const std::vector<std::u16string>& name) const;
+  // The columns of the table or view of that name, or none when no input
+  // holds either. Throws UnresolvedType for views that select from each other.
+  const SourceColumns* findColumns(const std::vector<std::u16string>& name) const;
+  const SourceColumns& columnsOf(const View& view) const;
 
  private:
   const Package* findPackage(const std::u16string& name) const;
+  const SourceColumns& columnsOf(const Table& table) const;
+  SourceColumns readColumns(const View& view) const;
+  const TypeExpr* viewColumnType(const TypeExpr& written, const View& view) const;
 
   const SourceTree& tree_;
+  // Each table's and view's columns, made once for all the lookups of one
+  // description; the views being read, outermost first.
+  mutable std::unordered_map<const void*, SourceColumns> columns_;
+  mutable std::vector<const View*> readingViews_;
 };
 
 }  // namespace codewiz

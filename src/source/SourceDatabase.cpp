@@ -98,10 +98,12 @@ std::shared_ptr<MetadataObject> SourceDatabase::describe(std::u16string& name) {
       name = candidate;
       return DescriptionBuilder(tree_).describeType(type->second);
     }
-    if (tree_.tables.contains(candidate)) {
-      throw Failure(
-          Status::kInvalidArgument,
-          "\"" + utf16ToUtf8(candidate) + "\" is a table; the sources describe packages and types");
+    for (const auto* kind : {tree_.tables.contains(candidate) ? "table" : nullptr,
+                             tree_.views.contains(candidate) ? "view" : nullptr}) {
+      if (kind != nullptr) {
+        throw Failure(Status::kInvalidArgument, "\"" + utf16ToUtf8(candidate) + "\" is a " + kind +
+                                                    "; the sources describe packages and types");
+      }
     }
   }
   throw Failure(Status::kInvalidArgument,
@@ -118,6 +120,9 @@ std::vector<DefinedName> SourceDatabase::definedNames() const {
   }
   for (const auto& [name, table] : tree_.tables) {
     defined.emplace_back(table.place, &name);
+  }
+  for (const auto& [name, view] : tree_.views) {
+    defined.emplace_back(view.place, &name);
   }
   std::sort(defined.begin(), defined.end(), [](const auto& a, const auto& b) {
     return std::tie(a.first.file, a.first.line, a.first.column) <

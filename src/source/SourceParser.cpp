@@ -31,8 +31,8 @@ constexpr std::array<std::string_view, 7> kTableConstraintWords = {
     "CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "SUPPLEMENTAL", "PERIOD"};
 
 // What may follow the table of a simple query.
-constexpr std::array<std::string_view, 8> kAfterQueryTable = {"WHERE", "ORDER", "GROUP",   "HAVING",
-                                                              "FOR",   "FETCH", "CONNECT", "START"};
+constexpr std::array<std::string_view, 9> kAfterQueryTable = {
+    "WHERE", "ORDER", "GROUP", "HAVING", "FOR", "FETCH", "CONNECT", "START", "WITH"};
 
 template <std::size_t N>
 bool isOneOf(const SourceToken& token, const std::array<std::string_view, N>& words) {
@@ -103,6 +103,9 @@ void SourceParser::parseCreate() {
     } else if (word.is("PRIVATE")) {
       privateTable = true;
       tokens_.next();
+    } else if (word.is("NO")) {
+      tokens_.next();
+      expectWord("FORCE", "after CREATE ... NO");
     } else {
       break;
     }
@@ -120,6 +123,8 @@ void SourceParser::parseCreate() {
     }
   } else if (object.is("TABLE") && !privateTable) {
     parseTable();
+  } else if (object.is("VIEW")) {
+    parseView();
   } else if (object.is("PROCEDURE") || object.is("FUNCTION")) {
     skipBlock(true, {});
   } else if (object.is("TRIGGER")) {
@@ -365,48 +370,30 @@ void SourceParser::parseCursor(Package& package) {
     cursor.returnType = parseType();
   }
   if (takeWord("IS")) {
-    parseQuery(cursor);
+    Query query;
+    parseQuery(query);
+    if (query.isPlain()) {
+      cursor.table = std::move(query.from);
+      cursor.columns = std::move(query.columns);
+    }
   }
   skipPast(";");
   declareInPackage(package, cursor.name, cursor.place);
   package.cursors.emplace(cursor.name, std::move(cursor));
 }
 
-// Notes the columns of a query that selects plain columns of one table;
-// leaves them empty for any other query.
-void SourceParser::parseQuery(Cursor& cursor) {
+// Reads a query's select list up to its FROM and, when it reads one table
+// or view alone, that one; stops at the first token it does not follow, which
+// it leaves.
+void SourceParser::parseQuery(Query& query) {
   if (!takeWord("SELECT")) {
     return;
   }
-  std::vector<Cursor::Column> columns;
+  takeWord("DISTINCT") || takeWord("UNIQUE") || takeWord("ALL");
   while (true) {
-    Cursor::Column column;
-    column.place = placeOf(tokens_.peek());
-    if (takeSymbol("*")) {
-      column.column = u"*";
-    } else {
-      if (!isName(tokens_.peek())) {
-        return;
-      }
-      column.column = nameOf(tokens_.next());
-      if (takeSymbol(".")) {
-        if (takeSymbol("*")) {
-          column.column = u"*";
-        } else if (isName(tokens_.peek())) {
-          column.column = nameOf(tokens_.next());
-        } else {
-          return;
-        }
-      }
-      column.field = column.column;
-      if (takeWord("AS") || (isName(tokens_.peek()) && !tokens_.peek().is("FROM"))) {
-        if (!isName(tokens_.peek())) {
-          return;
-        }
-        column.field = nameOf(tokens_.next());
-      }
+    if (!parseSelectItem(query)) {
+      return;
     }
-    columns.push_back(std::move(column));
     if (takeWord("FROM")) {
       break;
     }
@@ -414,24 +401,93 @@ void SourceParser::parseQuery(Cursor& cursor) {
       return;
     }
   }
+  query.listRead = true;
   if (!isName(tokens_.peek())) {
     return;
   }
-  std::vector<std::u16string> table{nameOf(tokens_.next())};
+  std::vector<std::u16string> from{nameOf(tokens_.next())};
   while (takeSymbol(".")) {
     if (!isName(tokens_.peek())) {
       return;
     }
-    table.push_back(nameOf(tokens_.next()));
+    from.push_back(nameOf(tokens_.next()));
   }
   if (isName(tokens_.peek()) && !isOneOf(tokens_.peek(), kAfterQueryTable)) {
     tokens_.next();  // the table's alias
   }
-  if (!tokens_.peek().isSymbol(";") && !isOneOf(tokens_.peek(), kAfterQueryTable)) {
-    return;  // a join, a second table, a set operation
+  const SourceToken& after = tokens_.peek();
+  if (after.isSymbol(";") || endsUnit(after) || isOneOf(after, kAfterQueryTable)) {
+    query.from = std::move(from);
+  }  // else a join, a second table, a set operation
+}
+
+// One item of a select list, up to the ',' or FROM after it: `*`, `q.*`, a
+// plain column `[q.]column [[AS] alias]`, or an expression by its alias.
+// False at the end of the statement.
+bool SourceParser::parseSelectItem(Query& query) {
+  constexpr std::size_t kPlainLength = 5;  // q . column AS alias
+  std::vector<SourceToken> first;          // the first tokens, up to kPlainLength + 1
+  SourceToken last;
+  SourceToken beforeLast;
+  std::size_t count = 0;
+  std::size_t depth = 0;
+  while (true) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token) || token.isSymbol(";")) {
+      return false;
+    }
+    if (depth == 0 && (token.isSymbol(",") || token.is("FROM")) && count > 0) {
+      break;
+    }
+    if (token.isSymbol("(")) {
+      ++depth;
+    } else if (token.isSymbol(")") && depth > 0) {
+      --depth;
+    }
+    beforeLast = last;
+    last = tokens_.next();
+    if (first.size() <= kPlainLength) {
+      first.push_back(last);
+    }
+    ++count;
   }
-  cursor.table = std::move(table);
-  cursor.columns = std::move(columns);
+  Query::Column column;
+  column.place = placeOf(first.front());
+  auto named = [&](std::size_t i) { return i < count && isName(first[i]); };
+  auto symbol = [&](std::size_t i, std::string_view text) {
+    return i < count && first[i].isSymbol(text);
+  };
+  // Where the alias of a plain column would stand, and the column itself.
+  std::size_t aliasAt = 0;
+  if (count == 1 && symbol(0, "*")) {
+    column.column = u"*";
+  } else if (count == 3 && named(0) && symbol(1, ".") && symbol(2, "*")) {
+    column.column = u"*";
+  } else if (named(0) && symbol(1, ".") && named(2)) {
+    column.column = nameOf(first[2]);
+    aliasAt = 3;
+  } else if (named(0)) {
+    column.column = nameOf(first[0]);
+    aliasAt = 1;
+  }
+  if (aliasAt > 0) {
+    const bool withAs = aliasAt < count && first[aliasAt].is("AS");
+    const std::size_t aliasEnd = aliasAt + (withAs ? 1 : 0) + 1;
+    if (count == aliasAt) {
+      column.field = column.column;
+    } else if (count == aliasEnd && named(aliasEnd - 1)) {
+      column.field = nameOf(first[aliasEnd - 1]);
+    } else {
+      column.column.clear();  // not plain after all
+    }
+  }
+  if (column.column.empty() && count > 1 && isName(last) && !last.is("END") && !last.is("NULL") &&
+      (beforeLast.is("AS") || beforeLast.isSymbol(")") || isName(beforeLast) ||
+       beforeLast.kind == Kind::kNumber || beforeLast.kind == Kind::kString)) {
+    column.field = nameOf(last);  // an expression's alias
+  }
+  query.columns.push_back(std::move(column));
+  return true;
 }
 
 // A variable, constant or exception: only a variable's type is kept, when it
@@ -631,6 +687,41 @@ bool SourceParser::skipColumnClauses() {
     tokens_.next();
     primaryKey = primaryKey || (primary && tokens_.peek().is("KEY"));
   }
+}
+
+void SourceParser::parseView() {
+  View view;
+  view.place = placeOf(tokens_.peek());
+  view.name = parseObjectName();
+  if (takeSymbol("(")) {
+    while (true) {
+      if (isOneOf(tokens_.peek(), kTableConstraintWords)) {
+        skipItem();
+      } else {
+        view.columnNames.push_back(parseName("a column name"));
+        skipItem();  // VISIBLE, INVISIBLE, constraints
+      }
+      if (takeEndOfList("in the columns of view", view.name)) {
+        break;
+      }
+    }
+  }
+  // SHARING, DEFAULT COLLATION, BEQUEATH, OF type ...: up to AS.
+  while (!takeWord("AS")) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token) || token.isSymbol(";")) {
+      fail(token, "AS and the query of view " + utf16ToUtf8(view.name));
+    }
+    if (token.isSymbol("(")) {
+      skipParenthesized();
+    } else {
+      tokens_.next();
+    }
+  }
+  parseQuery(view.query);
+  defineStoredObject(view.name, view.place);
+  tree_.views.emplace(view.name, std::move(view));
+  skipStatement();  // the rest of the query, WITH READ ONLY, ...
 }
 
 // ---- types --------------------------------------------------------------------

@@ -11,8 +11,8 @@
 
 namespace codewiz {
 
-// Reads one script into the tree: package specifications, schema types and
-// tables; everything else (bodies, standalone subprograms, triggers, views,
+// Reads one script into the tree: package specifications, schema types,
+// tables and views; everything else (bodies, standalone subprograms, triggers,
 // grants, SQL statements, the script tool's commands) is passed over to the
 // end of its unit. Throws SourceError for a package specification, type or
 // table that it cannot parse, and for a name that the tree already holds.
@@ -31,6 +31,7 @@ class SourceParser {
   void parsePackage();
   void parseSchemaType();
   void parseTable();
+  void parseView();
   std::optional<std::u16string> parseTableConstraint();
   TypeExpr parseReferencedType();
   bool skipColumnClauses();
@@ -44,7 +45,8 @@ class SourceParser {
   void parsePackageType(Package& package);
   void parseSubtype(Package& package);
   void parseCursor(Package& package);
-  void parseQuery(Cursor& cursor);
+  void parseQuery(Query& query);
+  bool parseSelectItem(Query& query);
   void parseVariable(Package& package, const SourceToken& name);
   void parseRecordFields(PackageType& type);
   void parseObjectAttributes(SchemaType& type);

@@ -1,5 +1,7 @@
 #include "source/SourceTree.h"
 
+#include <algorithm>
+
 namespace codewiz {
 
 std::u16string TypeExpr::text() const {
@@ -17,6 +19,12 @@ std::u16string TypeExpr::text() const {
   return written;
 }
 
+bool Query::isPlain() const {
+  return listRead && !from.empty() && !columns.empty() &&
+         std::none_of(columns.begin(), columns.end(),
+                      [](const Column& column) { return column.column.empty(); });
+}
+
 std::string SourceTree::placeText(const SourcePlace& place) const {
   return fileNames[place.file] + ":" + std::to_string(place.line) + ":" +
          std::to_string(place.column);
@@ -31,6 +39,9 @@ std::optional<SourcePlace> SourceTree::definedAt(const std::u16string& name) con
   }
   if (auto table = tables.find(name); table != tables.end()) {
     return table->second.place;
+  }
+  if (auto view = views.find(name); view != views.end()) {
+    return view->second.place;
   }
   return std::nullopt;
 }

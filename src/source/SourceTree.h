@@ -77,19 +77,32 @@ struct Variable {
   SourcePlace place;
 };
 
-// A cursor, for `cursor%ROWTYPE`: its fields come from its RETURN type or,
-// when its query selects plain columns of one table, from those columns.
-struct Cursor {
+// The select list of a query and the one table or view it reads, as far as
+// they can be read: for the fields of a cursor and the columns of a view.
+struct Query {
   struct Column {
-    std::u16string column;  // "*" for all columns of the table
-    std::u16string field;   // the field's name: the alias, else the column
+    std::u16string column;  // "*" for all columns of the table; empty for an expression
+    std::u16string field;   // the alias, else the column; empty for an expression without one
     SourcePlace place;
   };
 
+  std::vector<Column> columns;
+  bool listRead = false;             // whether the select list was read to its FROM
+  std::vector<std::u16string> from;  // empty unless it reads one table or view alone
+
+  // A select list of plain columns from one table or view.
+  bool isPlain() const;
+};
+
+// A cursor, for `cursor%ROWTYPE`: its fields come from its RETURN type or,
+// when its query selects plain columns of one table or view, from those columns.
+struct Cursor {
+  using Column = Query::Column;
+
   std::u16string name;
   std::optional<TypeExpr> returnType;
-  std::vector<std::u16string> table;  // the table of a simple query
-  std::vector<Column> columns;        // empty when the query is not that simple
+  std::vector<std::u16string> table;  // the table or view of a plain query
+  std::vector<Column> columns;        // empty when the query is not that plain
   SourcePlace place;
 };
 
@@ -120,13 +133,22 @@ struct Table {
   SourcePlace place;
 };
 
+// A view, for `view.column%TYPE` and `view%ROWTYPE`.
+struct View {
+  std::u16string name;
+  std::vector<std::u16string> columnNames;  // its own list of names, when it has one
+  Query query;
+  SourcePlace place;
+};
+
 // Everything read from the sources: the stored objects by name (packages,
-// schema types and tables share one namespace, as in the database).
+// schema types, tables and views share one namespace, as in the database).
 struct SourceTree {
   std::vector<std::string> fileNames;
   std::map<std::u16string, Package> packages;
   std::map<std::u16string, SchemaType> types;
   std::map<std::u16string, Table> tables;
+  std::map<std::u16string, View> views;
 
   // "FILE:LINE:COLUMN"
   std::string placeText(const SourcePlace& place) const;
