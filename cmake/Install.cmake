@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, and the Debian package made of it by
 # cpack (preset deb): the codewiz command in bin, its manual page, written at
-# build time from the option table that --help shows, and the README with the
-# examples in share/doc/codewiz.
+# build time from the option table that --help shows, and in share/doc/codewiz
+# the README, the licence (and the Debian package's copyright file, which
+# names it), the documents of docs/ and the examples.
 include(GNUInstallDirs)
 
 add_executable(codewiz_man_page src/codewiz/ManPageMain.cpp)
@@ -22,7 +23,8 @@ add_custom_target(codewiz_man_page_file ALL DEPENDS ${CODEWIZ_MAN_PAGE}.gz)
 set(CODEWIZ_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/codewiz)
 install(TARGETS codewiz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CODEWIZ_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CODEWIZ_INSTALL_DOCDIR})
+install(FILES README.md LICENSE cmake/copyright DESTINATION ${CODEWIZ_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CODEWIZ_INSTALL_DOCDIR}/docs)
 install(DIRECTORY examples/ DESTINATION ${CODEWIZ_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)

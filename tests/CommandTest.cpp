@@ -2129,9 +2129,9 @@ TEST_F(CommandTest, MissingSourceIsAUsageError) {
 
 const std::string kExample = (fs::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json").string();
 
-// The README's example: its command, the text it shows, and the copy of that
-// text that the memcheck run of the command compares with.
-TEST_F(CommandTest, ReadmeExamplePrintsItsTextByteForByte) {
+// The example of docs/command.md: its command, the text it shows, and the
+// copy of that text that the memcheck run of the command compares with.
+TEST_F(CommandTest, DocumentedExamplePrintsItsTextByteForByte) {
   const std::vector<std::string> wrapper{
       "Public Function ORDER_STATUS(P_ORDER_NO As Variant, ByRef KivDatabase as KivDatabase)",
       "  Dim KivAdded As Long, KivError As Variant",
@@ -2172,12 +2172,13 @@ TEST_F(CommandTest, ReadmeExamplePrintsItsTextByteForByte) {
   std::string shown = "prints an empty line and then\n\n```\n";
   for (const std::string& line : wrapper)
     shown += line + "\n";
-  EXPECT_THAT(readFile(fs::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "README.md"),
+  EXPECT_THAT(readFile(fs::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "docs" / "command.md"),
               HasSubstr(shown + "```\n"));
 }
 
-// The smallest describe file of the README, "By hand", and the text it shows.
-TEST_F(CommandTest, ReadmeSmallestDescribeFilePrintsItsTextByteForByte) {
+// The smallest describe file, as docs/describe-files.md shows it, and the
+// text it shows.
+TEST_F(CommandTest, DocumentedSmallestDescribeFilePrintsItsTextByteForByte) {
   const std::vector<std::string> wrapper{
       "Public Sub GREET(P_NAME, ByRef KivDatabase)",
       "  Dim KivAdded, KivError",
@@ -2209,12 +2210,13 @@ TEST_F(CommandTest, ReadmeSmallestDescribeFilePrintsItsTextByteForByte) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.err, IsEmpty());
   EXPECT_EQ(run.out, "\r\n" + crlfLines(wrapper));
-  const std::string readme = readFile(fs::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "README.md");
-  EXPECT_THAT(readme, HasSubstr("```\n" + readFile(hello) + "```\n"));
+  const std::string document =
+      readFile(fs::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "docs" / "describe-files.md");
+  EXPECT_THAT(document, HasSubstr("```\n" + readFile(hello) + "```\n"));
   std::string shown = "line and then\n\n```\n";
   for (const std::string& line : wrapper)
     shown += line + "\n";
-  EXPECT_THAT(readme, HasSubstr(shown + "```\n"));
+  EXPECT_THAT(document, HasSubstr(shown + "```\n"));
 }
 
 TEST_F(CommandTest, ExampleSourcesGiveTheClassModuleOfTheDescribeFile) {
@@ -2228,6 +2230,50 @@ TEST_F(CommandTest, ExampleSourcesGiveTheClassModuleOfTheDescribeFile) {
   EXPECT_EQ(fromSources.exitCode, 0) << fromSources.err;
   EXPECT_EQ(fromSources.err, fromFile.err);
   EXPECT_EQ(fromSources.out, fromFile.out);
+}
+
+// The warnings of reading examples/archive.pks, found at `path`, alone.
+std::string archiveWarnings(const std::string& path) {
+  return "codewiz: warning: ARCHIVE.STORE_DOCUMENT (subprogram 1): could not read its argument "
+         "list (\"Arguments\"): " +
+         path +
+         ":5:60: parameter P_DOC of STORE_DOCUMENT: XMLTYPE is not a type that any input "
+         "defines (Invalid procedure call or argument, 0x800A0005); it is left out\n"
+         "codewiz: warning: ARCHIVE.ARCHIVED_BY (subprogram 2): could not read its argument list "
+         "(\"Arguments\"): " +
+         path +
+         ":6:54: the return value of ARCHIVED_BY: STAFF.CLERKS.CLERK_ID%TYPE: no input holds a "
+         "table column or package variable STAFF.CLERKS.CLERK_ID (Invalid procedure call or "
+         "argument, 0x800A0005); it is left out\n";
+}
+
+// docs/sources.md, "Stubs for what the database supplies": without the
+// stand-ins each subprogram that names what the database supplies is left
+// out with the warnings that the document shows; with them both are written.
+TEST_F(CommandTest, StubsOfWhatTheDatabaseSuppliesGiveTheSubprogramsThatNameIt) {
+  const fs::path examples = CODEWIZ_EXAMPLES_DIR;
+  const std::string package = (examples / "archive.pks").string();
+
+  const Outcome alone = codewiz({"--source", package, "--target", "module", "ARCHIVE"});
+  const Outcome stubbed =
+      codewiz({"--source", package, "--source", (examples / "archive_stubs.sql").string(),
+               "--target", "module", "ARCHIVE"});
+
+  EXPECT_EQ(alone.exitCode, 0) << alone.err;
+  EXPECT_EQ(alone.err, archiveWarnings(package));
+  EXPECT_EQ(alone.out, "");
+  EXPECT_THAT(readFile(examples.parent_path() / "docs" / "sources.md"),
+              HasSubstr("```\n" + archiveWarnings("examples/archive.pks") + "```\n"));
+  EXPECT_EQ(stubbed.exitCode, 0) << stubbed.err;
+  EXPECT_THAT(stubbed.err, IsEmpty());
+  EXPECT_THAT(wrapperHeads(stubbed.out),
+              ::testing::ElementsAre("Public Sub STORE_DOCUMENT(P_ORDER_NO As Variant, P_DOC As "
+                                     "KivObject, ByRef KivDatabase as KivDatabase)",
+                                     "Public Function ARCHIVED_BY(P_ORDER_NO As Variant, ByRef "
+                                     "KivDatabase as KivDatabase)"));
+  EXPECT_THAT(stubbed.out, HasSubstr("KivDatabase.Parameters.Add \"P_DOC\", P_DOC, KIVPARM_INPUT, "
+                                     "108, \"XMLTYPE\"\r\n"));
+  EXPECT_THAT(stubbed.out, HasSubstr("KivDatabase.Parameters(\"result\").serverType = 2\r\n"));
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

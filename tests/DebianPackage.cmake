@@ -61,11 +61,20 @@ set(root ${WORK_DIR}/root)
 run(COMMAND dpkg -x ${deb} ${root})
 set(doc ${root}/usr/share/doc/codewiz)
 foreach(file IN ITEMS ${root}/usr/bin/codewiz ${root}/usr/share/man/man1/codewiz.1.gz
-                      ${doc}/README.md ${doc}/examples/order_desk.json)
+                      ${doc}/README.md ${doc}/LICENSE ${doc}/copyright ${doc}/docs/command.md
+                      ${doc}/examples/order_desk.json)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "the package has no ${file}")
   endif()
 endforeach()
+# Debian's machine-readable copyright file, naming the licence whose text
+# Debian keeps in common-licenses.
+file(READ ${doc}/copyright copyright)
+if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+   OR NOT copyright MATCHES "\nLicense: Apache-2.0\n"
+   OR NOT copyright MATCHES "/usr/share/common-licenses/Apache-2.0")
+  message(FATAL_ERROR "the package's copyright file names no Apache License 2.0:\n${copyright}")
+endif()
 
 # Byte for byte: execute_process would turn the text's CR LF into LF.
 set(arguments --from ${doc}/examples/order_desk.json --target class ORDER_DESK)
