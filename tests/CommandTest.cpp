@@ -2095,6 +2095,38 @@ TEST_F(CommandTest, SubprogramOfAnUndefinedTypeIsLeftOutWithAWarningAndStrictFai
   EXPECT_THAT(strict.err, StartsWith(warning));
 }
 
+// A qualifier that no input names binds nothing, until --schema names it.
+TEST_F(CommandTest, SchemaOptionLetsNamesOfTheSourcesBeQualifiedWithIt) {
+  const fs::path source = work() / "supplied.sql";
+  writeFile(source,
+            "create type Number_Table as table of number;\n/\n"
+            "create package Calc as\n"
+            "  procedure Total (p_values in Supplied.Number_Table);\n"
+            "  procedure Reset;\n"
+            "end;\n/\n");
+
+  const Outcome without = codewiz({"--source", source.string(), "--target", "script", "CALC"});
+  const Outcome with = codewiz({"--source", source.string(), "--schema", "supplied", "--schema",
+                                "\"Other\"", "--target", "script", "CALC"});
+
+  EXPECT_EQ(without.exitCode, 0) << without.err;
+  EXPECT_EQ(without.err,
+            "codewiz: warning: CALC.TOTAL (subprogram 1): could not read its argument list "
+            "(\"Arguments\"): " +
+                source.string() +
+                ":4:32: parameter P_VALUES of TOTAL: SUPPLIED.NUMBER_TABLE: SUPPLIED is no "
+                "package of the inputs and no schema that a CREATE of them names (if it is a "
+                "schema, give --schema SUPPLIED) (Invalid procedure call or argument, "
+                "0x800A0005); it is left out\n");
+  EXPECT_EQ(wrapperHeads(without.out),
+            std::vector<std::string>{"Public Sub RESET(ByRef KivDatabase)"});
+  EXPECT_EQ(with.exitCode, 0) << with.err;
+  EXPECT_THAT(with.err, IsEmpty());
+  EXPECT_EQ(wrapperHeads(with.out),
+            (std::vector<std::string>{"Public Sub TOTAL(P_VALUES, ByRef KivDatabase)",
+                                      "Public Sub RESET(ByRef KivDatabase)"}));
+}
+
 TEST_F(CommandTest, SourcesAreReadTogetherWithDescribeFiles) {
   const std::string archive = (kSourceFixtures / "unresolved.pks").string();
 
@@ -2242,9 +2274,10 @@ std::string archiveWarnings(const std::string& path) {
          "codewiz: warning: ARCHIVE.ARCHIVED_BY (subprogram 2): could not read its argument list "
          "(\"Arguments\"): " +
          path +
-         ":6:54: the return value of ARCHIVED_BY: STAFF.CLERKS.CLERK_ID%TYPE: no input holds a "
-         "table column or package variable STAFF.CLERKS.CLERK_ID (Invalid procedure call or "
-         "argument, 0x800A0005); it is left out\n";
+         ":6:54: the return value of ARCHIVED_BY: STAFF.CLERKS.CLERK_ID%TYPE: STAFF is no "
+         "package of the inputs and no schema that a CREATE of them names (if it is a schema, "
+         "give --schema STAFF) (Invalid procedure call or argument, 0x800A0005); it is left "
+         "out\n";
 }
 
 // docs/sources.md, "Stubs for what the database supplies": without the
@@ -2561,7 +2594,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "codewiz: unknown option -t (did you mean --target?)\n"},
         MessageCase{
             "short_option_of_several", pkgRun({"--target", "class", "-s", "PKG"}), 2,
-            "codewiz: unknown option -s (did you mean --source, --subprogram or --strict?)\n"},
+            "codewiz: unknown option -s (did you mean --source, --schema, --subprogram or --strict?)\n"},
         MessageCase{"beginning_of_options", pkgRun({"--target", "class", "--out", "x.cls", "PKG"}),
                     2, "codewiz: unknown option --out (did you mean --output or --output-dir?)\n"},
         MessageCase{"nothing_near", pkgRun({"--target", "class", "--colour", "PKG"}), 2,

@@ -43,7 +43,7 @@ struct TypeCase {
 constexpr std::string_view kSchema = R"(
 CREATE TYPE point_t AS OBJECT (x NUMBER, y NUMBER);
 /
-CREATE TABLE shops (shop_no NUMBER(6), label VARCHAR2(40 CHAR));
+CREATE TABLE app.shops (shop_no NUMBER(6), label VARCHAR2(40 CHAR));
 )";
 
 class SourceTypeTest : public ::testing::TestWithParam<TypeCase> {};
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
             "  D 102 out 0 0 0\n"},
         CompositeCase{
             "RowTypesOfATableAndOfCursors",
-            "CREATE GLOBAL TEMPORARY TABLE stock (\n"
+            "CREATE GLOBAL TEMPORARY TABLE app.stock (\n"
             "  sku VARCHAR2(20) PRIMARY KEY, qty NUMBER(9) DEFAULT 0 NOT NULL,\n"
             "  total AS (qty * 2), CONSTRAINT stock_ck CHECK (qty >= 0)\n"
             ") ON COMMIT PRESERVE ROWS;\n"
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
             "    AMOUNT 2 in 22 9 0\n"
             "    SKU 1 in 20 0 0\n"},
         CompositeCase{"SubtypesTypeOfVariablesAndTypesOfOtherPackages",
-                      "CREATE PACKAGE base AS\n"
+                      "CREATE PACKAGE app.base AS\n"
                       "  SUBTYPE money_t IS NUMBER(12,2) NOT NULL RANGE 0 .. 1e9;\n"
                       "  TYPE ids_t IS TABLE OF PLS_INTEGER INDEX BY PLS_INTEGER;\n"
                       "  g_rate money_t := 1;\n"

@@ -1,5 +1,7 @@
 // The source reader over the schema objects that packages lean on beyond
-// types and tables: views, and columns typed by the key they refer to.
+// types and tables: views, columns typed by the key they refer to, and the
+// schemas and packages that qualify names.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,6 +174,93 @@ INSTANTIATE_TEST_SUITE_P(
             "COUNTED: its columns cannot be told: its query is no SELECT ... FROM that the reader "
             "follows\n"}),
     caseName<SchemaCase>);
+
+// ---- qualified names --------------------------------------------------------------
+
+// A schema named by a CREATE (APP), one that no input names (SUPPLIED), and
+// a package that qualifies its own types (UTIL).
+constexpr std::string_view kQualifiers =
+    "CREATE OR REPLACE TYPE App.point_t AS OBJECT (x NUMBER(5)) NOT FINAL;\n/\n"
+    "CREATE TYPE number_table AS TABLE OF NUMBER;\n/\n"
+    "CREATE TABLE stock (sku VARCHAR2(20));\n"
+    "CREATE PACKAGE util AS TYPE number_table IS TABLE OF DATE INDEX BY PLS_INTEGER; END;\n/\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    QualifiedNames, SourceSchemaTest,
+    ::testing::Values(
+        SchemaCase{
+            "QualifierIsAPackageOrASchemaThatACreateNames",
+            std::string(kQualifiers) +
+                "CREATE PACKAGE pkg AS\n"
+                "  CURSOR c IS SELECT sku FROM app.stock;\n"
+                "  PROCEDURE p (a app.number_table, b util.number_table, c APP.UTIL.number_table,\n"
+                "               d REF app.point_t, e app.stock.sku%TYPE, f app.pkg.c%ROWTYPE);\n"
+                "END;\n",
+            "PROCEDURE P\n"
+            "  A 108 NUMBER_TABLE(122 248) in 0 0 0\n"
+            "    ELEMENT 2 in 22 0 0\n"
+            "  B 251 in 0 0 0\n"
+            "     12 in 7 0 0\n"
+            "  C 251 in 0 0 0\n"
+            "     12 in 7 0 0\n"
+            "  D 110 POINT_T in 0 0 0\n"
+            "  E 1 in 20 0 0\n"
+            "  F 250 in 0 0 0\n"
+            "    SKU 1 in 20 0 0\n"},
+        SchemaCase{
+            "QualifierThatNoInputHoldsBindsNothing",
+            std::string(kQualifiers) +
+                "CREATE TYPE circle_t UNDER elsewhere.point_t (r NUMBER);\n/\n"
+                "CREATE VIEW v AS SELECT sku FROM elsewhere.stock;\n"
+                "CREATE PACKAGE pkg AS\n"
+                "  CURSOR c IS SELECT sku FROM elsewhere.stock;\n"
+                "  PROCEDURE tab (a supplied.number_table);\n"
+                "  PROCEDURE ref (a REF supplied.point_t);\n"
+                "  PROCEDURE col (a supplied.stock.sku%TYPE);\n"
+                "  PROCEDURE pkg_type (a supplied.util.number_table);\n"
+                "  PROCEDURE row (a supplied.stock%ROWTYPE);\n"
+                "  PROCEDURE under (a circle_t);\n"
+                "  PROCEDURE cur (a c%ROWTYPE);\n"
+                "  PROCEDURE vw (a v.sku%TYPE);\n"
+                "END;\n",
+            "PROCEDURE TAB: test.sql:13:20: parameter A of TAB: SUPPLIED.NUMBER_TABLE: SUPPLIED is "
+            "no package of the inputs and no schema that a CREATE of them names (if it is a "
+            "schema, give --schema SUPPLIED)\n"
+            "PROCEDURE REF: test.sql:14:20: parameter A of REF: REF SUPPLIED.POINT_T: SUPPLIED is "
+            "no package of the inputs and no schema that a CREATE of them names (if it is a "
+            "schema, give --schema SUPPLIED)\n"
+            "PROCEDURE COL: test.sql:15:20: parameter A of COL: SUPPLIED.STOCK.SKU%TYPE: SUPPLIED "
+            "is no package of the inputs and no schema that a CREATE of them names (if it is a "
+            "schema, give --schema SUPPLIED)\n"
+            "PROCEDURE PKG_TYPE: test.sql:16:25: parameter A of PKG_TYPE: "
+            "SUPPLIED.UTIL.NUMBER_TABLE: SUPPLIED is no package of the inputs and no schema that "
+            "a CREATE of them names (if it is a schema, give --schema SUPPLIED)\n"
+            "PROCEDURE ROW: test.sql:17:20: parameter A of ROW: SUPPLIED.STOCK%ROWTYPE: SUPPLIED "
+            "is no package of the inputs and no schema that a CREATE of them names (if it is a "
+            "schema, give --schema SUPPLIED)\n"
+            "PROCEDURE UNDER: test.sql:8:28: parameter A of UNDER: the supertype "
+            "ELSEWHERE.POINT_T of CIRCLE_T: ELSEWHERE is no package of the inputs and no schema "
+            "that a CREATE of them names (if it is a schema, give --schema ELSEWHERE)\n"
+            "PROCEDURE CUR: test.sql:12:10: parameter A of CUR: cursor C selects from "
+            "ELSEWHERE.STOCK, and ELSEWHERE is no package of the inputs and no schema that a "
+            "CREATE of them names (if it is a schema, give --schema ELSEWHERE)\n"
+            "PROCEDURE VW: test.sql:10:25: parameter A of VW: V.SKU%TYPE: the type of column SKU "
+            "of view V cannot be told: it selects from ELSEWHERE.STOCK, and ELSEWHERE is no "
+            "package of the inputs and no schema that a CREATE of them names (if it is a schema, "
+            "give --schema ELSEWHERE)\n"}),
+    caseName<SchemaCase>);
+
+TEST(SourceQualifierTest, SchemaGivenWithTheSourcesQualifiesTheirNames) {
+  constexpr std::string_view kPackage =
+      "CREATE TYPE number_table AS TABLE OF NUMBER;\n/\n"
+      "CREATE PACKAGE pkg AS PROCEDURE p (a Supplied.Number_Table); END;\n";
+
+  auto database = SourceDatabase::parse({{"test.sql", kPackage}}, {u"SUPPLIED"});
+
+  EXPECT_EQ(outline(*database, u"PKG"),
+            "PROCEDURE P\n  A 108 NUMBER_TABLE(122 248) in 0 0 0\n    ELEMENT 2 in 22 0 0\n");
+  EXPECT_THAT(outlineOf(kPackage), ::testing::HasSubstr("SUPPLIED is no package of the inputs"));
+}
 
 TEST(SourceViewTest, ViewsOfViewsAreReadWithoutRecursionAndAreNoPackages) {
   std::string source = "CREATE TABLE t (c DATE);\nCREATE VIEW v0 AS SELECT c FROM t;\n";

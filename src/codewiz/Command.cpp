@@ -54,7 +54,8 @@ Inputs loadInputs(const CommandOptions& options) {
   std::shared_ptr<SourceDatabase> sources;
   std::vector<DefinedName> definedInSources;
   if (!options.sourceFiles.empty()) {
-    sources = SourceDatabase::load(options.sourceFiles);
+    sources =
+        SourceDatabase::load(options.sourceFiles, SourceDatabase::kMaxFileBytes, options.schemas);
     const SourceTree& tree = sources->tree();
     std::vector<InputFile> files(tree.fileNames.size());
     for (std::size_t i = 0; i < files.size(); ++i)

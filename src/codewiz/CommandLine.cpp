@@ -19,10 +19,12 @@ namespace codewiz {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
+    "Usage: codewiz {--from FILE | --source FILE}... [--schema NAME]...\n"
+    "               --target class|module|script|describe\n"
     "               [--subprogram NAME [--overload N] | --header-only] [--output FILE]\n"
     "               [--strict] [--verbose] [--max-input-size SIZE] [--jobs N] PACKAGE\n"
-    "       codewiz {--from FILE | --source FILE}... --target class|module|script|describe\n"
+    "       codewiz {--from FILE | --source FILE}... [--schema NAME]...\n"
+    "               --target class|module|script|describe\n"
     "               [--subprogram NAME [--overload N] | --header-only] --output-dir DIR\n"
     "               [--jobs N] [--strict] [--verbose] [--max-input-size SIZE]\n"
     "               --all | PACKAGE...\n";
@@ -44,6 +46,7 @@ constexpr std::string_view kExitStatus =
 struct RawArguments {
   std::vector<std::string> describeFiles;
   std::vector<std::string> sourceFiles;
+  std::vector<std::string> schemas;
   std::string target;
   std::string subprogram;
   std::string overload;
@@ -76,6 +79,11 @@ const OptionRow kOptions[] = {
       "A Pelgra source script (package specifications, types, tables); repeat it to read "
       "several, also together with --from"},
      &RawArguments::sourceFiles},
+    {{"--schema", "NAME",
+      "A schema that names in the sources may be qualified with (SCHEMA.TYPE), besides those "
+      "that their CREATE statements name; repeat it for more. A qualifier that is neither a "
+      "package nor such a schema leaves the subprogram that uses it out"},
+     &RawArguments::schemas},
     {{"--target", "KIND",
       "class: a complete class module; module: procedures for a standard module, taking the "
       "database object; script: VBScript procedures; describe: the package's describe file, "
@@ -349,6 +357,14 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
     options.describeFiles.push_back(pathFromUtf8(file));
   for (const std::string& file : raw.sourceFiles)
     options.sourceFiles.push_back(pathFromUtf8(file));
+  for (const std::string& schema : raw.schemas) {
+    std::optional<std::u16string> name = utf8ToUtf16(schema);
+    if (!name || name->empty())
+      return usageError("--schema needs a schema's name in UTF-8");
+    // Upper-cased as the database reads a name that is not quoted.
+    const bool quoted = name->size() >= 2 && name->front() == u'"' && name->back() == u'"';
+    options.schemas.push_back(quoted ? name->substr(1, name->size() - 2) : upperCase(*name));
+  }
   options.allPackages = raw.allPackages;
   options.strict = raw.strict;
   options.verbose = raw.verbose;

@@ -24,6 +24,7 @@ inline constexpr int kExitUsage = 2;    // bad command line, unreadable describe
 struct CommandOptions {
   std::vector<std::filesystem::path> describeFiles;
   std::vector<std::filesystem::path> sourceFiles;  // Pelgra sources
+  std::vector<std::u16string> schemas;  // that names in the sources may be qualified with
   Operation operation = Operation::kGenVBClass;
   std::vector<std::u16string> packages;  // as given; empty with --all
   bool allPackages = false;              // --all: every package that the inputs describe

@@ -227,10 +227,12 @@ void DescriptionBuilder::addObjectAttributes(DescriptionNode& list, const Schema
     const TypeExpr& supertype = *hierarchy.back()->supertype;
     const SchemaType* parent = resolver_.findSchemaType(supertype.name);
     if (parent == nullptr || parent->kind != SchemaType::Kind::kObject) {
-      throw UnresolvedType(Status::kInvalidArgument, supertype.place,
-                           "the supertype " + utf16ToUtf8(supertype.text()) + " of " +
-                               utf16ToUtf8(hierarchy.back()->name) +
-                               " is not an object type that any input defines");
+      const std::optional<std::string> fault = resolver_.qualifierFault(supertype.name, 1);
+      throw UnresolvedType(
+          Status::kInvalidArgument, supertype.place,
+          "the supertype " + utf16ToUtf8(supertype.text()) + " of " +
+              utf16ToUtf8(hierarchy.back()->name) +
+              (fault ? ": " + *fault : " is not an object type that any input defines"));
     }
     if (!seen.insert(parent).second) {
       throw UnresolvedType(Status::kOutOfStackSpace, supertype.place,
@@ -264,6 +266,12 @@ void DescriptionBuilder::addCursorFields(DescriptionNode& list, const ResolvedTy
       list.add(field->name(), field->value());
     }
     return;
+  }
+  if (std::optional<std::string> fault = resolver_.qualifierFault(cursor.table, 1)) {
+    throw UnresolvedType(Status::kInvalidArgument, cursor.place,
+                         context + " selects from " +
+                             utf16ToUtf8(cursor.table.front() + u"." + cursor.table.back()) +
+                             ", and " + *fault);
   }
   const SourceColumns* source =
       cursor.columns.empty() ? nullptr : resolver_.findColumns(cursor.table);

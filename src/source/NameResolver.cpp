@@ -143,7 +143,7 @@ const Package* NameResolver::findPackage(const std::u16string& name) const {
 }
 
 const SchemaType* NameResolver::findSchemaType(const std::vector<std::u16string>& name) const {
-  if (name.empty() || name.size() > 2) {
+  if (name.empty() || name.size() > 2 || (name.size() == 2 && !isQualifier(name[0]))) {
     return nullptr;
   }
   auto found = tree_.types.find(name.back());
@@ -151,11 +151,25 @@ const SchemaType* NameResolver::findSchemaType(const std::vector<std::u16string>
 }
 
 const Table* NameResolver::findTable(const std::vector<std::u16string>& name) const {
-  if (name.empty() || name.size() > 2) {
+  if (name.empty() || name.size() > 2 || (name.size() == 2 && !isQualifier(name[0]))) {
     return nullptr;
   }
   auto found = tree_.tables.find(name.back());
   return found == tree_.tables.end() ? nullptr : &found->second;
+}
+
+bool NameResolver::isQualifier(const std::u16string& name) const {
+  return tree_.packages.contains(name) || tree_.schemas.contains(name);
+}
+
+std::optional<std::string> NameResolver::qualifierFault(const std::vector<std::u16string>& name,
+                                                        std::size_t ownParts) const {
+  if (name.size() <= ownParts || isQualifier(name.front())) {
+    return std::nullopt;
+  }
+  const std::string qualifier = utf16ToUtf8(name.front());
+  return qualifier + " is no package of the inputs and no schema that a CREATE of them names (" +
+         "if it is a schema, give --schema " + qualifier + ")";
 }
 
 const SourceColumn* SourceColumns::find(const std::u16string& name) const {
@@ -165,7 +179,7 @@ const SourceColumn* SourceColumns::find(const std::u16string& name) const {
 }
 
 const View* NameResolver::findView(const std::vector<std::u16string>& name) const {
-  if (name.empty() || name.size() > 2) {
+  if (name.empty() || name.size() > 2 || (name.size() == 2 && !isQualifier(name[0]))) {
     return nullptr;
   }
   auto found = tree_.views.find(name.back());
@@ -239,6 +253,8 @@ SourceColumns NameResolver::readColumns(const View& view) const {
     why = "its query is no SELECT ... FROM that the reader follows";
   } else if (query.from.empty()) {
     why = "its query reads more than one table or view, or a subquery";
+  } else if (std::optional<std::string> fault = qualifierFault(query.from, 1)) {
+    why = "it selects from " + dotted(query.from) + ", and " + *fault;
   } else if (source = findColumns(query.from); source == nullptr) {
     why = "it selects from " + dotted(query.from) + ", which no input holds as a table or view";
   }
@@ -327,6 +343,11 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
       resolved.kind = kind;
       return resolved;
     };
+
+    const std::size_t ownParts = current->attribute == TypeExpr::Attribute::kType ? 2 : 1;
+    if (std::optional<std::string> fault = qualifierFault(name, ownParts)) {
+      unresolved(*current, utf16ToUtf8(current->text()) + ": " + *fault);
+    }
 
     if (current->isRef) {
       const SchemaType* target = findSchemaType(name);

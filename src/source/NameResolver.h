@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,7 +78,9 @@ class UnresolvedType : public std::exception {
 
 // Resolves names as the database does: inside the package first, then the
 // schema objects of the sources, then the built-in types; `pkg.t` reaches the
-// types of another package, and a schema prefix matches names without one.
+// types of another package, and a schema prefix matches names without one;
+// a qualifier that is neither a package nor a schema of the inputs binds
+// nothing.
 class NameResolver {
  public:
   explicit NameResolver(const SourceTree& tree) : tree_(tree) {}
@@ -95,8 +98,13 @@ class NameResolver {
   // holds either. Throws UnresolvedType for views that select from each other.
   const SourceColumns* findColumns(const std::vector<std::u16string>& name) const;
   const SourceColumns& columnsOf(const View& view) const;
+  // Why the first part of a name of more than `ownParts` parts qualifies
+  // nothing: it must be a package of the inputs or a schema of them.
+  std::optional<std::string> qualifierFault(const std::vector<std::u16string>& name,
+                                            std::size_t ownParts) const;
 
  private:
+  bool isQualifier(const std::u16string& name) const;
   const Package* findPackage(const std::u16string& name) const;
   const SourceColumns& columnsOf(const Table& table) const;
   SourceColumns readColumns(const View& view) const;

@@ -59,8 +59,10 @@ std::string readFile(const std::filesystem::path& path, const std::string& sourc
 }  // namespace
 
 std::shared_ptr<SourceDatabase> SourceDatabase::load(
-    const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes) {
+    const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes,
+    const std::vector<std::u16string>& schemas) {
   std::shared_ptr<SourceDatabase> database(new SourceDatabase());
+  database->tree_.schemas.insert(schemas.begin(), schemas.end());
   for (const std::filesystem::path& file : files) {
     std::string sourceName = file.string();
     const std::string text = readFile(file, sourceName, maxFileBytes);
@@ -70,8 +72,10 @@ std::shared_ptr<SourceDatabase> SourceDatabase::load(
 }
 
 std::shared_ptr<SourceDatabase> SourceDatabase::parse(
-    const std::vector<std::pair<std::string, std::string_view>>& sources) {
+    const std::vector<std::pair<std::string, std::string_view>>& sources,
+    const std::vector<std::u16string>& schemas) {
   std::shared_ptr<SourceDatabase> database(new SourceDatabase());
+  database->tree_.schemas.insert(schemas.begin(), schemas.end());
   for (const auto& [name, text] : sources) {
     database->add(name, text);
   }

@@ -26,12 +26,15 @@ class SourceDatabase : public Database {
 
   // Reads and parses the files; throws SourceError on the first fault,
   // naming the place, also for a name that two of them define.
+  // `schemas` may qualify names besides those that a CREATE of the files names.
   static std::shared_ptr<SourceDatabase> load(const std::vector<std::filesystem::path>& files,
-                                              std::uintmax_t maxFileBytes = kMaxFileBytes);
+                                              std::uintmax_t maxFileBytes = kMaxFileBytes,
+                                              const std::vector<std::u16string>& schemas = {});
 
   // The same from texts in memory: pairs of a name for messages and a text.
   static std::shared_ptr<SourceDatabase> parse(
-      const std::vector<std::pair<std::string, std::string_view>>& sources);
+      const std::vector<std::pair<std::string, std::string_view>>& sources,
+      const std::vector<std::u16string>& schemas = {});
   static std::shared_ptr<SourceDatabase> parse(std::string_view text,
                                                std::string sourceName = "<text>");
 

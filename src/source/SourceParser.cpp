@@ -862,11 +862,12 @@ std::u16string SourceParser::parseName(std::string_view what) {
   return nameOf(tokens_.next());
 }
 
-// [schema.]name: the name without its schema.
+// [schema.]name: the name without its schema, which is noted as one.
 std::u16string SourceParser::parseObjectName() {
   skipSubstitutedSchema();
   std::u16string name = parseName("a name");
   while (takeSymbol(".")) {
+    tree_.schemas.insert(std::move(name));
     name = parseName("a name after '.'");
   }
   return name;

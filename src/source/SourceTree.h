@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ struct SourceTree {
   std::map<std::u16string, SchemaType> types;
   std::map<std::u16string, Table> tables;
   std::map<std::u16string, View> views;
+  // The schemas that a qualified name may name: those that a CREATE of the
+  // inputs names, and those given with them.
+  std::set<std::u16string> schemas;
 
   // "FILE:LINE:COLUMN"
   std::string placeText(const SourcePlace& place) const;
