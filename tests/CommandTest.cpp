@@ -1349,6 +1349,27 @@ TEST_F(CommandTest, DescribeTargetWarnsOfWhatItLeavesOutAndFailsWithStrict) {
             "\"AUDIT_LOG\" has no list of subprograms\n");
 }
 
+// Forty levels of lists whose two entries each refer to the next list: the
+// file holds a few kilobytes, its expansion more entries than memory does.
+TEST_F(CommandTest, DescriptionsThatReferToOneAnotherTwiceAreCutAtTheirBound) {
+  const std::string doubling = (kFixtures / "doubling.json").string();
+  for (const char* target : {"describe", "module"}) {
+    SCOPED_TRACE(target);
+    const Outcome outcome = codewiz({"--from", doubling, "--target", target, "PKG"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err,
+              "codewiz: warning: PKG.P1 (subprogram 1): argument X: could not be read: its "
+              "description would hold more than 100000 argument entries (Out of memory, "
+              "0x800A0007); it is left out\n"
+              "codewiz: warning: PKG.P2 (subprogram 2): argument X: could not be read: its "
+              "description would hold more than 100000 argument entries (Out of memory, "
+              "0x800A0007); it is left out\n");
+    EXPECT_THAT(outcome.out, HasSubstr("PLAIN"));
+    EXPECT_THAT(outcome.out, Not(HasSubstr("P1")));
+    EXPECT_LT(outcome.out.size(), 4096u);
+  }
+}
+
 // The lines of standard error that are warnings.
 std::vector<std::string> warningsIn(const std::string& err) {
   std::vector<std::string> warnings;

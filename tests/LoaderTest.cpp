@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "common/Parallel.h"
 #include "describe/DescribeFile.h"
 #include "model/ArgumentColl.h"
 #include "model/PelgraPackage.h"
@@ -276,6 +277,97 @@ TEST_F(LoaderTest, DeeperOrCyclicDescriptionsAreLeftOutNotFollowed) {
     ASSERT_EQ(package_.loadIssues().size(), 1u);
     EXPECT_EQ(package_.loadIssues()[0].status, Status::kOutOfStackSpace);
   }
+}
+
+// A record entry named `name` whose fields are the list `fields`.
+std::string recordEntry(const std::string& name, const std::string& fields) {
+  return "{\"name\": \"" + name + "\", \"value\": {\"attributes\": {\"name\": \"" + name +
+         "\", \"DataType\": 250, \"IO mode\": \"in\", \"DataSize\": 0, \"Precision\": 0, "
+         "\"Scale\": 0, \"Next-Level-Arguments\": " +
+         fields + "}}}";
+}
+
+std::string refTo(const std::string& name) {
+  return "{\"ref\": \"" + name + "\"}";
+}
+
+// Subprograms P1, P2, ..., each with one record argument X on the list L1,
+// whose two fields are each the list L2, and so on: each level doubles the
+// entries, which the file holds once. `more` follows them in the list.
+std::string doublingLists(int levels, int subprograms, const std::string& more = "") {
+  std::string list;
+  for (int position = 1; position <= subprograms; ++position) {
+    list += std::string(position > 1 ? ", " : "") + "{\"name\": \"P" + std::to_string(position) +
+            "\", \"value\": {\"type\": 12, \"attributes\": {\"Arguments\": {\"attributes\": [" +
+            recordEntry("X", refTo("L1")) + "]}}}}";
+  }
+  std::string objects =
+      "\"PKG\": {\"type\": 16, \"attributes\": {\"Subprograms\": {\"attributes\": [" + list + more +
+      "]}}}";
+  for (int level = 1; level <= levels; ++level) {
+    const std::string next = level < levels ? refTo("L" + std::to_string(level + 1)) : "{}";
+    objects += ", \"L" + std::to_string(level) + "\": {\"attributes\": [" + recordEntry("A", next) +
+               ", " + recordEntry("B", next) + "]}";
+  }
+  return "{\"objects\": {" + objects + "}}";
+}
+
+std::vector<std::u16string> methodNames(const PelgraPackage& package) {
+  std::vector<std::u16string> names;
+  for (std::int32_t position = 1; position <= package.methods()->Count(); ++position)
+    names.push_back(package.methods()->Item(position)->name());
+  return names;
+}
+
+TEST_F(LoaderTest, ASubprogramThatExpandsPastItsBoundIsLeftOutAlone) {
+  // 2^17 entries below X; the argument Y of Q is read as usual.
+  const std::string q =
+      ", {\"name\": \"Q\", \"value\": {\"type\": 12, \"attributes\": "
+      "{\"Arguments\": {\"attributes\": [" +
+      recordEntry("Y", "{}") + "]}}}}";
+  load(doublingLists(16, 1, q));
+  EXPECT_EQ(methodNames(package_), std::vector<std::u16string>{u"Q"});
+  ASSERT_EQ(package_.loadIssues().size(), 1u);
+  const LoadIssue& issue = package_.loadIssues()[0];
+  EXPECT_EQ(issue.status, Status::kOutOfMemory);
+  EXPECT_EQ(issue.why, "its description would hold more than 100000 argument entries");
+  EXPECT_EQ(issue.argument, u"X");
+  EXPECT_EQ(issue.subprogram, u"P1");
+  EXPECT_TRUE(issue.leavesOut);
+}
+
+TEST_F(LoaderTest, APackageExpandsOnlyAsFarAsItsDescriptionsStandFor) {
+  // 65,535 entries a subprogram, all read from the same 30 descriptions: three
+  // fit in the package, the seven after them are left out, however many
+  // threads read them side by side.
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    setParallelThreads(threads);
+    package_.setName(u"");
+    load(doublingLists(15, 10));
+    setParallelThreads(1);
+    EXPECT_EQ(methodNames(package_), (std::vector<std::u16string>{u"P1", u"P2", u"P3"}));
+    ASSERT_EQ(package_.loadIssues().size(), 7u);
+    const LoadIssue& first = package_.loadIssues()[0];
+    EXPECT_EQ(first.subprogram, u"P4");
+    EXPECT_EQ(first.why,
+              "the package's description would hold more than 200000 argument entries, most "
+              "of them repeats of the same descriptions");
+    EXPECT_TRUE(first.leavesOut);
+  }
+}
+
+TEST_F(LoaderTest, TypesSharedByManySubprogramsAreNotCut) {
+  // 5,000 subprograms with a record of the same 50 fields: more than 200,000
+  // entries in all, but each subprogram's own entry is a description of its own.
+  std::string fields;
+  for (int field = 1; field <= 50; ++field)
+    fields += std::string(field > 1 ? ", " : "") + recordEntry("F" + std::to_string(field), "{}");
+  std::string json = doublingLists(0, 5000);
+  json.replace(json.rfind("}}"), 0, ", \"L1\": {\"attributes\": [" + fields + "]}");
+  load(json);
+  EXPECT_EQ(package_.methods()->Count(), 5000);
+  EXPECT_TRUE(package_.loadIssues().empty());
 }
 
 }  // namespace

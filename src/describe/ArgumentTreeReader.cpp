@@ -55,6 +55,14 @@ MetadataObject& readObject(MetadataObject& object, const std::u16string& attribu
                    [&]() -> MetadataObject& { return object.readObject(attribute, holder); });
 }
 
+// Too many entries: reported for the argument of the subprogram's own list
+// that they belong to, not for the entry deep below it where the count ran
+// over.
+class TooManyEntries : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // Pops the list off the chain whichever way its read ends.
 class ChainLink {
  public:
@@ -71,13 +79,28 @@ class ChainLink {
 
 }  // namespace
 
-std::shared_ptr<ArgumentColl> PelgraPackage::buildArgumentColl(MetadataObject& list) {
-  return ArgumentTreeReader().read(list);
-}
-
 std::shared_ptr<ArgumentColl> ArgumentTreeReader::read(MetadataObject& list) {
   path_.clear();
+  entriesMade_ = 0;
+  describedEntries_.clear();
   return readList(list, false);
+}
+
+std::vector<const void*> ArgumentTreeReader::takeDescribedEntries() {
+  std::sort(describedEntries_.begin(), describedEntries_.end());
+  describedEntries_.erase(std::unique(describedEntries_.begin(), describedEntries_.end()),
+                          describedEntries_.end());
+  return std::move(describedEntries_);
+}
+
+void ArgumentTreeReader::countEntry() {
+  if (shared_ && shared_->made.fetch_add(1, std::memory_order_relaxed) >= shared_->limit)
+    throw EntriesSpent{};
+  if (++entriesMade_ > kMaxEntries) {
+    throw TooManyEntries(Status::kOutOfMemory, "its description would hold more than " +
+                                                   std::to_string(kMaxEntries) +
+                                                   " argument entries");
+  }
 }
 
 // `elements`: the list holds the element of a collection or array.
@@ -159,6 +182,8 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position, 
   try {
     std::shared_ptr<MetadataObject> entryHolder;
     MetadataObject& entry = list.readEntryObject(position, entryHolder);
+    countEntry();
+    describedEntries_.push_back(entry.identity());
 
     name = readText(entry, kName);
     std::int16_t dataType = readInt16(entry, kDataType);
@@ -186,6 +211,10 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position, 
              std::move(iomode), std::move(inner), u"");
   } catch (const ArgumentFailure&) {
     throw;  // it names the inner entry that failed
+  } catch (const TooManyEntries& failure) {
+    if (path_.size() > 1)
+      throw;
+    throw ArgumentFailure(failure, pathText());
   } catch (const Failure& failure) {
     throw ArgumentFailure(failure, pathText());
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,18 @@ class ArgumentFailure : public Failure {
   std::u16string path_;
 };
 
+// The entries that the reads of one round, side by side, may make together:
+// reaching `limit` stops each of them with EntriesSpent.
+struct SharedEntryBudget {
+  explicit SharedEntryBudget(std::size_t most) : limit(most) {}
+  std::atomic<std::size_t> made{0};
+  const std::size_t limit;
+};
+
+// A read stopped by its shared budget: no fault of the description, which is
+// read again on its own.
+struct EntriesSpent {};
+
 // Reads a list of argument entries, and the inner list of each entry below it,
 // into a tree of argument collections. The first failure at any depth ends the
 // whole read; nothing of the tree survives it.
@@ -32,13 +46,27 @@ class ArgumentTreeReader {
  public:
   // The deepest list that is read; a subprogram's own argument list is level 1.
   static constexpr std::size_t kMaxNestingDepth = 64;
+  // The most entries that one read makes, at every level together. A
+  // description may refer to one object from several places, each of which is
+  // read as an entry of its own: a few kilobytes could otherwise stand for more
+  // entries than memory holds. Counted as the entries are made.
+  static constexpr std::size_t kMaxEntries = 100'000;
+
+  ArgumentTreeReader() = default;
+  explicit ArgumentTreeReader(SharedEntryBudget& shared) : shared_(&shared) {}
 
   // Throws ArgumentFailure for a failure in an entry, Failure for one of the
-  // list itself.
+  // list itself, EntriesSpent when the shared budget ran out.
   std::shared_ptr<ArgumentColl> read(MetadataObject& list);
+
+  // Of the last read: the entries it made, and the identities of the
+  // descriptions they were read from, each once, in no particular order.
+  std::size_t entriesMade() const { return entriesMade_; }
+  std::vector<const void*> takeDescribedEntries();
 
  private:
   std::shared_ptr<ArgumentColl> readList(MetadataObject& list, bool elements);
+  void countEntry();
   void readEntry(MetadataObject& list, std::int32_t position, bool element, ArgumentColl& into);
 
   // The entries being read, outermost first; their path is written out only
@@ -59,6 +87,10 @@ class ArgumentTreeReader {
   // arguments share, made at the first: most arguments have none, and the
   // model is only read once it is loaded.
   std::shared_ptr<ArgumentColl> noInnerArguments_;
+
+  SharedEntryBudget* shared_ = nullptr;
+  std::size_t entriesMade_ = 0;
+  std::vector<const void*> describedEntries_;
 };
 
 }  // namespace codewiz

@@ -156,14 +156,17 @@ void PackageLoader::load() {
   std::vector<SubprogramPass> passes(std::min(round, subprograms));
   for (std::size_t first = 0; first < subprograms; first += round) {
     const std::size_t inRound = std::min(round, subprograms - first);
+    SharedEntryBudget budget(roundBudget());
+    SharedEntryBudget* shared = inRound > 1 ? &budget : nullptr;
     forEachIndex(
         inRound,
-        [&passes, &list, first, recording](std::size_t index) {
-          passes[index] = readSubprogram(list, static_cast<std::int32_t>(first + index), recording);
+        [&passes, &list, first, recording, shared](std::size_t index) {
+          passes[index] =
+              readSubprogram(list, static_cast<std::int32_t>(first + index), recording, shared);
         },
         readsMayRunConcurrently);
     for (std::size_t index = 0; index < inRound; ++index) {
-      record(passes[index], methods.get());
+      record(passes[index], list, methods.get());
     }
   }
   forEachIndex(
@@ -172,7 +175,8 @@ void PackageLoader::load() {
 }
 
 PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list,
-                                                            std::int32_t position, bool recording) {
+                                                            std::int32_t position, bool recording,
+                                                            SharedEntryBudget* budget) {
   // Every pass starts from nothing, so that no value of one subprogram is ever
   // recorded under another.
   SubprogramPass pass;
@@ -189,8 +193,19 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
        [&] { subprogram = toMetadataObject(entry->defaultValue()); });
   trap(into, 12, "could not read its argument list (\"Arguments\")", subprogram,
        [&] { argumentList = toMetadataObject(readAttribute(*subprogram, kArguments)); });
-  trap(into, 13, "could not read its arguments", argumentList,
-       [&] { arguments = PelgraPackage::buildArgumentColl(*argumentList); });
+  try {
+    trap(into, 13, "could not read its arguments", argumentList, [&] {
+      ArgumentTreeReader reader = budget ? ArgumentTreeReader(*budget) : ArgumentTreeReader();
+      arguments = reader.read(*argumentList);
+      pass.entries = reader.entriesMade();
+      pass.describedEntries = reader.takeDescribedEntries();
+    });
+  } catch (const EntriesSpent&) {
+    SubprogramPass spent;
+    spent.position = position;
+    spent.spent = true;
+    return spent;
+  }
 
   // Without its own argument collection a subprogram is left out rather than
   // recorded with a wrong or missing one.
@@ -226,7 +241,41 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
   return pass;
 }
 
-void PackageLoader::record(SubprogramPass& pass, PelgraMethodColl* methods) {
+std::size_t PackageLoader::roundBudget() const {
+  const std::size_t allowed =
+      kMaxPackageEntries + kEntriesPerDescribedEntry * describedEntries_.size();
+  const std::size_t left = allowed > entriesKept_ ? allowed - entriesKept_ : 0;
+  return left + ArgumentTreeReader::kMaxEntries;
+}
+
+bool PackageLoader::fitsInPackage(const SubprogramPass& pass) {
+  std::size_t described = describedEntries_.size();
+  for (const void* identity : pass.describedEntries)
+    described += describedEntries_.count(identity) == 0 ? 1U : 0U;
+  if (entriesKept_ + pass.entries > kMaxPackageEntries + kEntriesPerDescribedEntry * described)
+    return false;
+  describedEntries_.insert(pass.describedEntries.begin(), pass.describedEntries.end());
+  entriesKept_ += pass.entries;
+  return true;
+}
+
+void PackageLoader::record(SubprogramPass& pass, MetadataObject& list, PelgraMethodColl* methods) {
+  if (pass.spent)
+    pass = readSubprogram(list, pass.position, methods != nullptr, nullptr);
+  if (pass.method && !fitsInPackage(pass)) {
+    pass.method.reset();
+    LoadIssue issue;
+    issue.status = Status::kOutOfMemory;
+    issue.why = "the package's description would hold more than " +
+                std::to_string(kMaxPackageEntries) +
+                " argument entries, most of them repeats of the same descriptions";
+    issue.step = 13;
+    issue.what = "could not read its arguments";
+    issue.entry = pass.position;
+    issue.leavesOut = true;
+    pass.issues.push_back(std::move(issue));
+  }
+  pass.describedEntries = {};
   if (pass.method) {
     const bool recorded = trap(IssueSink{pass.issues, pass.position}, 21, "could not be recorded",
                                methods, [&] { methods->Add(std::move(pass.method), u""); });

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "describe/LoadIssue.h"
@@ -16,6 +18,7 @@ class MetadataObject;
 class PelgraMethod;
 class PelgraMethodColl;
 class PelgraPackage;
+struct SharedEntryBudget;
 
 // Loads a package through the describe facility of the thread's database.
 // Every step runs under a trap: a failing step produces nothing, its failure is
@@ -25,8 +28,18 @@ class PelgraPackage;
 // When the database allows it, the subprograms are read on several threads,
 // each pass into a record of its own, and the records are then taken in the
 // order of the list: the package ends as a load on one thread leaves it.
+//
+// A package's argument entries, at every level of all its subprograms
+// together, may number kMaxPackageEntries, and beyond that as many as its
+// descriptions stand for: kEntriesPerDescribedEntry for each description that
+// an entry is read from. Descriptions that refer to one another several times
+// over thus load in memory that grows with the descriptions themselves, not
+// with their expansion; a subprogram that would go past is left out.
 class PackageLoader {
  public:
+  static constexpr std::size_t kMaxPackageEntries = 200'000;
+  static constexpr std::size_t kEntriesPerDescribedEntry = 64;
+
   explicit PackageLoader(PelgraPackage& package) : package_(package) {}
 
   void load();
@@ -39,15 +52,28 @@ class PackageLoader {
     std::vector<LoadIssue> issues;
     std::u16string name;
     std::shared_ptr<PelgraMethod> method;
+    // The argument entries read, and the descriptions they were read from.
+    std::size_t entries = 0;
+    std::vector<const void*> describedEntries;
+    // Stopped by the round's budget: to be read again on its own.
+    bool spent = false;
   };
 
   // One pass per subprogram: its entry, its description, its arguments, and
   // its method when the package has a collection to record it in. It reads
   // only the list, never the thread's context, so it may run on any thread.
-  static SubprogramPass readSubprogram(MetadataObject& list, std::int32_t position, bool recording);
+  // The passes of one round share `budget`, when they run side by side.
+  static SubprogramPass readSubprogram(MetadataObject& list, std::int32_t position, bool recording,
+                                       SharedEntryBudget* budget);
   // Adds the pass's method and failures to the package, in the order of the
-  // list.
-  void record(SubprogramPass& pass, PelgraMethodColl* methods);
+  // list; a pass stopped by its round's budget is first read again here.
+  void record(SubprogramPass& pass, MetadataObject& list, PelgraMethodColl* methods);
+  // Whether the pass's entries fit in what the package may hold; counts them
+  // in when they do.
+  bool fitsInPackage(const SubprogramPass& pass);
+  // What the passes of the next round may make together: what the package may
+  // still take, and one subprogram's worth, so that a round always gets on.
+  std::size_t roundBudget() const;
 
   // Where a failing step's issue goes, and the position of the pass it is in.
   struct IssueSink {
@@ -66,6 +92,8 @@ class PackageLoader {
   void showNotAPackage();
 
   PelgraPackage& package_;
+  std::size_t entriesKept_ = 0;
+  std::unordered_set<const void*> describedEntries_;
 };
 
 }  // namespace codewiz

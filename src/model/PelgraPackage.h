@@ -78,7 +78,6 @@ class PelgraPackage {
   friend class PackageLoader;
 
   void describe();
-  static std::shared_ptr<ArgumentColl> buildArgumentColl(MetadataObject& list);
   const PelgraMethodColl& requireMethods() const;
   // Writes the wrapper of the method at `position` as `procedure`, its name
   // from procedureNames, or leaves it out with a finding when it cannot be
