@@ -1006,7 +1006,7 @@ std::string packageOfProcedures(int procedures) {
       subprograms += R"(", "value": {"attributes": {"name": ")";
       subprograms += name;
       subprograms += R"(", "DataType": 2, "IO mode": "in/out", "DataSize": 22, )"
-                     R"("Precision": 0, "Scale": 0}}})";
+                     R"("Precision": 0, "Scale": 0, "Next-Level-Arguments": {}}}})";
     }
     subprograms += "]}}}}";
   }
@@ -1660,6 +1660,86 @@ TEST_F(CommandTest, LargeFileThatDiffersOnlyAtItsEndIsRewritten) {
   EXPECT_THAT(codewiz(run).err, EndsWith("\ncodewiz: 1 written, 0 unchanged, 0 failed\n"));
   EXPECT_TRUE(readFile(file) == text);
 }
+
+// A package whose list holds `unreadable` entries that are no subprogram's
+// description, and after each of the first `noArguments` one a subprogram
+// without its argument list.
+std::string packageOfUnreadableSubprograms(int unreadable, int noArguments) {
+  std::string list;
+  for (int position = 1; position <= unreadable; ++position) {
+    list += (position > 1 ? ", " : "") + std::string("{\"name\": \"S") + std::to_string(position) +
+            "\", \"value\": 1}";
+    if (position <= noArguments)
+      list += ", {\"name\": \"T" + std::to_string(position) + "\", \"value\": {\"type\": 12}}";
+  }
+  return "{\"objects\": {\"PKG\": {\"type\": 16, \"attributes\": {\"Subprograms\": "
+         "{\"attributes\": [" +
+         list + "]}}}}}";
+}
+
+// Past a hundred of one kind in a package, warnings are counted, not shown:
+// one line a kind says how many more there were, in the order of their kinds.
+TEST_F(CommandTest, WarningsOfOneKindAreShownAHundredAndCountedBeyond) {
+  const fs::path file = work() / "unreadable.json";
+  writeFile(file, packageOfUnreadableSubprograms(150, 120));
+
+  const Outcome shown = codewiz({"--from", file.string(), "--target", "module", "PKG"});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  const std::vector<std::string> warnings = warningsIn(shown.err);
+  ASSERT_EQ(warnings.size(), 202u);
+  EXPECT_EQ(warnings[0],
+            "codewiz: warning: PKG.S1 (subprogram 1): could not read its description: a Long "
+            "cannot be read as an object (Type mismatch, 0x800A000D); it is left out");
+  EXPECT_THAT(warnings[199], StartsWith("codewiz: warning: PKG.T100 (subprogram 200): could not "
+                                        "read its argument list (\"Arguments\"): "));
+  EXPECT_EQ(warnings[200],
+            "codewiz: warning: PKG: 50 more warnings like those above (could not read its "
+            "description); --verbose shows them all");
+  EXPECT_EQ(warnings[201],
+            "codewiz: warning: PKG: 20 more warnings like those above (could not read its "
+            "argument list (\"Arguments\")); --verbose shows them all");
+
+  const Outcome verbose =
+      codewiz({"--from", file.string(), "--target", "module", "--verbose", "PKG"});
+  EXPECT_EQ(warningsIn(verbose.err).size(), 270u);
+  EXPECT_THAT(verbose.err, Not(HasSubstr("more warning")));
+  EXPECT_THAT(verbose.err, HasSubstr("codewiz: PKG: 270 subprograms described, 0 written, "
+                                     "270 warnings\n"));
+
+  const Outcome strict =
+      codewiz({"--from", file.string(), "--target", "module", "--strict", "PKG"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_THAT(strict.err, HasSubstr("codewiz: error: PKG: 270 warnings with --strict"));
+}
+
+#ifndef _WIN32
+// A million warnings go out as they are made: the run needs the memory of
+// its descriptions, not of their warnings too.
+TEST_F(CommandTest, AMillionWarningsFitInTheMemoryOfTheirDescriptions) {
+  if (test::kUnderSanitizers)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  const fs::path file = work() / "million.json";
+  writeFile(file, packageOfUnreadableSubprograms(1'000'000, 0));
+  struct Run {
+    const char* option;
+    const char* lastWarning;
+    int exitCode;
+  };
+  for (const Run& run : {Run{"--strict", "PKG: 999900 more warnings like those above", 1},
+                         Run{"--verbose", "PKG.S1000000 (subprogram 1000000)", 0}}) {
+    SCOPED_TRACE(run.option);
+    const int exitCode = test::runProgram(
+        "/bin/sh",
+        {"-c", "ulimit -v 600000 && exec \"$0\" \"$@\"", CODEWIZ_COMMAND_PATH, "--jobs", "1",
+         "--from", file.string(), "--target", "module", run.option, "PKG"},
+        capture() / "stdout", capture() / "stderr");
+    const std::vector<std::string> warnings = warningsIn(readFile(capture() / "stderr"));
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_THAT(warnings.back(), HasSubstr(run.lastWarning));
+    EXPECT_EQ(exitCode, run.exitCode);
+  }
+}
+#endif
 
 TEST_F(CommandTest, PackagesThatFailAreReportedAndTheOthersWritten) {
   const fs::path directory = work() / "schema";

@@ -25,6 +25,7 @@
 
 #include "DescribeFileReaders.h"
 #include "SyntheticPackage.h"
+#include "TestSupport.h"
 #include "common/Status.h"
 #include "common/Text.h"
 
@@ -558,20 +559,8 @@ TEST(DescribeFileFiles, WithoutEndThatCannotBeginAnObjectAreRefusedAtOnce) {
 }
 
 // Under the sanitizers a gigabyte takes minutes; the native build reads it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(DescribeFileFiles, OfAGigabyteAreRead) {
-  if (kSanitized) {
+  if (codewiz::test::kUnderSanitizers) {
     GTEST_SKIP() << "too slow under the sanitizers";
   }
   const ScratchDirectory scratch;

@@ -10,6 +10,20 @@
 
 namespace codewiz::test {
 
+// Built with AddressSanitizer or ThreadSanitizer: runs are slower many times
+// over, and reserve more address space than a limit on it allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderSanitizers = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kUnderSanitizers = true;
+#else
+inline constexpr bool kUnderSanitizers = false;
+#endif
+#else
+inline constexpr bool kUnderSanitizers = false;
+#endif
+
 // UTF-8 literals in, UTF-16 for the wizard; readable expectations.
 std::u16string u(std::string_view utf8);
 std::string utf8(std::u16string_view utf16);

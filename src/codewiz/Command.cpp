@@ -225,6 +225,7 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
   // the catalog, which describes every stored object.
   if (!options.writesDirectory() && !options.verbose) {
     PackageGenerator generator(options, std::move(inputs.database), storedObjects);
+    generator.streamMessagesTo(err);
     return generateOnePackage(options, generator, out, err);
   }
   const PackageCatalog catalog(*inputs.database, storedObjects);
@@ -235,6 +236,7 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
     return batch.run(err, ProgressLine::standardErrorIsTerminal() && &err == &std::cerr);
   }
   PackageGenerator generator(options, std::move(inputs.database), catalog);
+  generator.streamMessagesTo(err);
   return generateOnePackage(options, generator, out, err);
 }
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <new>
 #include <optional>
+#include <ostream>
+#include <tuple>
 #include <utility>
 
 #include "codewiz/PackageCatalog.h"
@@ -42,6 +45,100 @@ void leaveToExit(std::shared_ptr<Database> database) {
 std::string warningLine(std::string_view text) {
   return "codewiz: warning: " + std::string(text) + "\n";
 }
+
+// The warnings of one package, written as the converter finds them. Of each
+// kind, past the most that are shown, they are only counted, and one line at
+// the end says how many more there were.
+class WarningReport {
+ public:
+  WarningReport(const std::u16string& package, const std::u16string& subprogram, bool showAll,
+                std::string& messages, std::ostream* stream)
+      : package_(package),
+        subprogram_(subprogram),
+        showAll_(showAll),
+        messages_(messages),
+        stream_(stream) {}
+
+  void take(const LoadIssue& issue) {
+    ++warnings_;
+    if (issue.leavesOut && issue.subprogram == subprogram_)
+      subprogramLeftOut_ = true;
+    Kind& kind = kindOf(issue);
+    if (++kind.count > PackageGenerator::kWarningsShownOfAKind && !showAll_)
+      return;
+    messages_ += warningLine(describeLoadIssue(issue, package_));
+    passOn();
+  }
+
+  // The lines of how many more there were, in the order of their kinds' first.
+  void finish() {
+    for (const Kind* kind : inOrder_) {
+      if (kind->count <= PackageGenerator::kWarningsShownOfAKind || showAll_)
+        continue;
+      messages_ += warningLine(
+          escapeControlCharacters(package_) + ": " +
+          countOf(kind->count - PackageGenerator::kWarningsShownOfAKind, "more warning") +
+          " like those above (" + kind->label + "); --verbose shows them all");
+    }
+    passOn();
+  }
+
+  std::size_t warnings() const { return warnings_; }
+  // Whether the subprogram asked for was itself left out.
+  bool subprogramLeftOut() const { return subprogramLeftOut_; }
+
+ private:
+  struct Kind {
+    std::size_t count = 0;
+    std::string label;
+  };
+
+  Kind& kindOf(const LoadIssue& issue) {
+    // What a finding did names the subprogram's own things: its kind alone
+    // says what it is about.
+    const std::string what = issue.finding == LoadIssue::Finding::kNone ? issue.what : "";
+    auto [place, added] = kinds_.try_emplace(
+        std::make_tuple(issue.step, issue.status, issue.leavesOut, issue.finding, what));
+    if (added) {
+      place->second.label = labelOf(issue);
+      inOrder_.push_back(&place->second);
+    }
+    return place->second;
+  }
+
+  static std::string labelOf(const LoadIssue& issue) {
+    switch (issue.finding) {
+      case LoadIssue::Finding::kNameWrittenOtherwise:
+        return "a name written otherwise";
+      case LoadIssue::Finding::kLeftOut:
+        return "a wrapper left out";
+      case LoadIssue::Finding::kPlaceholder:
+        return "a type held in a Variant";
+      case LoadIssue::Finding::kNone:
+        break;
+    }
+    return escapeControlCharactersInUtf8(issue.what);
+  }
+
+  // Standard error is unbuffered: the lines go out some kilobytes at a time.
+  void passOn() {
+    constexpr std::size_t kBytesAWrite = 64 * 1024;
+    if (stream_ && messages_.size() >= kBytesAWrite) {
+      *stream_ << messages_ << std::flush;
+      messages_.clear();
+    }
+  }
+
+  const std::u16string& package_;
+  const std::u16string& subprogram_;
+  const bool showAll_;
+  std::string& messages_;
+  std::ostream* stream_;
+  std::size_t warnings_ = 0;
+  bool subprogramLeftOut_ = false;
+  std::map<std::tuple<int, Status, bool, LoadIssue::Finding, std::string>, Kind> kinds_;
+  std::vector<const Kind*> inOrder_;
+};
 
 }  // namespace
 
@@ -137,6 +234,8 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
 
   GenerationResult result;
   std::u16string subprogram = options_.subprogram;
+  WarningReport report(package, subprogram, options_.verbose, outcome.messages, messagesOut_);
+  const IssueListener toReport = [&report](LoadIssue&& issue) { report.take(issue); };
   {
     const MessagesOfThisThread capture(outcome.messages);
     Converter converter;
@@ -156,21 +255,20 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
     // joined into one string beside them.
     converter.SetTextInPieces(true);
     converter.WriteTextOutTo(writeOut);
+    converter.ReportIssuesTo(&toReport);
     converter.ChooseSubprogram(options_.overload, options_.exactSubprogram);
     result = runGeneration(converter, options_.operation, package, subprogram);
     converter.ChooseSubprogram(1, false);
+    converter.ReportIssuesTo(nullptr);
     converter.WriteTextOutTo(nullptr);
     converter.SetTextInPieces(false);
     converter.Init(nullptr);
   }
-  reportIssues(package, result, outcome);
+  report.finish();
+  outcome.warnings += report.warnings();
   // A subprogram of that name that was left out has a warning of its own.
-  const bool leftOut = std::any_of(result.issues.begin(), result.issues.end(),
-                                   [&subprogram](const LoadIssue& issue) {
-                                     return issue.leavesOut && issue.subprogram == subprogram;
-                                   });
   if (takesProcedureName(options_.operation) && result.succeeded())
-    reportOverloads(package, subprogram, result, leftOut, outcome);
+    reportOverloads(package, subprogram, result, report.subprogramLeftOut(), outcome);
   if (options_.verbose) {
     outcome.messages += "codewiz: " + escapeControlCharacters(package) + ": " +
                         countOf(static_cast<std::size_t>(result.subprogramsListed), "subprogram") +
@@ -189,35 +287,6 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
   outcome.succeeded = true;
   outcome.text = std::move(result.utf8Pieces);
   return outcome;
-}
-
-void PackageGenerator::reportIssues(const std::u16string& package, const GenerationResult& result,
-                                    PackageOutcome& outcome) const {
-  // One piece per package: standard error is unbuffered, and a package can
-  // have a warning for each of a great many subprograms (tens of thousands
-  // took 20 ms on one thread), written a chunk at a time on the threads.
-  constexpr std::size_t kIssuesAChunk = 1024;
-  const std::vector<LoadIssue>& issues = result.issues;
-  std::vector<std::string> chunks((issues.size() + kIssuesAChunk - 1) / kIssuesAChunk);
-  const auto endOf = [&](std::size_t chunk) {
-    return std::min(issues.size(), (chunk + 1) * kIssuesAChunk);
-  };
-  // Their room is made here, where the text written out next takes it again
-  // once they are joined; made by the threads, it would stay with theirs.
-  constexpr std::size_t kBytesALine = 256;
-  for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk)
-    chunks[chunk].reserve((endOf(chunk) - chunk * kIssuesAChunk) * kBytesALine);
-  forEachIndex(chunks.size(), [&](std::size_t chunk) {
-    for (std::size_t index = chunk * kIssuesAChunk; index < endOf(chunk); ++index)
-      chunks[chunk] += warningLine(describeLoadIssue(issues[index], package));
-  });
-  std::size_t bytes = outcome.messages.size();
-  for (const std::string& chunk : chunks)
-    bytes += chunk.size();
-  outcome.messages.reserve(bytes);
-  for (const std::string& chunk : chunks)
-    outcome.messages += chunk;
-  outcome.warnings += issues.size();
 }
 
 void PackageGenerator::reportFailure(const GenerationResult& result,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,19 +54,27 @@ class PackageGenerator {
   PackageOutcome generateLast(const std::u16string& package,
                               const std::function<void(std::string_view)>& writeOut);
 
+  // The messages go to `stream` while they are made, a few kilobytes at a
+  // time, rather than all into the outcome, which keeps only what is left at
+  // the end: for one package, whose messages nothing else waits to follow.
+  void streamMessagesTo(std::ostream& stream) { messagesOut_ = &stream; }
+
+  // Of each kind of warning, the most that one package shows unless
+  // --verbose; the rest are counted in one line.
+  static constexpr std::size_t kWarningsShownOfAKind = 100;
+
  private:
   PackageOutcome run(const std::u16string& package, bool last,
                      const std::function<void(std::string_view)>* writeOut = nullptr);
   void reportOverloads(const std::u16string& package, const std::u16string& subprogram,
                        const GenerationResult& result, bool leftOut, PackageOutcome& outcome) const;
-  void reportIssues(const std::u16string& package, const GenerationResult& result,
-                    PackageOutcome& outcome) const;
   void reportFailure(const GenerationResult& result, PackageOutcome& outcome) const;
 
   const CommandOptions& options_;
   std::shared_ptr<Database> database_;
   const PackageCatalog* catalog_ = nullptr;
   const std::vector<std::u16string_view>* storedObjects_ = nullptr;  // without a catalog
+  std::ostream* messagesOut_ = nullptr;
 };
 
 // "1 warning", "3 warnings": a count in a message.

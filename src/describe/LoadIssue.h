@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace codewiz {
 // subprogram by its name and position and the argument by its path, so that
 // every warning reads alike.
 struct LoadIssue {
+  // What a finding in the text is about: warnings are counted by their kind.
+  enum class Finding { kNone, kNameWrittenOtherwise, kLeftOut, kPlaceholder };
+
   int step = 0;                       // the loader step that failed; 0 for a finding in the text
   std::optional<std::int32_t> entry;  // 0-based position in the subprogram list, for a pass
   std::u16string subprogram;          // the subprogram's name, where it could be read
@@ -22,7 +26,12 @@ struct LoadIssue {
   std::string what;        // what could not be done, e.g. "could not read its argument list"
   std::string why;         // the failure's own detail
   bool leavesOut = false;  // the subprogram is not written at all
+  Finding finding = Finding::kNone;
 };
+
+// Takes issues one at a time, in their order, as they are found; must not
+// throw.
+using IssueListener = std::function<void(LoadIssue&&)>;
 
 // One line for a warning about `package`:
 //   "ORDER_DESK.PLACE_ORDER (subprogram 3): argument P_LINES(1).QTY: could

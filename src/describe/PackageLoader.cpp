@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "common/Parallel.h"
 #include "common/Status.h"
@@ -124,6 +125,7 @@ void PackageLoader::load() {
   if (!isPackage) {
     trap(packageIssues(), 3, "could not show the message that it is not a package", always,
          [&] { showNotAPackage(); });
+    deliverPackageIssues();
     return;
   }
 
@@ -140,6 +142,7 @@ void PackageLoader::load() {
        [&] { methods = std::make_shared<PelgraMethodColl>(); });
   trap(packageIssues(), 8, "could not store its method collection", methods,
        [&] { package_.methods_ = methods; });
+  deliverPackageIssues();
 
   // The passes run in rounds, side by side within each, and are recorded in
   // the order of the list after each round: some thousands at a time wait
@@ -241,6 +244,22 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
   return pass;
 }
 
+void PackageLoader::deliver(LoadIssue&& issue) {
+  if (package_.issueListener_) {
+    (*package_.issueListener_)(std::move(issue));
+  } else {
+    package_.loadIssues_.push_back(std::move(issue));
+  }
+}
+
+void PackageLoader::deliverPackageIssues() {
+  if (!package_.issueListener_)
+    return;
+  std::vector<LoadIssue> issues = std::exchange(package_.loadIssues_, {});
+  for (LoadIssue& issue : issues)
+    (*package_.issueListener_)(std::move(issue));
+}
+
 std::size_t PackageLoader::roundBudget() const {
   const std::size_t allowed =
       kMaxPackageEntries + kEntriesPerDescribedEntry * describedEntries_.size();
@@ -284,8 +303,9 @@ void PackageLoader::record(SubprogramPass& pass, MetadataObject& list, PelgraMet
   }
   for (LoadIssue& issue : pass.issues) {
     issue.subprogram = pass.name;
-    package_.loadIssues_.push_back(std::move(issue));
+    deliver(std::move(issue));
   }
+  pass.issues.clear();
 }
 
 }  // namespace codewiz

@@ -71,6 +71,10 @@ class PackageLoader {
   // Whether the pass's entries fit in what the package may hold; counts them
   // in when they do.
   bool fitsInPackage(const SubprogramPass& pass);
+  // Hands the issue to the package's listener, or keeps it on the package.
+  void deliver(LoadIssue&& issue);
+  // The package's own issues, kept until the listener takes them.
+  void deliverPackageIssues();
   // What the passes of the next round may make together: what the package may
   // still take, and one subprogram's worth, so that a round always gets on.
   std::size_t roundBudget() const;

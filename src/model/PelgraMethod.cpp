@@ -181,6 +181,7 @@ void PelgraMethod::noteRenamed(GenerationOutput& out, std::string_view what,
     return;
   LoadIssue& finding = out.findings.emplace_back();
   finding.subprogram = name_;
+  finding.finding = LoadIssue::Finding::kNameWrittenOtherwise;
   finding.what = "the " + std::string(what) + " name " + shown(name) + " is written " +
                  shown(identifier) + " in Visual Basic";
 }

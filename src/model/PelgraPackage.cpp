@@ -213,6 +213,7 @@ bool PelgraPackage::outputIfWritable(GenerationOutput& out, std::int32_t positio
     leftOut.status = Status::kInvalidArgument;
     leftOut.what = *why;
     leftOut.leavesOut = true;
+    leftOut.finding = LoadIssue::Finding::kLeftOut;
   }
   for (std::size_t i = firstFinding; i < findings.size(); ++i)
     findings[i].entry = entryOf(position);
@@ -228,6 +229,7 @@ void PelgraPackage::notePlaceholders(std::int32_t position,
     finding.subprogram = method.name();
     finding.argument = placeholder.argument;
     finding.what = placeholderFinding(placeholder);
+    finding.finding = LoadIssue::Finding::kPlaceholder;
   }
 }
 

@@ -68,8 +68,14 @@ class PelgraPackage {
   // bare, since the server reads it in upper case as the database does.
   std::u16string blockName() const;
 
-  // What the last load trapped and passed over.
+  // What the last load trapped and passed over; nothing when it went to a
+  // listener.
   const std::vector<LoadIssue>& loadIssues() const { return loadIssues_; }
+  // The loads that follow hand what they pass over to `listener` as they find
+  // it, in the order of loadIssues(), and keep none of it: a package whose
+  // subprograms fail by the million holds none of their warnings. Null for
+  // none; it must outlive the loads.
+  void reportLoadIssuesTo(const IssueListener* listener) { issueListener_ = listener; }
   // The number of entries in the package's list of subprograms, as the last
   // load counted them; 0 when it could not.
   std::int32_t listedSubprograms() const { return listedSubprograms_; }
@@ -101,6 +107,7 @@ class PelgraPackage {
   bool storedNameHoldsSchema_ = false;
   std::shared_ptr<PelgraMethodColl> methods_;
   std::vector<LoadIssue> loadIssues_;
+  const IssueListener* issueListener_ = nullptr;
   std::int32_t listedSubprograms_ = 0;
   // For each method, its 0-based position in the list of subprograms: the
   // list may hold entries that no method was made of.

@@ -18,6 +18,7 @@ void OutputClassHeader(const std::u16string& className) {
     LoadIssue renamed;
     renamed.what = "the class name \"" + escapeControlCharacters(className) + "\" is written \"" +
                    utf16ToUtf8(identifier) + "\" in Visual Basic";
+    renamed.finding = LoadIssue::Finding::kNameWrittenOtherwise;
     Context().generationIssues.push_back(std::move(renamed));
   }
   OutputLine(u"Attribute VB_Name = ", visualBasicString(identifier));

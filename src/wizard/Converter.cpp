@@ -105,7 +105,12 @@ std::u16string shownName(const std::u16string& name) {
 }
 
 template <typename Items>
-void append(std::vector<LoadIssue>& issues, Items&& more) {
+void append(std::vector<LoadIssue>& issues, Items&& more, const IssueListener* listener) {
+  if (listener) {
+    for (LoadIssue& issue : more)
+      (*listener)(std::move(issue));
+    return;
+  }
   issues.insert(issues.end(), std::make_move_iterator(more.begin()),
                 std::make_move_iterator(more.end()));
 }
@@ -186,6 +191,10 @@ void Converter::WriteTextOutTo(const std::function<void(std::string_view)>* writ
   Context().writeOut = writeOut;
 }
 
+void Converter::ReportIssuesTo(const IssueListener* listener) {
+  Context().reportIssues = listener;
+}
+
 GenerationResult Converter::GenProcCodeForVBClass(const std::u16string& pkgName,
                                                   std::u16string& procedureName) {
   return run({true, true, false, false, Operation::Body::kOneSubprogram}, pkgName, &procedureName);
@@ -230,7 +239,10 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
       *procedureName = upperCase(*procedureName);
     checkPackageName(pkgName);
 
+    // Read before the load, which may run the caller's code.
+    const IssueListener* listener = Context().reportIssues;
     PelgraPackage package;
+    package.reportLoadIssuesTo(listener);
     package.setName(pkgName);
     releaseOneLoadDatabase();
     takeLoadFindings(package, result);
@@ -275,9 +287,9 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     }
     // What the writing left out or named otherwise, in the order of the text;
     // then the placeholders for missing types, in that order too.
-    append(result.issues, context.generationIssues);
+    append(result.issues, context.generationIssues, listener);
     context.generationIssues.clear();
-    append(result.issues, placeholders);
+    append(result.issues, placeholders, listener);
     handOver(context.outputText, later, result);
     if (leavesModel)
       leaveToExit(package);
@@ -296,6 +308,7 @@ GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
   const bool leavesModel = leavesModelToExit();
   try {
     PelgraPackage package;
+    package.reportLoadIssuesTo(Context().reportIssues);
     package.setName(pkgName);
     releaseOneLoadDatabase();
     takeLoadFindings(package, result);

@@ -67,6 +67,10 @@ class Converter {
   // call at a time, instead of into `utf8Pieces`; it must not throw. What went there before a
   // failure stays there: the caller lets it go. Null for none.
   void WriteTextOutTo(const std::function<void(std::string_view)>* writeOut);
+  // For a front end that warns of what an operation passes over: the issues
+  // of the thread's converters go to `listener` as they are found, in the
+  // order of `issues`, instead of into the results. Null for none.
+  void ReportIssuesTo(const IssueListener* listener);
 
   // For a front end that reaches every subprogram: the single-subprogram
   // operations of the thread's converters write the `overload`th (from 1) of

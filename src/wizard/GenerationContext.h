@@ -36,6 +36,8 @@ struct GenerationContext {
   bool exactSubprogramName = false;
   // Set by Converter::WriteTextOutTo: the text in pieces goes there instead.
   const std::function<void(std::string_view)>* writeOut = nullptr;
+  // Set by Converter::ReportIssuesTo: the results' issues go there instead.
+  const IssueListener* reportIssues = nullptr;
   bool isVB = false;        // typed declarations (either Visual Basic target)
   bool isVBClass = false;   // class module: the database object is a member
   bool isVBModule = false;  // standard module: the database object is a typed parameter
