@@ -2108,6 +2108,15 @@ INSTANTIATE_TEST_SUITE_P(
             "jobs_not_a_number",
             {"--from", "f.json", "--target", "class", "--output-dir", "d", "--jobs", "4x", "PKG"},
             "--jobs must be a whole number from 1 up, not \"4x\""},
+        UsageCase{"flag_without_value",
+                  {"--source", "s.sql", "--target", "class", "--flag", "debug", "PKG"},
+                  "--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"debug\""},
+        UsageCase{"flag_of_no_name",
+                  {"--source", "s.sql", "--target", "class", "--flag", "a.b.c=1", "PKG"},
+                  "--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"a.b.c=1\""},
+        UsageCase{"flag_of_an_empty_name",
+                  {"--source", "s.sql", "--target", "class", "--flag", "=TRUE", "PKG"},
+                  "--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"=TRUE\""},
         UsageCase{"subprogram_not_utf8",
                   {"--from", "f.json", "--target", "class", "--subprogram", "\xFF", "PKG"},
                   "NAME of --subprogram is not valid UTF-8"}),
@@ -2226,6 +2235,44 @@ TEST_F(CommandTest, SchemaOptionLetsNamesOfTheSourcesBeQualifiedWithIt) {
   EXPECT_EQ(wrapperHeads(with.out),
             (std::vector<std::string>{"Public Sub TOTAL(P_VALUES, ByRef KivDatabase)",
                                       "Public Sub RESET(ByRef KivDatabase)"}));
+}
+
+TEST_F(CommandTest, FlagsDecideConditionalCompilationAndWhatCannotBeDecidedIsWarned) {
+  const fs::path source = work() / "shop.pks";
+  writeFile(source,
+            "CREATE OR REPLACE PACKAGE shop AS\n"
+            "  $IF $$Self_Test $THEN PROCEDURE self_test; $END\n"
+            "  $if ext_config.c_tracing $then procedure trace_on; $end\n"
+            "  PROCEDURE sell (p_item IN NUMBER);\n"
+            "END shop;\n/\n");
+  const std::string warning = "codewiz: warning: " + source.string() +
+                              ":3:3: $IF ext_config.c_tracing: the condition cannot be evaluated, "
+                              "since no input holds package EXT_CONFIG; its branch is taken "
+                              "(--flag EXT_CONFIG.C_TRACING=VALUE decides it)\n";
+
+  const Outcome plain = codewiz({"--source", source.string(), "--target", "script", "SHOP"});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(plain.err, warning);
+  EXPECT_EQ(wrapperHeads(plain.out),
+            (std::vector<std::string>{"Public Sub TRACE_ON(ByRef KivDatabase)",
+                                      "Public Sub SELL(P_ITEM, ByRef KivDatabase)"}));
+
+  const Outcome strict =
+      codewiz({"--source", source.string(), "--target", "script", "--strict", "SHOP"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_THAT(strict.out, IsEmpty());
+  EXPECT_EQ(
+      strict.err,
+      warning + "codewiz: error: the sources gave 1 warning with --strict; nothing written\n");
+
+  const Outcome flagged =
+      codewiz({"--source", source.string(), "--target", "script", "--flag", "self_test=TRUE",
+               "--flag", "Ext_Config.C_Tracing=false", "--strict", "SHOP"});
+  EXPECT_EQ(flagged.exitCode, 0) << flagged.err;
+  EXPECT_THAT(flagged.err, IsEmpty());
+  EXPECT_EQ(wrapperHeads(flagged.out),
+            (std::vector<std::string>{"Public Sub SELF_TEST(ByRef KivDatabase)",
+                                      "Public Sub SELL(P_ITEM, ByRef KivDatabase)"}));
 }
 
 TEST_F(CommandTest, SourcesAreReadTogetherWithDescribeFiles) {
@@ -2690,12 +2737,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"short_option_f",
                     {"-f", kPkgFile, "--target", "class", "PKG"},
                     2,
-                    "codewiz: unknown option -f (did you mean --from?)\n"},
+                    "codewiz: unknown option -f (did you mean --from or --flag?)\n"},
         MessageCase{"short_option_with_its_value", pkgRun({"-tclass", "PKG"}), 2,
                     "codewiz: unknown option -t (did you mean --target?)\n"},
-        MessageCase{
-            "short_option_of_several", pkgRun({"--target", "class", "-s", "PKG"}), 2,
-            "codewiz: unknown option -s (did you mean --source, --schema, --subprogram or --strict?)\n"},
+        MessageCase{"short_option_of_several", pkgRun({"--target", "class", "-s", "PKG"}), 2,
+                    "codewiz: unknown option -s (did you mean --source, --schema, --subprogram or "
+                    "--strict?)\n"},
         MessageCase{"beginning_of_options", pkgRun({"--target", "class", "--out", "x.cls", "PKG"}),
                     2, "codewiz: unknown option --out (did you mean --output or --output-dir?)\n"},
         MessageCase{"nothing_near", pkgRun({"--target", "class", "--colour", "PKG"}), 2,

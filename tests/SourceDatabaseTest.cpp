@@ -440,22 +440,258 @@ TEST(SourceScriptTest, UnitsEndedBySemicolonsAloneAreFoundToo) {
   EXPECT_EQ(outline(*database, u"OTHER"), "FUNCTION G\n   2 out 22 0 0\n");
 }
 
-TEST(SourceScriptTest, ConditionalCompilationTakesTheElseBranchElseTheFirst) {
-  constexpr std::string_view kScript = R"(
-CREATE PACKAGE pkg AS
-  $IF dbms_db_version.ver_le_12 $THEN
-    PROCEDURE old_only;
-  $ELSIF dbms_db_version.ver_le_19 $THEN
-    PROCEDURE middle_only;
-  $ELSE
-    PROCEDURE newest $IF $$trace $THEN (a NUMBER) $END;
-  $END
-  $IF $$flag $THEN PROCEDURE first_branch; $ELSIF $$other $THEN PROCEDURE second; $END
-  $IF $$x $THEN $ERROR 'unsupported' $END $END
-END;
-)";
-  EXPECT_EQ(outlineOf(kScript), "PROCEDURE NEWEST\n  A 2 in 22 0 0\nPROCEDURE FIRST_BRANCH\n");
+// ---- conditional compilation ---------------------------------------------
+
+struct ConditionCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> flags;  // --flag NAME=VALUE
+  std::string source;
+  std::string outline;                // of package PKG
+  std::vector<std::string> warnings;  // the reader's
+};
+
+class ConditionTest : public ::testing::TestWithParam<ConditionCase> {};
+
+SourceSettings settingsWith(const std::vector<std::pair<std::string, std::string>>& flags) {
+  SourceSettings settings;
+  for (const auto& [name, value] : flags) {
+    EXPECT_TRUE(settings.flags.set(name, value)) << name;
+  }
+  return settings;
 }
+
+TEST_P(ConditionTest, TakesTheBranchThatTheDatabaseTakes) {
+  const auto database =
+      SourceDatabase::parse(GetParam().source, "test.sql", settingsWith(GetParam().flags));
+
+  EXPECT_EQ(outline(*database, u"PKG"), GetParam().outline);
+  EXPECT_EQ(database->warnings(), GetParam().warnings);
+}
+
+// The package of constants that the conditions of the cases may name.
+constexpr std::string_view kBuildOptions = R"(
+create or replace package Build_Options authid definer as
+  c_debug      CONSTANT BOOLEAN := false;
+  c_level      constant pls_integer := 2;   -- 1 quiet, 2 normal, 3 chatty
+  c_chatty     CONSTANT BOOLEAN := c_level >= 3 OR build_options.c_debug;
+  c_label      CONSTANT VARCHAR2(10) := 'two';
+  c_started    CONSTANT BOOLEAN := SYSDATE > DATE '2020-01-01';
+  g_counter    PLS_INTEGER := 0;
+END build_options;
+/
+)";
+
+std::string withOptions(std::string_view package) {
+  return std::string(kBuildOptions) + std::string(package);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, ConditionTest,
+    ::testing::Values(
+        ConditionCase{"InquiryThatIsNotSetIsNullSoItsBranchIsNotTaken",
+                      {},
+                      "CREATE PACKAGE pkg AS\n"
+                      "  $IF $$Debug $THEN PROCEDURE dump_state; $END\n"
+                      "  $if not $$debug $then procedure not_debug; $end\n"
+                      "  $IF $$debug IS NULL $THEN\n    PROCEDURE plain;\n  $END\n"
+                      "  PROCEDURE always;\nEND;\n",
+                      "PROCEDURE PLAIN\nPROCEDURE ALWAYS\n",
+                      {}},
+        ConditionCase{"FlagSetsTheInquiryInAnyLetterCase",
+                      {{"DEBUG", "true"}},
+                      "CREATE PACKAGE pkg AS\n"
+                      "  $IF $$debug $THEN PROCEDURE dump_state; $END\n"
+                      "  $IF NOT $$Debug $THEN PROCEDURE not_debug; $END\n"
+                      "  PROCEDURE always;\nEND;\n",
+                      "PROCEDURE DUMP_STATE\nPROCEDURE ALWAYS\n",
+                      {}},
+        ConditionCase{
+            "ElsifAndElseByAnIntegerFlag",
+            {{"trace_level", "2"}},
+            "CREATE PACKAGE pkg AS\n"
+            "  $IF $$trace_level > 2 $THEN PROCEDURE chatty;\n"
+            "  $ELSIF $$trace_level = 2 $THEN PROCEDURE normal;\n"
+            "  $ELSIF $$trace_level >= 0 $THEN PROCEDURE never_reached;\n"
+            "  $ELSE PROCEDURE quiet;\n  $END\n"
+            "  $IF $$trace_level <> 2 OR $$trace_level != 2 $THEN PROCEDURE other; $END\n"
+            "  $IF $$unset_level < 2 $THEN PROCEDURE lower; $ELSE PROCEDURE by_else; $END\n"
+            "END;\n",
+            "PROCEDURE NORMAL\nPROCEDURE BY_ELSE\n",
+            {}},
+        ConditionCase{"NullFollowsThreeValuedLogic",
+                      {},
+                      "CREATE PACKAGE pkg AS\n"
+                      "  $IF $$x OR TRUE $THEN PROCEDURE or_true; $END\n"
+                      "  $IF $$x AND TRUE $THEN PROCEDURE and_true; $END\n"
+                      "  $IF NOT ($$x AND FALSE) $THEN PROCEDURE not_and_false; $END\n"
+                      "  $IF $$x = $$x $THEN PROCEDURE null_equals_null; $END\n"
+                      "  $IF $$x IS NOT NULL $THEN PROCEDURE not_null; $ELSE PROCEDURE is_null; "
+                      "$END\n"
+                      "  $IF NULL $THEN PROCEDURE literal_null; $END\n"
+                      "  $IF (((TRUE))) AND -1 < 0 $THEN PROCEDURE parentheses; $END\n"
+                      "END;\n",
+                      "PROCEDURE OR_TRUE\nPROCEDURE NOT_AND_FALSE\nPROCEDURE IS_NULL\n"
+                      "PROCEDURE PARENTHESES\n",
+                      {}},
+        ConditionCase{"TextFlagComparedWithALiteral",
+                      {{"env", "'prod'"}, {"region", "eu"}},
+                      "CREATE PACKAGE pkg AS\n"
+                      "  $IF $$env = 'prod' AND $$region = 'eu' $THEN PROCEDURE prod_eu; $END\n"
+                      "  $IF $$env = 'test' $THEN PROCEDURE test_only; $END\n"
+                      "END;\n",
+                      "PROCEDURE PROD_EU\n",
+                      {}},
+        ConditionCase{
+            "ConstantsOfAPackageOfTheInputs",
+            {},
+            withOptions("CREATE PACKAGE pkg AS\n"
+                        "  $IF build_options.c_debug $THEN PROCEDURE debug_only; $END\n"
+                        "  $IF Build_Options.C_Level = 2 $THEN PROCEDURE level_two; $END\n"
+                        "  $IF app.build_options.c_chatty $THEN PROCEDURE chatty;\n"
+                        "  $ELSE PROCEDURE calm; $END\n"
+                        "END;\n"),
+            "PROCEDURE LEVEL_TWO\nPROCEDURE CALM\n",
+            {}},
+        ConditionCase{"PackageOfConstantsReadLaterIsReadFirst",
+                      {},
+                      "CREATE PACKAGE pkg AS\n"
+                      "  $IF build_options.c_level = 2 $THEN PROCEDURE level_two; $END\n"
+                      "END;\n/\n" +
+                          std::string(kBuildOptions),
+                      "PROCEDURE LEVEL_TWO\n",
+                      {}},
+        ConditionCase{"FlagDecidesAConstantThatNoInputHolds",
+                      {{"ext_config.c_self_test", "FALSE"}, {"Flags.On", "true"}},
+                      "CREATE PACKAGE pkg AS\n"
+                      "  $IF ext_config.c_self_test $THEN PROCEDURE self_test; $END\n"
+                      "  $IF \"Flags\".on $THEN PROCEDURE always; $END\nEND;\n",
+                      "PROCEDURE ALWAYS\n",
+                      {}},
+        ConditionCase{
+            "WhatCannotBeEvaluatedTakesItsBranchWithAWarning",
+            {},
+            withOptions(
+                "CREATE PACKAGE pkg AS\n"
+                "  $IF dbms_db_version.ver_le_12 $THEN\n    PROCEDURE old_only;\n"
+                "  $ELSIF dbms_db_version.ver_le_19 $THEN\n    PROCEDURE middle_only;\n"
+                "  $ELSE\n    PROCEDURE newest;\n  $END\n"
+                "  $IF FALSE $THEN PROCEDURE no; $ELSIF build_options.c_started $THEN "
+                "PROCEDURE started; $END\n"
+                "  $IF build_options.g_counter = 0 OR build_options.c_nothing $THEN PROCEDURE "
+                "counter; $END\n"
+                "  $IF c_level > 1 $THEN PROCEDURE bare_name; $END\n"
+                "  $IF \"ext\".\"Flags\".on $THEN PROCEDURE quoted; $END\n"
+                "END;\n"),
+            "PROCEDURE OLD_ONLY\nPROCEDURE STARTED\nPROCEDURE COUNTER\nPROCEDURE BARE_NAME\n"
+            "PROCEDURE QUOTED\n",
+            {"test.sql:12:3: $IF dbms_db_version.ver_le_12: the condition cannot be evaluated, "
+             "since no input holds package DBMS_DB_VERSION; its branch is taken (--flag "
+             "DBMS_DB_VERSION.VER_LE_12=VALUE decides it)",
+             "test.sql:19:33: $ELSIF build_options.c_started: the condition cannot be evaluated, "
+             "since BUILD_OPTIONS.C_STARTED is no BOOLEAN or PLS_INTEGER constant whose value is "
+             "known here; its branch is taken (--flag BUILD_OPTIONS.C_STARTED=VALUE decides it)",
+             "test.sql:20:3: $IF build_options.g_counter = 0 OR build_options.c_nothing: the "
+             "condition cannot be evaluated, since BUILD_OPTIONS.G_COUNTER is no BOOLEAN or "
+             "PLS_INTEGER constant whose value is known here; its branch is taken (--flag "
+             "BUILD_OPTIONS.G_COUNTER=VALUE decides it)",
+             "test.sql:21:3: $IF c_level > 1: the condition cannot be evaluated, since C_LEVEL is "
+             "neither an inquiry directive ($$NAME) nor a constant of a package "
+             "(PACKAGE.CONSTANT); its branch is taken",
+             "test.sql:22:3: $IF \"ext\".\"Flags\".on: the condition cannot be evaluated, since "
+             "no input holds package Flags; its branch is taken (--flag Flags.ON=VALUE decides "
+             "it)"}},
+        ConditionCase{
+            "WhatIsKnownDecidesDespiteTheUnknown",
+            {},
+            "CREATE PACKAGE pkg AS\n"
+            "  $IF $$self_test AND ext_config.c_self_test $THEN PROCEDURE self_test; $END\n"
+            "  $IF ext_config.c_on OR TRUE $THEN PROCEDURE surely; $END\n"
+            "  $IF ext_config.c_level IS NULL AND FALSE $THEN PROCEDURE never; $END\n"
+            "END;\n",
+            "PROCEDURE SURELY\n",
+            {}},
+        ConditionCase{"NestedConditionsAndBranchesThatAreNotTakenAreNotEvaluated",
+                      {{"outer", "TRUE"}},
+                      "CREATE PACKAGE pkg AS\n"
+                      "  $IF $$outer $THEN\n"
+                      "    $IF $$inner $THEN PROCEDURE inner; $ELSE PROCEDURE outer_only; $END\n"
+                      "    PROCEDURE after_inner;\n"
+                      "  $ELSIF unknown_pkg.c_x $THEN PROCEDURE not_evaluated;\n"
+                      "  $ELSE $IF other_pkg.c_y $THEN PROCEDURE nor_this; $END\n"
+                      "  $END\n"
+                      "  $IF FALSE $THEN $ERROR 'not in a branch that is taken' $END $END\n"
+                      "END;\n",
+                      "PROCEDURE OUTER_ONLY\nPROCEDURE AFTER_INNER\n",
+                      {}},
+        ConditionCase{"ConditionsOutsideWhatIsReadAreNotWarnedOf",
+                      {},
+                      "CREATE PACKAGE BODY pkg AS\n"
+                      "  $IF unknown_pkg.c_x $THEN PROCEDURE p IS BEGIN NULL; END; $END\n"
+                      "  $IF TRUE $THEN $ERROR 'the body is not read' $END $END\n"
+                      "END;\n/\n"
+                      "CREATE PACKAGE pkg AS PROCEDURE p; END;\n",
+                      "PROCEDURE P\n",
+                      {}}),
+    caseName<ConditionCase>);
+
+struct RefusedConditionCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> flags;
+  std::string source;
+  std::string message;
+};
+
+class RefusedConditionTest : public ::testing::TestWithParam<RefusedConditionCase> {};
+
+TEST_P(RefusedConditionTest, IsAnErrorWithItsPlace) {
+  try {
+    SourceDatabase::parse(GetParam().source, "test.sql", settingsWith(GetParam().flags));
+    ADD_FAILURE() << "accepted:\n" << GetParam().source;
+  } catch (const SourceError& error) {
+    EXPECT_EQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, RefusedConditionTest,
+    ::testing::Values(
+        RefusedConditionCase{"ErrorDirectiveInABranchThatIsTaken",
+                             {{"version", "1"}},
+                             "CREATE PACKAGE pkg AS\n"
+                             "  $IF $$version < 2 $THEN\n"
+                             "    $ERROR 'needs version 2 or later; it''s ' || $$version $END\n"
+                             "  $END\n"
+                             "  PROCEDURE p;\nEND;\n",
+                             "test.sql:3:5: $ERROR in a branch that is taken: 'needs version 2 or "
+                             "later; it''s ' || $$version"},
+        RefusedConditionCase{"ErrorDirectiveOfOneString",
+                             {},
+                             "CREATE PACKAGE pkg AS\n  $IF $$version IS NULL $THEN "
+                             "$error 'give $$version' $end $end\n  PROCEDURE p;\nEND;\n",
+                             "test.sql:2:31: $ERROR in a branch that is taken: give $$version"},
+        RefusedConditionCase{"ConditionThatIsNoBoolean",
+                             {{"level", "3"}},
+                             "CREATE PACKAGE pkg AS\n  $IF $$level $THEN PROCEDURE p; $END\nEND;\n",
+                             "test.sql:2:3: $IF $$level: the database refuses this condition: it "
+                             "is the number 3, not a Boolean"},
+        RefusedConditionCase{"ComparisonOfABooleanWithANumber",
+                             {{"debug", "TRUE"}},
+                             "CREATE PACKAGE pkg AS\n  $IF FALSE $THEN PROCEDURE a; $ELSIF $$debug "
+                             "= 1 $THEN PROCEDURE p; $END\nEND;\n",
+                             "test.sql:2:32: $ELSIF $$debug = 1: the database refuses this "
+                             "condition: cannot compare a Boolean with the number 1"},
+        RefusedConditionCase{"AndOfText",
+                             {{"env", "prod"}},
+                             "CREATE PACKAGE pkg AS\n  $IF $$env AND TRUE $THEN PROCEDURE p; "
+                             "$END\nEND;\n",
+                             "test.sql:2:3: $IF $$env AND TRUE: the database refuses this "
+                             "condition: AND takes Boolean values, not the text 'prod'"},
+        RefusedConditionCase{"ErrorComesBeforeWhatFollowsFromIt",
+                             {},
+                             "CREATE PACKAGE pkg AS\n  $IF TRUE $THEN $ERROR 'unsupported' $END "
+                             "PROCEDURE $END\nEND;\n",
+                             "test.sql:2:18: $ERROR in a branch that is taken: unsupported"}),
+    caseName<RefusedConditionCase>);
 
 // ---- described objects ------------------------------------------------------
 

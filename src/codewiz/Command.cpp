@@ -40,6 +40,7 @@ struct InputFile {
 struct Inputs {
   std::shared_ptr<Database> database;
   std::vector<InputFile> files;
+  std::vector<std::string> sourceWarnings;  // the reader's, "FILE:LINE:COLUMN: what"
 };
 
 Inputs loadInputs(const CommandOptions& options) {
@@ -54,8 +55,9 @@ Inputs loadInputs(const CommandOptions& options) {
   std::shared_ptr<SourceDatabase> sources;
   std::vector<DefinedName> definedInSources;
   if (!options.sourceFiles.empty()) {
-    sources =
-        SourceDatabase::load(options.sourceFiles, SourceDatabase::kMaxFileBytes, options.schemas);
+    sources = SourceDatabase::load(options.sourceFiles, SourceDatabase::kMaxFileBytes,
+                                   options.schemas, options.sourceSettings);
+    loaded.sourceWarnings = sources->warnings();
     const SourceTree& tree = sources->tree();
     std::vector<InputFile> files(tree.fileNames.size());
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -85,6 +87,19 @@ Inputs loadInputs(const CommandOptions& options) {
     loaded.database = std::move(sources);
   }
   return loaded;
+}
+
+// What the reader passed over applies to every package: said once, before
+// them. False when --strict fails on it.
+bool reportSourceWarnings(const CommandOptions& options, const std::vector<std::string>& warnings,
+                          std::ostream& err) {
+  for (const std::string& warning : warnings)
+    err << "codewiz: warning: " << escapeControlCharactersInUtf8(warning) << '\n';
+  if (!options.strict || warnings.empty())
+    return true;
+  err << "codewiz: error: the sources gave " << countOf(warnings.size(), "warning")
+      << " with --strict; nothing written\n";
+  return false;
 }
 
 // For --verbose: what each file holds.
@@ -219,6 +234,8 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
     err << error.what() << '\n';
     return kExitUsage;
   }
+  if (!reportSourceWarnings(options, inputs.sourceWarnings, err))
+    return kExitFailure;
   const std::vector<std::u16string_view> storedObjects = storedObjectsOf(inputs.files);
   const MessageBoxesToOutcomes messageBoxes;
   // Only --all, --verbose and a package that the inputs do not describe need

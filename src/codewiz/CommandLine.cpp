@@ -22,12 +22,13 @@ constexpr std::string_view kUsage =
     "Usage: codewiz {--from FILE | --source FILE}... [--schema NAME]...\n"
     "               --target class|module|script|describe\n"
     "               [--subprogram NAME [--overload N] | --header-only] [--output FILE]\n"
-    "               [--strict] [--verbose] [--max-input-size SIZE] [--jobs N] PACKAGE\n"
+    "               [--strict] [--verbose] [--max-input-size SIZE] [--jobs N]\n"
+    "               [--flag NAME=VALUE]... PACKAGE\n"
     "       codewiz {--from FILE | --source FILE}... [--schema NAME]...\n"
     "               --target class|module|script|describe\n"
     "               [--subprogram NAME [--overload N] | --header-only] --output-dir DIR\n"
     "               [--jobs N] [--strict] [--verbose] [--max-input-size SIZE]\n"
-    "               --all | PACKAGE...\n";
+    "               [--flag NAME=VALUE]... --all | PACKAGE...\n";
 
 constexpr std::string_view kDescription =
     "Writes Visual Basic or VBScript code that calls the subprograms of a stored\n"
@@ -58,6 +59,7 @@ struct RawArguments {
   bool strict = false;
   bool verbose = false;
   std::string maxInputSize;
+  std::vector<std::string> flags;
   std::vector<std::string> packages;
 };
 
@@ -125,6 +127,11 @@ const OptionRow kOptions[] = {
       "The most bytes that one describe file may hold, so that an endless input is refused "
       "(default 4GiB): bytes, or with a unit, KiB, MiB or GiB (KB, MB and GB count 1024 too)"},
      &RawArguments::maxInputSize},
+    {{"--flag", "NAME=VALUE",
+      "Sets the inquiry directive $$NAME of conditional compilation in the Pelgra sources "
+      "(VALUE: TRUE, FALSE, NULL, a whole number or text), or with PKG.CONSTANT=VALUE the "
+      "constant of a package that no source holds; repeat it for more. A $$NAME not set is NULL"},
+     &RawArguments::flags},
     {{"PACKAGE", "",
       "The package's name, passed on unchanged; with --output-dir, any number of them"},
      &RawArguments::packages},
@@ -386,6 +393,14 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
           "8GiB, not \"" +
           raw.maxInputSize + "\"");
     options.maxInputBytes = *bytes;
+  }
+  for (const std::string& flag : raw.flags) {
+    const std::size_t equals = flag.find('=');
+    if (equals == std::string::npos ||
+        !options.sourceSettings.flags.set(std::string_view(flag).substr(0, equals),
+                                          std::string_view(flag).substr(equals + 1)))
+      return usageError("--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"" + flag +
+                        "\"");
   }
   for (const std::string& name : raw.packages) {
     std::optional<std::u16string> package = utf8ToUtf16(name);

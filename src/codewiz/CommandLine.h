@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "source/SourceSettings.h"
 #include "wizard/GenerationOperation.h"
 
 namespace codewiz {
@@ -37,6 +38,7 @@ struct CommandOptions {
   bool strict = false;
   bool verbose = false;
   std::optional<std::uintmax_t> maxInputBytes;  // of one describe file; else the reader's bound
+  SourceSettings sourceSettings;                // --flag
 
   // Whether the packages go to files of their own in outputDirectory.
   bool writesDirectory() const { return outputDirectory.has_value(); }

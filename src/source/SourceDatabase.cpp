@@ -60,36 +60,78 @@ std::string readFile(const std::filesystem::path& path, const std::string& sourc
 
 std::shared_ptr<SourceDatabase> SourceDatabase::load(
     const std::vector<std::filesystem::path>& files, std::uintmax_t maxFileBytes,
-    const std::vector<std::u16string>& schemas) {
-  std::shared_ptr<SourceDatabase> database(new SourceDatabase());
-  database->tree_.schemas.insert(schemas.begin(), schemas.end());
+    const std::vector<std::u16string>& schemas, const SourceSettings& settings) {
+  std::shared_ptr<SourceDatabase> database(new SourceDatabase(settings, schemas));
+  // Kept for a second reading, which few inputs need (readAgainIfNeeded).
+  std::vector<std::string> texts;
+  texts.reserve(files.size());
   for (const std::filesystem::path& file : files) {
     std::string sourceName = file.string();
-    const std::string text = readFile(file, sourceName, maxFileBytes);
-    database->add(std::move(sourceName), text);
+    texts.push_back(readFile(file, sourceName, maxFileBytes));
+    database->add(std::move(sourceName), texts.back());
   }
+  std::vector<std::pair<std::string, std::string_view>> sources;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    sources.emplace_back(database->tree_.fileNames[i], texts[i]);
+  }
+  database = readAgainIfNeeded(std::move(database), sources);
+  database->finishWarnings();
   return database;
 }
 
 std::shared_ptr<SourceDatabase> SourceDatabase::parse(
     const std::vector<std::pair<std::string, std::string_view>>& sources,
-    const std::vector<std::u16string>& schemas) {
-  std::shared_ptr<SourceDatabase> database(new SourceDatabase());
-  database->tree_.schemas.insert(schemas.begin(), schemas.end());
+    const std::vector<std::u16string>& schemas, const SourceSettings& settings) {
+  std::shared_ptr<SourceDatabase> database(new SourceDatabase(settings, schemas));
   for (const auto& [name, text] : sources) {
     database->add(name, text);
   }
+  database = readAgainIfNeeded(std::move(database), sources);
+  database->finishWarnings();
   return database;
 }
 
-std::shared_ptr<SourceDatabase> SourceDatabase::parse(std::string_view text,
-                                                      std::string sourceName) {
-  return parse({{std::move(sourceName), text}});
+std::shared_ptr<SourceDatabase> SourceDatabase::parse(std::string_view text, std::string sourceName,
+                                                      const SourceSettings& settings) {
+  return parse({{std::move(sourceName), text}}, {}, settings);
+}
+
+// A condition that names a constant of a package that only a later input
+// holds is read again, knowing that package: the database, which compiles
+// a unit again once what it needs is there, ends with the same.
+std::shared_ptr<SourceDatabase> SourceDatabase::readAgainIfNeeded(
+    std::shared_ptr<SourceDatabase> first,
+    const std::vector<std::pair<std::string, std::string_view>>& sources) {
+  const SourceTree& tree = first->tree_;
+  const bool needed =
+      std::any_of(tree.warnings.begin(), tree.warnings.end(), [&](const SourceWarning& warning) {
+        return !warning.awaitedPackage.empty() && tree.packages.contains(warning.awaitedPackage);
+      });
+  if (!needed) {
+    return first;
+  }
+  std::shared_ptr<SourceDatabase> again(new SourceDatabase(first->settings_, first->givenSchemas_));
+  again->foreknown_ = std::move(first->tree_);
+  first.reset();
+  for (const auto& [name, text] : sources) {
+    again->add(name, text);
+  }
+  again->foreknown_ = SourceTree();
+  return again;
 }
 
 void SourceDatabase::add(std::string sourceName, std::string_view text) {
   tree_.fileNames.push_back(std::move(sourceName));
-  SourceParser(tree_, tree_.fileNames.size() - 1, text).parse();
+  SourceParser(tree_, tree_.fileNames.size() - 1, text,
+               ConditionNames{&settings_.flags, &tree_, nullptr, &foreknown_})
+      .parse();
+}
+
+void SourceDatabase::finishWarnings() {
+  warnings_.reserve(tree_.warnings.size());
+  for (const SourceWarning& warning : tree_.warnings) {
+    warnings_.push_back(tree_.placeText(warning.place) + ": " + warning.text);
+  }
 }
 
 std::shared_ptr<MetadataObject> SourceDatabase::describe(std::u16string& name) {

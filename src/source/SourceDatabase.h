@@ -10,6 +10,7 @@
 
 #include "describe/DefinedName.h"
 #include "describe/Metadata.h"
+#include "source/SourceSettings.h"
 #include "source/SourceTree.h"
 
 namespace codewiz {
@@ -29,14 +30,16 @@ class SourceDatabase : public Database {
   // `schemas` may qualify names besides those that a CREATE of the files names.
   static std::shared_ptr<SourceDatabase> load(const std::vector<std::filesystem::path>& files,
                                               std::uintmax_t maxFileBytes = kMaxFileBytes,
-                                              const std::vector<std::u16string>& schemas = {});
+                                              const std::vector<std::u16string>& schemas = {},
+                                              const SourceSettings& settings = {});
 
   // The same from texts in memory: pairs of a name for messages and a text.
   static std::shared_ptr<SourceDatabase> parse(
       const std::vector<std::pair<std::string, std::string_view>>& sources,
-      const std::vector<std::u16string>& schemas = {});
+      const std::vector<std::u16string>& schemas = {}, const SourceSettings& settings = {});
   static std::shared_ptr<SourceDatabase> parse(std::string_view text,
-                                               std::string sourceName = "<text>");
+                                               std::string sourceName = "<text>",
+                                               const SourceSettings& settings = {});
 
   // Builds the description afresh on each call. Safe to call from several
   // threads at once: reading changes nothing.
@@ -52,11 +55,26 @@ class SourceDatabase : public Database {
 
   const SourceTree& tree() const { return tree_; }
 
- private:
-  SourceDatabase() = default;
-  void add(std::string sourceName, std::string_view text);
+  // The reader's warnings, "FILE:LINE:COLUMN: what", in the order read.
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
+ private:
+  SourceDatabase(const SourceSettings& settings, const std::vector<std::u16string>& schemas)
+      : settings_(settings), givenSchemas_(schemas) {
+    tree_.schemas.insert(schemas.begin(), schemas.end());
+  }
+  void add(std::string sourceName, std::string_view text);
+  static std::shared_ptr<SourceDatabase> readAgainIfNeeded(
+      std::shared_ptr<SourceDatabase> first,
+      const std::vector<std::pair<std::string, std::string_view>>& sources);
+  // Once every input is read: each warning in words.
+  void finishWarnings();
+
+  SourceSettings settings_;
+  std::vector<std::u16string> givenSchemas_;
   SourceTree tree_;
+  SourceTree foreknown_;  // on a second reading, what the first read
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace codewiz

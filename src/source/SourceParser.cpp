@@ -62,8 +62,9 @@ bool isAscii(std::string_view text) {
 
 }  // namespace
 
-SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view text)
-    : tree_(tree), file_(file), tokens_(text) {}
+SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
+                           const ConditionNames& names)
+    : tree_(tree), file_(file), names_(names), tokens_(text, names) {}
 
 void SourceParser::parse() {
   for (SourceToken token = tokens_.next(); token.kind != Kind::kEnd; token = tokens_.next()) {
@@ -72,6 +73,7 @@ void SourceParser::parse() {
 }
 
 void SourceParser::parseUnit(const SourceToken& first) {
+  tokens_.clearRemarks();
   if (first.kind == Kind::kSlashLine || first.isSymbol(";")) {
     return;
   }
@@ -251,6 +253,7 @@ void SourceParser::parsePackage() {
       fail(token, "a declaration or END of package " + utf16ToUtf8(package.name));
     }
   }
+  claimRemarks();
   tree_.packages.emplace(package.name, std::move(package));
 }
 
@@ -496,7 +499,7 @@ void SourceParser::parseVariable(Package& package, const SourceToken& name) {
   Variable variable;
   variable.place = placeOf(name);
   variable.name = nameOf(name);
-  takeWord("CONSTANT");
+  const bool constant = takeWord("CONSTANT");
   if (tokens_.peek().is("EXCEPTION") || !isName(tokens_.peek())) {
     skipPast(";");
     return;
@@ -507,9 +510,43 @@ void SourceParser::parseVariable(Package& package, const SourceToken& name) {
     skipPast(";");
     return;
   }
-  skipPast(";");
+  if (constant) {
+    readConstantValue(package, variable);
+  } else {
+    skipPast(";");
+  }
   declareInPackage(package, variable.name, variable.place);
   package.variables.emplace(variable.name, std::move(variable));
+}
+
+// The value of a BOOLEAN or PLS_INTEGER constant, when it is static: a
+// condition of conditional compilation may name it.
+void SourceParser::readConstantValue(Package& package, const Variable& constant) {
+  const TypeExpr& type = constant.type;
+  const bool isBoolean = type.name.size() == 1 && type.name[0] == u"BOOLEAN";
+  const bool isInteger = type.name.size() == 1 &&
+                         (type.name[0] == u"PLS_INTEGER" || type.name[0] == u"BINARY_INTEGER");
+  if (type.attribute != TypeExpr::Attribute::kNone || (!isBoolean && !isInteger)) {
+    skipPast(";");
+    return;
+  }
+  takeNotNull();
+  if (!takeSymbol(":=") && !takeWord("DEFAULT")) {
+    skipPast(";");
+    return;
+  }
+  const std::vector<SourceToken> expression = takeUpTo(";");
+  const std::optional<CompileValue> value =
+      evaluateStatic(expression, ConditionNames{names_.flags, &tree_, &package, names_.foreknown});
+  if (!value) {
+    return;
+  }
+  const bool fits = value->kind == CompileValue::Kind::kNull ||
+                    (isBoolean && value->kind == CompileValue::Kind::kBoolean) ||
+                    (isInteger && value->kind == CompileValue::Kind::kInteger);
+  if (fits) {
+    package.constants.emplace(constant.name, *value);
+  }
 }
 
 // ---- schema types and tables ------------------------------------------------
@@ -559,10 +596,11 @@ void SourceParser::parseSchemaType() {
       fail(kind, "OBJECT, TABLE or VARRAY after AS in the type " + utf16ToUtf8(type.name));
     }
   }
-  defineStoredObject(type.name, type.place);
-  tree_.types.emplace(type.name, std::move(type));
   // [NOT] FINAL, [NOT] INSTANTIABLE, NOT NULL, up to the end of the unit
   skipStatement();
+  claimRemarks();
+  defineStoredObject(type.name, type.place);
+  tree_.types.emplace(type.name, std::move(type));
 }
 
 void SourceParser::parseObjectAttributes(SchemaType& type) {
@@ -615,9 +653,10 @@ void SourceParser::parseTable() {
       break;
     }
   }
+  skipStatement();  // storage, partitions, ...
+  claimRemarks();
   defineStoredObject(table.name, table.place);
   tree_.tables.emplace(table.name, std::move(table));
-  skipStatement();  // storage, partitions, ...
 }
 
 // An out-of-line constraint of a table, taken whole: the column of a primary
@@ -948,6 +987,28 @@ void SourceParser::skipPast(std::string_view symbol) {
   }
 }
 
+// The tokens up to `symbol` outside parentheses, which is taken too.
+std::vector<SourceToken> SourceParser::takeUpTo(std::string_view symbol) {
+  std::vector<SourceToken> taken;
+  std::size_t depth = 0;
+  while (true) {
+    const SourceToken& token = tokens_.peek();
+    if (endsUnit(token)) {
+      fail(token, "'" + std::string(symbol) + "'");
+    }
+    SourceToken next = tokens_.next();
+    if (depth == 0 && next.isSymbol(symbol)) {
+      return taken;
+    }
+    if (next.isSymbol("(")) {
+      ++depth;
+    } else if (next.isSymbol(")") && depth > 0) {
+      --depth;
+    }
+    taken.push_back(next);
+  }
+}
+
 // Up to the next ',' or ')' of the list it stands in, which it leaves.
 void SourceParser::skipItem() {
   std::size_t depth = 0;
@@ -1073,7 +1134,27 @@ SourcePlace SourceParser::placeOf(const SourceToken& token) const {
   return SourcePlace{file_, token.line, token.column};
 }
 
+void SourceParser::claimRemarks() {
+  throwFirstErrorRemark();
+  for (const SourceRemark& remark : tokens_.remarks()) {
+    tree_.warnings.push_back(
+        {SourcePlace{file_, remark.line, remark.column}, remark.text, remark.awaitedPackage});
+  }
+  tokens_.clearRemarks();
+}
+
+void SourceParser::throwFirstErrorRemark() const {
+  for (const SourceRemark& remark : tokens_.remarks()) {
+    if (remark.isError) {
+      throw SourceError(tree_.placeText(SourcePlace{file_, remark.line, remark.column}) + ": " +
+                        remark.text);
+    }
+  }
+}
+
 void SourceParser::fail(const SourceToken& at, const std::string& expected) {
+  // What conditional compilation refused comes before what follows from it.
+  throwFirstErrorRemark();
   throw SourceError(tree_.placeText(placeOf(at)) + ": expected " + expected + ", found " +
                     at.describe());
 }

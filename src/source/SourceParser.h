@@ -18,7 +18,8 @@ namespace codewiz {
 // table that it cannot parse, and for a name that the tree already holds.
 class SourceParser {
  public:
-  SourceParser(SourceTree& tree, std::size_t file, std::string_view text);
+  SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
+               const ConditionNames& names);
 
   void parse();
 
@@ -48,6 +49,7 @@ class SourceParser {
   void parseQuery(Query& query);
   bool parseSelectItem(Query& query);
   void parseVariable(Package& package, const SourceToken& name);
+  void readConstantValue(Package& package, const Variable& constant);
   void parseRecordFields(PackageType& type);
   void parseObjectAttributes(SchemaType& type);
 
@@ -64,6 +66,7 @@ class SourceParser {
   void expectSymbol(std::string_view symbol, std::string_view context);
   void expectEndOfDeclaration(std::string_view context);
   void skipPast(std::string_view symbol);
+  std::vector<SourceToken> takeUpTo(std::string_view symbol);
   void skipItem();
   void skipExpression();
   void skipParenthesized();
@@ -76,10 +79,15 @@ class SourceParser {
   void declareInPackage(Package& package, const std::u16string& name, const SourcePlace& place);
   void defineStoredObject(const std::u16string& name, const SourcePlace& place);
   SourcePlace placeOf(const SourceToken& token) const;
+  // What conditional compilation remarked in the unit being read: its first
+  // error is thrown, its warnings are kept.
+  void claimRemarks();
+  void throwFirstErrorRemark() const;
   [[noreturn]] void fail(const SourceToken& at, const std::string& expected);
 
   SourceTree& tree_;
   std::size_t file_;
+  ConditionNames names_;
   TokenStream tokens_;
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "source/CompileCondition.h"
+
 namespace codewiz {
 
 // Where something is written in the sources: lines and columns from 1,
@@ -113,6 +115,9 @@ struct Package {
   std::map<std::u16string, PackageType> types;
   std::map<std::u16string, Variable> variables;
   std::map<std::u16string, Cursor> cursors;
+  // The BOOLEAN and PLS_INTEGER constants whose value is known, for the
+  // conditions of conditional compilation.
+  std::map<std::u16string, CompileValue> constants;
   SourcePlace place;
 };
 
@@ -142,6 +147,14 @@ struct View {
   SourcePlace place;
 };
 
+// A warning of the reader: where, and what ("FILE:LINE:COLUMN: " comes in
+// front).
+struct SourceWarning {
+  SourcePlace place;
+  std::string text;
+  std::u16string awaitedPackage;  // a condition's package that no input held yet
+};
+
 // Everything read from the sources: the stored objects by name (packages,
 // schema types, tables and views share one namespace, as in the database).
 struct SourceTree {
@@ -153,6 +166,8 @@ struct SourceTree {
   // The schemas that a qualified name may name: those that a CREATE of the
   // inputs names, and those given with them.
   std::set<std::u16string> schemas;
+  // What the reader passed over with a warning, in the order it was read.
+  std::vector<SourceWarning> warnings;
 
   // "FILE:LINE:COLUMN"
   std::string placeText(const SourcePlace& place) const;

@@ -1,6 +1,8 @@
 #include "source/TokenStream.h"
 
-#include <vector>
+#include <utility>
+
+#include "common/Text.h"
 
 namespace codewiz {
 
@@ -14,6 +16,14 @@ bool isDirective(const SourceToken& token, std::string_view upperName) {
 // $IF and $ERROR each end with their own $END.
 bool opensLevel(const SourceToken& token) {
   return isDirective(token, "IF") || isDirective(token, "ERROR");
+}
+
+std::string directiveName(const SourceToken& directive) {
+  std::string name(directive.text);
+  for (char& c : name) {
+    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return name;
 }
 
 }  // namespace
@@ -46,60 +56,95 @@ SourceToken TokenStream::fetch() {
       return token;
     }
     if (isDirective(token, "IF")) {
-      enterConditional(token);
+      chooseBranch(token);
     } else if (isDirective(token, "ELSIF") || isDirective(token, "ELSE")) {
-      // The chosen branch ends here: the rest up to $END is not taken.
-      skipToDirective({});
-    } else if (isDirective(token, "ERROR")) {
-      skipToDirective({});
-    } else if (!isDirective(token, "END") && !isDirective(token, "THEN")) {
-      return token;  // an inquiry directive such as $$PLSQL_UNIT, which is a value
-    }
-  }
-}
-
-void TokenStream::enterConditional(const SourceToken& directive) {
-  if (!elseBranchesFound_) {
-    findElseBranches(directive);
-    elseBranchesFound_ = true;
-  }
-  skipToDirective(ifsWithElse_.contains(directive.text.data()) ? "ELSE" : "THEN");
-}
-
-void TokenStream::findElseBranches(const SourceToken& firstIf) {
-  // The directives that are open, innermost last: an $IF by where it starts,
-  // an $ERROR as none.
-  std::vector<const char*> open{firstIf.text.data()};
-  SourceLexer ahead = lexer_;
-  for (SourceToken token = ahead.next(); token.kind != SourceToken::Kind::kEnd;
-       token = ahead.next()) {
-    if (opensLevel(token)) {
-      open.push_back(isDirective(token, "IF") ? token.text.data() : nullptr);
+      // The branch being read ends here: the rest up to $END is not taken.
+      skipBranch(true);
+      branchesOpen_ -= branchesOpen_ > 0 ? 1 : 0;
     } else if (isDirective(token, "END")) {
-      if (!open.empty()) {
-        open.pop_back();
-      }
-    } else if (isDirective(token, "ELSE") && !open.empty() && open.back() != nullptr) {
-      ifsWithElse_.insert(open.back());
+      branchesOpen_ -= branchesOpen_ > 0 ? 1 : 0;
+    } else if (isDirective(token, "ERROR")) {
+      readErrorDirective(token);
+    } else if (!isDirective(token, "THEN")) {
+      return token;  // an inquiry directive in the code, which is a value there
     }
   }
 }
 
-void TokenStream::skipToDirective(std::string_view target) {
+void TokenStream::chooseBranch(SourceToken directive) {
+  while (true) {
+    std::vector<SourceToken> condition;
+    SourceToken token = lexer_.next();
+    for (; token.kind != SourceToken::Kind::kEnd && !isDirective(token, "THEN");
+         token = lexer_.next()) {
+      condition.push_back(token);
+    }
+    if (token.kind == SourceToken::Kind::kEnd) {
+      return;
+    }
+    const ConditionOutcome outcome = evaluateCondition(condition, names_);
+    const std::string written = directiveName(directive) + " " + conditionText(condition);
+    if (outcome.kind == ConditionOutcome::Kind::kUnknown) {
+      std::string text = written + ": the condition cannot be evaluated, since " + outcome.why +
+                         "; its branch is taken";
+      if (!outcome.flagName.empty()) {
+        text += " (--flag " + outcome.flagName + "=VALUE decides it)";
+      }
+      remark(directive, false, std::move(text), outcome.awaitedPackage);
+    } else if (outcome.kind == ConditionOutcome::Kind::kError) {
+      remark(directive, true, written + ": the database refuses this condition: " + outcome.why);
+    }
+    if (outcome.kind != ConditionOutcome::Kind::kNotTaken) {
+      ++branchesOpen_;
+      return;
+    }
+    const SourceToken end = skipBranch(false);
+    if (isDirective(end, "ELSE")) {
+      ++branchesOpen_;
+      return;
+    }
+    if (!isDirective(end, "ELSIF")) {
+      return;  // $END, or the end of the text
+    }
+    directive = end;
+  }
+}
+
+SourceToken TokenStream::skipBranch(bool toEnd) {
   std::size_t depth = 0;
-  for (SourceToken token = lexer_.next(); token.kind != SourceToken::Kind::kEnd;
-       token = lexer_.next()) {
+  SourceToken token = lexer_.next();
+  for (; token.kind != SourceToken::Kind::kEnd; token = lexer_.next()) {
     if (opensLevel(token)) {
       ++depth;
     } else if (isDirective(token, "END")) {
       if (depth == 0) {
-        return;
+        return token;
       }
       --depth;
-    } else if (depth == 0 && !target.empty() && isDirective(token, target)) {
-      return;
+    } else if (depth == 0 && !toEnd &&
+               (isDirective(token, "ELSIF") || isDirective(token, "ELSE"))) {
+      return token;
     }
   }
+  return token;
+}
+
+// $ERROR expression $END in a branch that is taken: the database stops there.
+void TokenStream::readErrorDirective(const SourceToken& directive) {
+  std::vector<SourceToken> message;
+  for (SourceToken token = lexer_.next();
+       token.kind != SourceToken::Kind::kEnd && !isDirective(token, "END"); token = lexer_.next()) {
+    message.push_back(token);
+  }
+  std::string text = message.size() == 1 && message[0].kind == SourceToken::Kind::kString
+                         ? escapeControlCharactersInUtf8(stringLiteralContent(message[0].text))
+                         : conditionText(message);
+  remark(directive, true, "$ERROR in a branch that is taken: " + text);
+}
+
+void TokenStream::remark(const SourceToken& at, bool isError, std::string text,
+                         std::u16string awaitedPackage) {
+  remarks_.push_back({at.line, at.column, isError, std::move(text), std::move(awaitedPackage)});
 }
 
 }  // namespace codewiz

@@ -1,20 +1,35 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
+#include "source/CompileCondition.h"
 #include "source/SourceLexer.h"
 
 namespace codewiz {
 
-// The tokens of a script as the parser reads them: conditional compilation
-// (`$IF ... $THEN ... $ELSIF ... $ELSE ... $END`) already decided, with no
-// condition evaluated: the `$ELSE` branch when there is one, else the first;
-// `$ERROR ... $END` is passed over. One token of lookahead.
+// What conditional compilation met on the way: a condition that could not
+// be evaluated (a warning), or one that the database refuses and an $ERROR
+// in a branch that is taken (errors). They count only where a unit that is
+// read holds them, so the parser claims them unit by unit.
+struct SourceRemark {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  bool isError = false;
+  std::string text;
+  std::u16string awaitedPackage;  // a warning's package that no input held yet
+};
+
+// The tokens of a script as the parser reads them, with conditional
+// compilation (`$IF ... $THEN ... $ELSIF ... $ELSE ... $END`) decided as the
+// database decides it: the first branch whose condition is TRUE, else the
+// $ELSE branch; a NULL condition is not taken, and one that names what is
+// not known here is taken, with a warning. One token of lookahead.
 class TokenStream {
  public:
-  explicit TokenStream(std::string_view text) : lexer_(text) {}
+  TokenStream(std::string_view text, const ConditionNames& names) : lexer_(text), names_(names) {}
 
   const SourceToken& peek();
   SourceToken next();
@@ -22,22 +37,26 @@ class TokenStream {
   // The rest of the line after the token last taken; nothing may be peeked.
   void skipRestOfLine();
 
+  const std::vector<SourceRemark>& remarks() const { return remarks_; }
+  void clearRemarks() { remarks_.clear(); }
+
  private:
   SourceToken fetch();
-  void enterConditional(const SourceToken& directive);
-  // Takes tokens up to and including the directive `target` (or $END when
-  // `target` is empty) that stands at the same level of nesting.
-  void skipToDirective(std::string_view target);
-
-  // Notes, in one pass from the first $IF to the end of the text, which $IF
-  // has an $ELSE of its own: looking ahead from each $IF would cost the
-  // square of the text's length when they nest.
-  void findElseBranches(const SourceToken& firstIf);
+  // From an $IF: evaluates its conditions in turn and stops in front of the
+  // branch that is taken, or after the $END when none is.
+  void chooseBranch(SourceToken directive);
+  // Takes tokens up to the next $ELSIF, $ELSE or $END of this level (only
+  // $END when `toEnd`), and gives it; the end of the text when there is none.
+  SourceToken skipBranch(bool toEnd);
+  void readErrorDirective(const SourceToken& directive);
+  void remark(const SourceToken& at, bool isError, std::string text,
+              std::u16string awaitedPackage = {});
 
   SourceLexer lexer_;
+  ConditionNames names_;
   std::optional<SourceToken> peeked_;
-  bool elseBranchesFound_ = false;
-  std::unordered_set<const char*> ifsWithElse_;  // where each such $IF starts in the text
+  std::size_t branchesOpen_ = 0;  // $IF levels whose taken branch is being read
+  std::vector<SourceRemark> remarks_;
 };
 
 }  // namespace codewiz
