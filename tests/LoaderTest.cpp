@@ -344,7 +344,10 @@ TEST_F(LoaderTest, APackageExpandsOnlyAsFarAsItsDescriptionsStandFor) {
     SCOPED_TRACE(threads);
     setParallelThreads(threads);
     package_.setName(u"");
-    load(doublingLists(15, 10));
+    // Read side by side only where the database allows it, as a describe
+    // file does.
+    Context().currentDatabase = DescribeFileDatabase::parse(doublingLists(15, 10));
+    package_.setName(u"PKG");
     setParallelThreads(1);
     EXPECT_EQ(methodNames(package_), (std::vector<std::u16string>{u"P1", u"P2", u"P3"}));
     ASSERT_EQ(package_.loadIssues().size(), 7u);
@@ -357,17 +360,79 @@ TEST_F(LoaderTest, APackageExpandsOnlyAsFarAsItsDescriptionsStandFor) {
   }
 }
 
+// Objects made anew for every read, each its own identity, as a facility
+// that hands out a new object for each call may do: once one is released, a
+// later one may take its identity.
+class FreshObject final : public MetadataObject {
+ public:
+  explicit FreshObject(std::shared_ptr<MetadataObject> inner) : inner_(std::move(inner)) {}
+  std::int32_t type() override { return inner_->type(); }
+  std::int32_t count() override { return inner_->count(); }
+  std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override;
+  std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override;
+  const void* identity() const override { return this; }
+
+ private:
+  std::shared_ptr<MetadataObject> inner_;
+};
+
+Variant fresh(Variant value) {
+  if (auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&value); object && *object)
+    return std::shared_ptr<MetadataObject>(std::make_shared<FreshObject>(*object));
+  return value;
+}
+
+class FreshAttribute final : public MetadataAttribute {
+ public:
+  explicit FreshAttribute(std::shared_ptr<MetadataAttribute> inner) : inner_(std::move(inner)) {}
+  Variant defaultValue() override { return fresh(inner_->defaultValue()); }
+  Variant value() override { return fresh(inner_->value()); }
+  std::u16string name() override { return inner_->name(); }
+
+ private:
+  std::shared_ptr<MetadataAttribute> inner_;
+};
+
+std::shared_ptr<MetadataAttribute> FreshObject::attribute(const std::u16string& name) {
+  return std::make_shared<FreshAttribute>(inner_->attribute(name));
+}
+std::shared_ptr<MetadataAttribute> FreshObject::attribute(std::int32_t position) {
+  return std::make_shared<FreshAttribute>(inner_->attribute(position));
+}
+
+class FreshDatabase final : public Database {
+ public:
+  explicit FreshDatabase(std::shared_ptr<Database> inner) : inner_(std::move(inner)) {}
+  std::shared_ptr<MetadataObject> describe(std::u16string& name) override {
+    return std::make_shared<FreshObject>(inner_->describe(name));
+  }
+
+ private:
+  std::shared_ptr<Database> inner_;
+};
+
 TEST_F(LoaderTest, TypesSharedByManySubprogramsAreNotCut) {
   // 5,000 subprograms with a record of the same 50 fields: more than 200,000
-  // entries in all, but each subprogram's own entry is a description of its own.
+  // entries in all, but each subprogram's own entry is a description of its
+  // own, also where each read makes a new object.
   std::string fields;
   for (int field = 1; field <= 50; ++field)
     fields += std::string(field > 1 ? ", " : "") + recordEntry("F" + std::to_string(field), "{}");
   std::string json = doublingLists(0, 5000);
   json.replace(json.rfind("}}"), 0, ", \"L1\": {\"attributes\": [" + fields + "]}");
-  load(json);
-  EXPECT_EQ(package_.methods()->Count(), 5000);
-  EXPECT_TRUE(package_.loadIssues().empty());
+  for (const bool freshObjects : {false, true}) {
+    SCOPED_TRACE(freshObjects);
+    package_.setName(u"");
+    if (freshObjects) {
+      Context().currentDatabase =
+          std::make_shared<FreshDatabase>(DescribeFileDatabase::parse(json));
+      package_.setName(u"PKG");
+    } else {
+      load(json);
+    }
+    EXPECT_EQ(package_.methods()->Count(), 5000);
+    EXPECT_TRUE(package_.loadIssues().empty());
+  }
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ std::shared_ptr<ArgumentColl> ArgumentTreeReader::read(MetadataObject& list) {
   path_.clear();
   entriesMade_ = 0;
   describedEntries_.clear();
+  heldEntries_.clear();
   return readList(list, false);
 }
 
@@ -184,6 +185,8 @@ void ArgumentTreeReader::readEntry(MetadataObject& list, std::int32_t position, 
     MetadataObject& entry = list.readEntryObject(position, entryHolder);
     countEntry();
     describedEntries_.push_back(entry.identity());
+    if (holdEntries_ && entryHolder)
+      heldEntries_.push_back(entryHolder);
 
     name = readText(entry, kName);
     std::int16_t dataType = readInt16(entry, kDataType);

@@ -52,8 +52,11 @@ class ArgumentTreeReader {
   // entries than memory holds. Counted as the entries are made.
   static constexpr std::size_t kMaxEntries = 100'000;
 
-  ArgumentTreeReader() = default;
-  explicit ArgumentTreeReader(SharedEntryBudget& shared) : shared_(&shared) {}
+  // `budget`: shared with the reads beside it, or null. `holdEntries`: the
+  // entries' objects are held until takeHeldEntries, so that no later object
+  // takes the identity of one that was counted.
+  explicit ArgumentTreeReader(SharedEntryBudget* budget = nullptr, bool holdEntries = false)
+      : shared_(budget), holdEntries_(holdEntries) {}
 
   // Throws ArgumentFailure for a failure in an entry, Failure for one of the
   // list itself, EntriesSpent when the shared budget ran out.
@@ -63,6 +66,7 @@ class ArgumentTreeReader {
   // descriptions they were read from, each once, in no particular order.
   std::size_t entriesMade() const { return entriesMade_; }
   std::vector<const void*> takeDescribedEntries();
+  std::vector<std::shared_ptr<MetadataObject>> takeHeldEntries() { return std::move(heldEntries_); }
 
  private:
   std::shared_ptr<ArgumentColl> readList(MetadataObject& list, bool elements);
@@ -91,6 +95,8 @@ class ArgumentTreeReader {
   SharedEntryBudget* shared_ = nullptr;
   std::size_t entriesMade_ = 0;
   std::vector<const void*> describedEntries_;
+  bool holdEntries_ = false;
+  std::vector<std::shared_ptr<MetadataObject>> heldEntries_;
 };
 
 }  // namespace codewiz

@@ -50,4 +50,9 @@ bool CombinedDatabase::readsMayRunConcurrently() const {
                      [](const Input& input) { return input.database->readsMayRunConcurrently(); });
 }
 
+bool CombinedDatabase::identitiesOutliveObjects() const {
+  return std::all_of(inputs_.begin(), inputs_.end(),
+                     [](const Input& input) { return input.database->identitiesOutliveObjects(); });
+}
+
 }  // namespace codewiz

@@ -36,6 +36,7 @@ class CombinedDatabase : public Database {
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
   // When every input's may.
   bool readsMayRunConcurrently() const override;
+  bool identitiesOutliveObjects() const override;
   bool reportsStoredNames() const override;
   bool storedNameHoldsSchema(const std::u16string& storedName) const override;
 

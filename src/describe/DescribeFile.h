@@ -71,6 +71,7 @@ class DescribeFileDatabase : public Database {
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
   // Its descriptions are read without changing anything.
   bool readsMayRunConcurrently() const override { return true; }
+  bool identitiesOutliveObjects() const override { return true; }
   bool reportsStoredNames() const override { return true; }
 
   // A file read, under the name that messages give it, with the names of the

@@ -89,6 +89,13 @@ class Database {
   // so; one that calls into a facility, counts its calls or fails on a given
   // call keeps its reads on one thread, in their order.
   virtual bool readsMayRunConcurrently() const { return false; }
+
+  // Whether the identity of a description stays that description's alone
+  // while the package's description is held, even once the object that gave
+  // it is released: so it does where the database owns its descriptions.
+  // Where an object is made for each read, a later one may take the identity
+  // of one released before.
+  virtual bool identitiesOutliveObjects() const { return false; }
 };
 
 // Reading a named attribute: the default member with the name, then "value".

@@ -1,6 +1,7 @@
 #include "describe/PackageLoader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <utility>
@@ -88,6 +89,7 @@ std::shared_ptr<MetadataObject> PackageLoader::describePackage(bool& readsMayRun
     package_.storedName_ = std::move(name);
   }
   readsMayRunConcurrently = database->readsMayRunConcurrently();
+  holdEntries_ = !database->identitiesOutliveObjects();
   return description;
 }
 
@@ -163,9 +165,9 @@ void PackageLoader::load() {
     SharedEntryBudget* shared = inRound > 1 ? &budget : nullptr;
     forEachIndex(
         inRound,
-        [&passes, &list, first, recording, shared](std::size_t index) {
-          passes[index] =
-              readSubprogram(list, static_cast<std::int32_t>(first + index), recording, shared);
+        [&passes, &list, first, recording, shared, hold = holdEntries_](std::size_t index) {
+          passes[index] = readSubprogram(list, static_cast<std::int32_t>(first + index), recording,
+                                         shared, hold);
         },
         readsMayRunConcurrently);
     for (std::size_t index = 0; index < inRound; ++index) {
@@ -179,7 +181,8 @@ void PackageLoader::load() {
 
 PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list,
                                                             std::int32_t position, bool recording,
-                                                            SharedEntryBudget* budget) {
+                                                            SharedEntryBudget* budget,
+                                                            bool holdEntries) {
   // Every pass starts from nothing, so that no value of one subprogram is ever
   // recorded under another.
   SubprogramPass pass;
@@ -198,10 +201,11 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
        [&] { argumentList = toMetadataObject(readAttribute(*subprogram, kArguments)); });
   try {
     trap(into, 13, "could not read its arguments", argumentList, [&] {
-      ArgumentTreeReader reader = budget ? ArgumentTreeReader(*budget) : ArgumentTreeReader();
+      ArgumentTreeReader reader(budget, holdEntries);
       arguments = reader.read(*argumentList);
       pass.entries = reader.entriesMade();
       pass.describedEntries = reader.takeDescribedEntries();
+      pass.heldEntries = reader.takeHeldEntries();
     });
   } catch (const EntriesSpent&) {
     SubprogramPass spent;
@@ -275,12 +279,13 @@ bool PackageLoader::fitsInPackage(const SubprogramPass& pass) {
     return false;
   describedEntries_.insert(pass.describedEntries.begin(), pass.describedEntries.end());
   entriesKept_ += pass.entries;
+  std::move(pass.heldEntries.begin(), pass.heldEntries.end(), std::back_inserter(heldEntries_));
   return true;
 }
 
 void PackageLoader::record(SubprogramPass& pass, MetadataObject& list, PelgraMethodColl* methods) {
   if (pass.spent)
-    pass = readSubprogram(list, pass.position, methods != nullptr, nullptr);
+    pass = readSubprogram(list, pass.position, methods != nullptr, nullptr, holdEntries_);
   if (pass.method && !fitsInPackage(pass)) {
     pass.method.reset();
     LoadIssue issue;
@@ -295,6 +300,7 @@ void PackageLoader::record(SubprogramPass& pass, MetadataObject& list, PelgraMet
     pass.issues.push_back(std::move(issue));
   }
   pass.describedEntries = {};
+  pass.heldEntries = {};
   if (pass.method) {
     const bool recorded = trap(IssueSink{pass.issues, pass.position}, 21, "could not be recorded",
                                methods, [&] { methods->Add(std::move(pass.method), u""); });

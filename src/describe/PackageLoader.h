@@ -55,6 +55,7 @@ class PackageLoader {
     // The argument entries read, and the descriptions they were read from.
     std::size_t entries = 0;
     std::vector<const void*> describedEntries;
+    std::vector<std::shared_ptr<MetadataObject>> heldEntries;
     // Stopped by the round's budget: to be read again on its own.
     bool spent = false;
   };
@@ -63,8 +64,10 @@ class PackageLoader {
   // its method when the package has a collection to record it in. It reads
   // only the list, never the thread's context, so it may run on any thread.
   // The passes of one round share `budget`, when they run side by side.
+  // Where identities do not outlive their objects, `holdEntries` keeps the
+  // entries' objects for the load.
   static SubprogramPass readSubprogram(MetadataObject& list, std::int32_t position, bool recording,
-                                       SharedEntryBudget* budget);
+                                       SharedEntryBudget* budget, bool holdEntries);
   // Adds the pass's method and failures to the package, in the order of the
   // list; a pass stopped by its round's budget is first read again here.
   void record(SubprogramPass& pass, MetadataObject& list, PelgraMethodColl* methods);
@@ -98,6 +101,8 @@ class PackageLoader {
   PelgraPackage& package_;
   std::size_t entriesKept_ = 0;
   std::unordered_set<const void*> describedEntries_;
+  bool holdEntries_ = false;
+  std::vector<std::shared_ptr<MetadataObject>> heldEntries_;
 };
 
 }  // namespace codewiz

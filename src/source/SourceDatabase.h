@@ -47,6 +47,7 @@ class SourceDatabase : public Database {
   // A description is built whole before it is handed out, and reading it
   // changes nothing.
   bool readsMayRunConcurrently() const override { return true; }
+  bool identitiesOutliveObjects() const override { return true; }
   bool reportsStoredNames() const override { return true; }
   bool storedNameHoldsSchema(const std::u16string&) const override { return false; }
 
