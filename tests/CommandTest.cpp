@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1454,11 +1455,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, SchemaTargetTest,
                                            SchemaCase{"describe", "describe", ".json"}),
                          caseName<SchemaCase>);
 
-// Forty packages: every seventh with a subprogram that loading leaves out,
-// every eleventh one that cannot be generated (an array without its element).
-std::string schemaOfForty() {
+// Packages PKG_1 and up: every seventh with a subprogram that loading leaves
+// out, every eleventh one that cannot be generated (an array without its
+// element).
+std::string schemaOf(int packages) {
   std::string objects;
-  for (int number = 1; number <= 40; ++number) {
+  for (int number = 1; number <= packages; ++number) {
     std::vector<test::Sub> subprograms{{"PING", 12, {}},
                                        {"ECHO", 13, {{"", 1, "out"}, {"MSG", 1}}}};
     if (number % 7 == 0)
@@ -1562,7 +1564,7 @@ TEST_F(CommandTest, PackagesAmongManyObjectsAreTheSameWhateverTheNumberOfJobs) {
 
 TEST_F(CommandTest, SchemaIsTheSameWhateverTheNumberOfJobs) {
   const fs::path file = work() / "forty.json";
-  writeFile(file, schemaOfForty());
+  writeFile(file, schemaOf(40));
   std::vector<std::string> texts;
   std::vector<std::string> messages;
 
@@ -1586,6 +1588,101 @@ TEST_F(CommandTest, SchemaIsTheSameWhateverTheNumberOfJobs) {
                         "generated: the array argument \"ARR\" has no element description\n"));
   EXPECT_THAT(messages[0], EndsWith("\ncodewiz: 37 written, 0 unchanged, 3 failed\n"));
 }
+
+#ifndef _WIN32
+// Far more jobs than the system gives threads, for want of processes or of
+// memory: the run makes do with the threads it gets and writes what one job
+// writes, messages and exit status alike, with no temporary file left.
+class FewThreadsTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    writeFile(schema(), schemaOf(300));
+    // For a run as another user.
+    fs::permissions(schema(), fs::perms::others_read, fs::perm_options::add);
+    for (const fs::path& way : {root_, work()})
+      fs::permissions(way, fs::perms::others_exec, fs::perm_options::add);
+    const fs::path alone = work() / "one_job";
+    oneJob_ = codewiz(arguments(alone, "1"));
+    ASSERT_EQ(oneJob_.exitCode, 1) << oneJob_.err;
+    ASSERT_THAT(oneJob_.err, EndsWith("\ncodewiz: 273 written, 0 unchanged, 27 failed\n"));
+    oneJobWrote_ = written(alone);
+  }
+
+  fs::path schema() const { return work() / "schema.json"; }
+
+  std::vector<std::string> arguments(const fs::path& directory, const std::string& jobs) const {
+    return {"--from",       schema().string(),  "--target", "class", "--all",
+            "--output-dir", directory.string(), "--jobs",   jobs};
+  }
+
+  // The names and the bytes of every file in the directory.
+  static std::string written(const fs::path& directory) {
+    std::string text;
+    for (const std::string& entry : entriesOf(directory))
+      text += entry + "\n" + readFile(directory / entry);
+    return text;
+  }
+
+  void expectWhatOneJobWrites(const Outcome& run, const fs::path& directory) const {
+    EXPECT_EQ(run.exitCode, oneJob_.exitCode);
+    EXPECT_EQ(run.out, oneJob_.out);
+    EXPECT_EQ(run.err, oneJob_.err);
+    // Not EXPECT_EQ: a difference would print the texts of 300 files.
+    EXPECT_TRUE(written(directory) == oneJobWrote_);
+  }
+
+  static constexpr const char* kJobs = "100000";
+  Outcome oneJob_;
+  std::string oneJobWrote_;
+};
+
+// RLIMIT_NPROC binds only a user other than the superuser, who so runs the
+// command as nobody.
+TEST_F(FewThreadsTest, ALimitOfProcessesGivesFewerWorkers) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || nobody == nullptr || nobody->pw_uid == 0)
+    GTEST_SKIP() << "a limit of processes needs a user of its own: run as the superuser, with a "
+                    "user nobody";
+  const fs::path directory = work() / "limited";
+  fs::create_directory(directory);
+  ASSERT_EQ(::chown(directory.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << std::strerror(errno);
+  constexpr unsigned kProcesses = 8;
+  const Outcome run = outcome(test::runProgramAsUser(
+      CODEWIZ_COMMAND_PATH, arguments(directory, kJobs), capture() / "stdout", capture() / "stderr",
+      nobody->pw_uid, nobody->pw_gid, kProcesses));
+  if (run.exitCode == test::kCannotRunAsUser)
+    GTEST_SKIP() << "nobody may not run " << CODEWIZ_COMMAND_PATH << ", or has " << kProcesses
+                 << " processes already";
+  expectWhatOneJobWrites(run, directory);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+// Each thread's stack counts in full against a limit of the address space.
+TEST_F(FewThreadsTest, ALimitOfMemoryGivesFewerWorkers) {
+  if (kUnderSanitizer)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limits";
+  for (const std::uintmax_t mebibytes : {256U, 1024U, 4096U}) {
+    SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+    const fs::path directory = work() / ("limited_" + std::to_string(mebibytes));
+    const Outcome run = outcome(test::runProgramWithLimit(
+        CODEWIZ_COMMAND_PATH, arguments(directory, kJobs), capture() / "stdout",
+        capture() / "stderr", RLIMIT_AS, mebibytes << 20));
+    expectWhatOneJobWrites(run, directory);
+  }
+}
+#endif
 
 TEST_F(CommandTest, UnchangedFilesAreNotRewritten) {
   const fs::path directory = work() / "schema";

@@ -219,22 +219,22 @@ int waitForProgram(int processId) {
   return status;
 }
 
-int runProgramWithFileSizeLimit(const fs::path& program, const std::vector<std::string>& arguments,
-                                const fs::path& standardOutput, const fs::path& standardError,
-                                std::uintmax_t bytes) {
-  ArgumentVector argv(program, arguments);
-  const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+namespace {
 
-  // posix_spawn cannot set a limit: fork, and only async-signal-safe calls
-  // until exec.
+// posix_spawn cannot set a limit: fork, and only async-signal-safe calls
+// until exec.
+int runUnderLimit(const fs::path& program, const std::vector<std::string>& arguments,
+                  const fs::path& standardOutput, const fs::path& standardError, int resource,
+                  std::uintmax_t value, bool ignoreFileSizeSignal) {
+  ArgumentVector argv(program, arguments);
+  const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = ::open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Ignored, the signal lets the write beyond the limit fail instead of
-    // ending the program.
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+        ::setrlimit(resource, &limit) != 0 ||
+        (ignoreFileSizeSignal && ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)) {
       ::_exit(127);
     }
     ::execve(program.c_str(), argv.get(), environ);
@@ -243,10 +243,29 @@ int runProgramWithFileSizeLimit(const fs::path& program, const std::vector<std::
   return pid < 0 ? -1 : exitStatusOf(pid);
 }
 
+}  // namespace
+
+int runProgramWithFileSizeLimit(const fs::path& program, const std::vector<std::string>& arguments,
+                                const fs::path& standardOutput, const fs::path& standardError,
+                                std::uintmax_t bytes) {
+  // Ignored, the signal lets the write beyond the limit fail instead of
+  // ending the program.
+  return runUnderLimit(program, arguments, standardOutput, standardError, RLIMIT_FSIZE, bytes,
+                       true);
+}
+
+int runProgramWithLimit(const fs::path& program, const std::vector<std::string>& arguments,
+                        const fs::path& standardOutput, const fs::path& standardError, int resource,
+                        std::uintmax_t limit) {
+  return runUnderLimit(program, arguments, standardOutput, standardError, resource, limit, false);
+}
+
 int runProgramAsUser(const fs::path& program, const std::vector<std::string>& arguments,
                      const fs::path& standardOutput, const fs::path& standardError, unsigned uid,
-                     unsigned gid) {
+                     unsigned gid, std::optional<unsigned> processLimit) {
   ArgumentVector argv(program, arguments);
+  const rlim_t processes = processLimit.value_or(0);
+  const rlimit limit{processes, processes};
   // The child tells why it could not start through the pipe, which exec
   // closes: the parent reads nothing once the program runs.
   int report[2];
@@ -259,8 +278,8 @@ int runProgramAsUser(const fs::path& program, const std::vector<std::string>& ar
     const int out = ::open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out >= 0 && err >= 0 && ::dup2(out, 1) >= 0 && ::dup2(err, 2) >= 0 &&
-        ::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(gid)) == 0 &&
-        ::setuid(static_cast<uid_t>(uid)) == 0) {
+        (!processLimit || ::setrlimit(RLIMIT_NPROC, &limit) == 0) && ::setgroups(0, nullptr) == 0 &&
+        ::setgid(static_cast<gid_t>(gid)) == 0 && ::setuid(static_cast<uid_t>(uid)) == 0) {
       ::execve(program.c_str(), argv.get(), environ);
     }
     const int error = errno;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,15 @@ int runProgramWithFileSizeLimit(const std::filesystem::path& program,
                                 const std::filesystem::path& standardOutput,
                                 const std::filesystem::path& standardError, std::uintmax_t bytes);
 
+// The same as runProgram, but under the limit `limit` (soft and hard) of the
+// resource `resource` of setrlimit: RLIMIT_AS for a system whose memory is
+// short, say.
+int runProgramWithLimit(const std::filesystem::path& program,
+                        const std::vector<std::string>& arguments,
+                        const std::filesystem::path& standardOutput,
+                        const std::filesystem::path& standardError, int resource,
+                        std::uintmax_t limit);
+
 // What runProgramAsUser returns when the program could not be started as
 // that user: the process may not change to it, or the user cannot reach the
 // program.
@@ -42,11 +52,15 @@ inline constexpr int kCannotRunAsUser = -2;
 
 // The same as runProgram, but run as the user `uid` in the group `gid` and no
 // other: for a test run by the superuser, whom permissions do not stop. The
-// two files are opened before the user changes.
+// two files are opened before the user changes. With `processLimit`, the
+// user may have no more than that many processes and threads at once
+// (RLIMIT_NPROC, which does not bind the superuser), all of the user's
+// processes counted.
 int runProgramAsUser(const std::filesystem::path& program,
                      const std::vector<std::string>& arguments,
                      const std::filesystem::path& standardOutput,
-                     const std::filesystem::path& standardError, unsigned uid, unsigned gid);
+                     const std::filesystem::path& standardError, unsigned uid, unsigned gid,
+                     std::optional<unsigned> processLimit = std::nullopt);
 #endif
 
 // A new, empty directory in the system's directory for temporary files, its

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <ostream>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -105,12 +103,6 @@ std::vector<std::optional<std::u16string>> sameFilesIgnoringCase(
   return sameFileAs;
 }
 
-unsigned workersFor(unsigned jobs, std::size_t packages) {
-  if (jobs == 0)
-    jobs = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(packages, 1)));
-}
-
 }  // namespace
 
 PackageBatch::PackageBatch(const CommandOptions& options, std::shared_ptr<Database> database,
@@ -164,9 +156,8 @@ void PackageBatch::generateAll(std::vector<Result>& results, std::ostream& err, 
   std::size_t printed = 0;
   std::size_t done = 0;
 
-  auto work = [&] {
-    // The packages are the work shared out: each is made on one thread.
-    const SequentialScope onePackageOnOneThread;
+  // The packages are the work shared out: each is made on one thread.
+  const auto work = [&] {
     PackageGenerator generator(options_, database_, catalog_);
     for (std::size_t index = next++; index < total; index = next++) {
       Result result = generateOne(generator, index);
@@ -186,13 +177,7 @@ void PackageBatch::generateAll(std::vector<Result>& results, std::ostream& err, 
     }
   };
 
-  const unsigned workers = workersFor(options_.jobs, total);
-  std::vector<std::thread> threads;
-  for (unsigned worker = 1; worker < workers; ++worker)
-    threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads)
-    thread.join();
+  onThreads(total, work);
   progress.clear();
 }
 

@@ -3,13 +3,16 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <thread>
 
 namespace codewiz {
 
 // How many threads one piece of the core's work (reading describe files,
 // loading a package, generating its text) may use. 1, the default, keeps all
 // work on the calling thread: the server stays in its caller's apartment.
-// The command sets it from --jobs.
+// The command sets it from --jobs. Under a limit of the address space or of
+// data (ulimit -v, ulimit -d), fewer: the threads' stacks count in full
+// against it, and take no more than a quarter of it.
 unsigned parallelThreads();
 // Not from inside a task. Setting 1 also ends the threads kept to help runs.
 void setParallelThreads(unsigned threads);
@@ -31,6 +34,26 @@ void setParallelThreads(unsigned threads);
 // must come one after another.
 void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& task,
                   bool mayShare = true);
+
+// Runs `work` once on the calling thread and once on each of up to `most` - 1
+// others at the same time (no more than availableThreads() in all); returns
+// when all calls are done. For work that shares itself out among the threads
+// that run it, each with a state of its own, such as one generation context
+// per worker. Each call runs as within a SequentialScope. The threads are
+// those that forEachIndex keeps, so that the phases of a run share one set of
+// threads rather than each asking the system for its own; a thread that is
+// not free by the time the calling thread's call is done takes no part. When
+// a call throws, the exception of one of them is rethrown once all are done.
+void onThreads(std::size_t most, const std::function<void()>& work);
+
+// Starts a thread that runs `body`, or throws (std::system_error,
+// std::bad_alloc) when none can be had; by default std::thread's
+// constructor. Every thread that shares out work is started so, and a run
+// goes on with those that could be had, the calling thread at least, so that
+// a test can refuse threads as a system under a limit of processes or memory
+// does. Not while a run is going; the threads kept so far are ended.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+void setThreadStarter(ThreadStarter starter);  // empty: std::thread's constructor
 
 // The threads that forEachIndex would use if called here with enough
 // indexes: 1 inside a task or a SequentialScope (or the threads lent there),
