@@ -2372,6 +2372,37 @@ TEST_F(CommandTest, FlagsDecideConditionalCompilationAndWhatCannotBeDecidedIsWar
                                       "Public Sub SELL(P_ITEM, ByRef KivDatabase)"}));
 }
 
+// No anonymous block may call a subprogram of a package whose specification
+// is ACCESSIBLE BY: one warning for the package, and the text of a package
+// without subprograms, as for any package that has none.
+TEST_F(CommandTest, PackageThatOnlyNamedUnitsMayCallGetsOneWarningAndNoSubprogram) {
+  const fs::path source = work() / "internal.sql";
+  writeFile(source,
+            "CREATE PACKAGE shop_internal ACCESSIBLE BY (PACKAGE shop) AS\n"
+            "  PROCEDURE a;\n  FUNCTION b RETURN NUMBER;\nEND;\n/\n"
+            "CREATE PACKAGE shop AS PROCEDURE c; END;\n/\n");
+  const fs::path dir = work() / "out";
+  const std::string why = source.string() +
+                          ":1:30: its specification is ACCESSIBLE BY (PACKAGE shop): only those "
+                          "units may call its subprograms, and the wrapper's anonymous block is "
+                          "none of them; none of its 2 subprograms is written\n";
+
+  const Outcome all = codewiz(
+      {"--source", source.string(), "--target", "module", "--output-dir", dir.string(), "--all"});
+  const Outcome strict =
+      codewiz({"--source", source.string(), "--target", "module", "--strict", "shop_internal"});
+
+  EXPECT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(all.err, "codewiz: warning: SHOP_INTERNAL: " + why +
+                         "codewiz: 2 written, 0 unchanged, 0 failed\n");
+  EXPECT_EQ(readFile(dir / "SHOP_INTERNAL.bas"), "");
+  EXPECT_THAT(readFile(dir / "SHOP.bas"), HasSubstr("Public Sub C("));
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.err,
+            "codewiz: warning: shop_internal: " + why +
+                "codewiz: error: shop_internal: 1 warning with --strict; nothing written\n");
+}
+
 TEST_F(CommandTest, SourcesAreReadTogetherWithDescribeFiles) {
   const std::string archive = (kSourceFixtures / "unresolved.pks").string();
 

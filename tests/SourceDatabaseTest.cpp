@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "  A 2 in 22 0 0\n"
                       "FUNCTION G\n"
                       "   12 out 7 0 0\n"
-                      "FUNCTION H\n"
-                      "   252 out 0 0 0\n"}),
+                      "FUNCTION H: test.sql:4:29: H is ACCESSIBLE BY (PACKAGE other): only those "
+                      "units may call it, and the wrapper's anonymous block is none of them\n"}),
     caseName<CompositeCase>);
 
 // ---- a script as a team keeps it -------------------------------------------
@@ -285,7 +285,6 @@ ALTER TABLE invoices ADD CONSTRAINT invoices_pk PRIMARY KEY (invoice_no);
 
 CREATE OR REPLACE EDITIONABLE PACKAGE app.Billing
   AUTHID CURRENT_USER
-  ACCESSIBLE BY (PACKAGE app.shop, PROCEDURE app.nightly)
 IS
   PRAGMA SERIALLY_REUSABLE;
   /* The version, for support: 'not a string; really' */

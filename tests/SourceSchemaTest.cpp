@@ -175,6 +175,52 @@ INSTANTIATE_TEST_SUITE_P(
             "follows\n"}),
     caseName<SchemaCase>);
 
+// ---- subprograms that a block cannot call -----------------------------------------
+
+INSTANTIATE_TEST_SUITE_P(
+    Uncallable, SourceSchemaTest,
+    ::testing::Values(SchemaCase{
+        "AreLeftOutSayingWhy",
+        "CREATE TYPE rows_t AS TABLE OF NUMBER;\n/\n"
+        "create package Pkg as\n"
+        "  function Rows (n in pls_integer) return rows_t Deterministic Pipelined;\n"
+        "  FUNCTION reshape (tab TABLE, cols COLUMNS := NULL) RETURN TABLE\n"
+        "    PIPELINED ROW POLYMORPHIC USING reshape_impl;\n"
+        "  procedure Helper accessible by (package  Billing,\n"
+        "                                  trigger orders_bi);\n"
+        "  FUNCTION ok RETURN rows_t PARALLEL_ENABLE;\n"
+        "end Pkg;\n",
+        "FUNCTION ROWS: test.sql:4:64: ROWS is PIPELINED: only a query may call it, as TABLE(...) "
+        "in "
+        "its FROM clause, and the wrapper calls it from an anonymous block\n"
+        "FUNCTION RESHAPE: test.sql:6:19: RESHAPE is a polymorphic table function: only the FROM "
+        "clause of a query may call it, and the wrapper calls it from an anonymous block\n"
+        "PROCEDURE HELPER: test.sql:7:20: HELPER is ACCESSIBLE BY (package Billing, trigger "
+        "orders_bi): only those units may call it, and the wrapper's anonymous block is none of "
+        "them\n"
+        "FUNCTION OK\n"
+        "   108 ROWS_T(122 248) out 0 0 0\n"
+        "    ELEMENT 2 out 22 0 0\n"}),
+    caseName<SchemaCase>);
+
+TEST(SourceUncallableTest, PackageThatOnlyNamedUnitsMayCallListsNoSubprogramAndSaysWhy) {
+  auto database = SourceDatabase::parse(
+      "CREATE OR REPLACE PACKAGE internal_pkg\n"
+      "  AUTHID DEFINER ACCESSIBLE BY (PACKAGE app.shop) -- the shop's own\n"
+      "AS\n  PROCEDURE a;\n  PROCEDURE b (x NUMBER);\nEND;\n/\n"
+      "CREATE PACKAGE open_pkg AS PROCEDURE c; END;\n",
+      "test.sql");
+
+  EXPECT_EQ(outline(*database, u"INTERNAL_PKG"), "");
+  EXPECT_EQ(
+      database->warningFor(u"internal_pkg"),
+      "test.sql:2:18: its specification is ACCESSIBLE BY (PACKAGE app.shop): only those units "
+      "may call its subprograms, and the wrapper's anonymous block is none of them; none of "
+      "its 2 subprograms is written");
+  EXPECT_EQ(outline(*database, u"OPEN_PKG"), "PROCEDURE C\n");
+  EXPECT_EQ(database->warningFor(u"OPEN_PKG"), std::nullopt);
+}
+
 // ---- qualified names --------------------------------------------------------------
 
 // A schema named by a CREATE (APP), one that no input names (SUPPLIED), and

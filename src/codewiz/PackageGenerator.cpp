@@ -15,6 +15,7 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "describe/LoadIssue.h"
+#include "describe/Metadata.h"
 #include "model/Quoting.h"
 #include "wizard/Converter.h"
 
@@ -229,6 +230,14 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
               ? catalog_->notDescribedError(package)
               : PackageCatalog(*database_, *storedObjects_).notDescribedError(package);
       return outcome;
+    }
+  }
+
+  if (options_.operation != Operation::kGenVBClassHeader && !refusedByTheWizard) {
+    if (const std::optional<std::string> warning = database_->warningFor(package)) {
+      outcome.messages += warningLine(escapeControlCharacters(package) + ": " +
+                                      escapeControlCharactersInUtf8(*warning));
+      ++outcome.warnings;
     }
   }
 

@@ -45,6 +45,17 @@ bool CombinedDatabase::storedNameHoldsSchema(const std::u16string& storedName) c
          inputs_[owner->second].database->storedNameHoldsSchema(storedName);
 }
 
+std::optional<std::string> CombinedDatabase::warningFor(const std::u16string& name) const {
+  auto owner = owners_.find(name);
+  if (owner == owners_.end()) {
+    owner = owners_.find(upperCase(name));
+  }
+  if (owner == owners_.end()) {
+    return std::nullopt;
+  }
+  return inputs_[owner->second].database->warningFor(name);
+}
+
 bool CombinedDatabase::readsMayRunConcurrently() const {
   return std::all_of(inputs_.begin(), inputs_.end(),
                      [](const Input& input) { return input.database->readsMayRunConcurrently(); });

@@ -39,6 +39,8 @@ class CombinedDatabase : public Database {
   bool identitiesOutliveObjects() const override;
   bool reportsStoredNames() const override;
   bool storedNameHoldsSchema(const std::u16string& storedName) const override;
+  // The warning of the input that defines the name.
+  std::optional<std::string> warningFor(const std::u16string& name) const override;
 
  private:
   std::vector<Input> inputs_;

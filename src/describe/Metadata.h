@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "describe/Variant.h"
@@ -96,6 +97,13 @@ class Database {
   // Where an object is made for each read, a later one may take the identity
   // of one released before.
   virtual bool identitiesOutliveObjects() const { return false; }
+
+  // What the database warns of a stored object as a whole, beyond what its
+  // description holds: of a package whose subprograms no anonymous block
+  // may call, why none of them is described. The name as describe() takes it.
+  virtual std::optional<std::string> warningFor(const std::u16string&) const {
+    return std::nullopt;
+  }
 };
 
 // Reading a named attribute: the default member with the name, then "value".

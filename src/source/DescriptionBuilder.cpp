@@ -74,7 +74,10 @@ class Expanding {
 std::shared_ptr<MetadataObject> DescriptionBuilder::describePackage(const Package& package) {
   auto list = std::make_shared<DescriptionNode>();
   packageEntries_ = 0;
-  for (const Subprogram& declared : package.subprograms) {
+  // No subprogram of a package that only named units may call is written:
+  // the database says so once for the package (SourceDatabase::warningFor).
+  for (std::size_t i = 0; !package.uncallable && i < package.subprograms.size(); ++i) {
+    const Subprogram& declared = package.subprograms[i];
     list->add(declared.name, std::shared_ptr<MetadataObject>(subprogram(package, declared)));
   }
   auto description = std::make_shared<DescriptionNode>(kPackageType);
@@ -91,6 +94,12 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::subprogram(const Package& p
   auto description =
       std::make_shared<DescriptionNode>(declared.isFunction ? kFunctionType : kProcedureType);
   const std::string name = utf16ToUtf8(declared.name);
+  if (declared.uncallable) {
+    description->addFailing(u"Arguments", Failure(Status::kInvalidArgument,
+                                                  tree_.placeText(declared.uncallable->place) +
+                                                      ": " + declared.uncallable->why));
+    return description;
+  }
   entries_ = 0;
   try {
     auto arguments = std::make_shared<DescriptionNode>();

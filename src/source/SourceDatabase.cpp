@@ -156,6 +156,23 @@ std::shared_ptr<MetadataObject> SourceDatabase::describe(std::u16string& name) {
                 "no stored object is named \"" + utf16ToUtf8(name) + "\"");
 }
 
+std::optional<std::string> SourceDatabase::warningFor(const std::u16string& name) const {
+  for (const std::u16string& candidate : {name, upperCase(name)}) {
+    if (auto package = tree_.packages.find(candidate); package != tree_.packages.end()) {
+      const std::optional<Uncallable>& uncallable = package->second.uncallable;
+      if (!uncallable) {
+        return std::nullopt;
+      }
+      const std::size_t count = package->second.subprograms.size();
+      return tree_.placeText(uncallable->place) + ": " + uncallable->why + "; " +
+             (count == 0   ? std::string("it has no subprogram either")
+              : count == 1 ? std::string("its one subprogram is not written")
+                           : "none of its " + std::to_string(count) + " subprograms is written");
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<DefinedName> SourceDatabase::definedNames() const {
   std::vector<std::pair<SourcePlace, const std::u16string*>> defined;
   for (const auto& [name, package] : tree_.packages) {

@@ -50,6 +50,9 @@ class SourceDatabase : public Database {
   bool identitiesOutliveObjects() const override { return true; }
   bool reportsStoredNames() const override { return true; }
   bool storedNameHoldsSchema(const std::u16string&) const override { return false; }
+  // Of a package whose specification is ACCESSIBLE BY: that no subprogram
+  // of it is written, and why.
+  std::optional<std::string> warningFor(const std::u16string& name) const override;
 
   // The packages, types and tables of the sources, in the order of their places.
   std::vector<DefinedName> definedNames() const;

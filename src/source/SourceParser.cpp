@@ -219,7 +219,14 @@ void SourceParser::parsePackage() {
     if (endsUnit(token) || token.isSymbol(";")) {
       fail(token, "IS or AS after the name of package " + utf16ToUtf8(package.name));
     }
-    if (token.isSymbol("(")) {
+    if (token.is("ACCESSIBLE")) {
+      const SourcePlace place = placeOf(token);
+      package.uncallable =
+          Uncallable{"its specification is " + parseAccessibleBy() +
+                         ": only those units may call its subprograms, and the wrapper's "
+                         "anonymous block is none of them",
+                     place};
+    } else if (token.isSymbol("(")) {
       skipParenthesized();
     } else {
       tokens_.next();
@@ -261,6 +268,7 @@ void SourceParser::parseSubprogram(Package& package, bool isFunction) {
   Subprogram subprogram;
   subprogram.isFunction = isFunction;
   subprogram.name = parseName(isFunction ? "the name of a function" : "the name of a procedure");
+  const std::string name = utf16ToUtf8(subprogram.name);
   if (tokens_.peek().isSymbol("(")) {
     parseParameters(subprogram);
   }
@@ -269,7 +277,40 @@ void SourceParser::parseSubprogram(Package& package, bool isFunction) {
     subprogram.returnType = parseType();
   }
   // DETERMINISTIC, PIPELINED, PARALLEL_ENABLE (...), RESULT_CACHE ..., ACCESSIBLE BY (...)
-  expectEndOfDeclaration("the declaration of " + utf16ToUtf8(subprogram.name));
+  while (!takeSymbol(";")) {
+    const SourceToken& clause = tokens_.peek();
+    const SourcePlace place = placeOf(clause);
+    if (endsUnit(clause) || clause.is("IS") || clause.is("AS") || clause.is("END") ||
+        clause.is("PROCEDURE") || clause.is("FUNCTION")) {
+      fail(clause, "';' at the end of the declaration of " + name);
+    }
+    if (clause.is("ACCESSIBLE")) {
+      subprogram.uncallable = Uncallable{name + " is " + parseAccessibleBy() +
+                                             ": only those units may call it, and the wrapper's "
+                                             "anonymous block is none of them",
+                                         place};
+    } else if (clause.is("POLYMORPHIC")) {
+      tokens_.next();
+      subprogram.uncallable = Uncallable{name +
+                                             " is a polymorphic table function: only the FROM "
+                                             "clause of a query may call it, and the wrapper "
+                                             "calls it from an anonymous block",
+                                         place};
+    } else if (clause.is("PIPELINED")) {
+      tokens_.next();
+      if (!subprogram.uncallable) {
+        subprogram.uncallable = Uncallable{name +
+                                               " is PIPELINED: only a query may call it, as "
+                                               "TABLE(...) in its FROM clause, and the wrapper "
+                                               "calls it from an anonymous block",
+                                           place};
+      }
+    } else if (clause.isSymbol("(")) {
+      skipParenthesized();
+    } else {
+      tokens_.next();
+    }
+  }
   package.subprograms.push_back(std::move(subprogram));
 }
 
@@ -547,6 +588,42 @@ void SourceParser::readConstantValue(Package& package, const Variable& constant)
   if (fits) {
     package.constants.emplace(constant.name, *value);
   }
+}
+
+// `ACCESSIBLE BY (accessor, ...)`, taken whole: as written, its blanks and
+// line ends made single blanks.
+std::string SourceParser::parseAccessibleBy() {
+  tokens_.next();  // ACCESSIBLE
+  expectWord("BY", "after ACCESSIBLE");
+  const SourceToken open = tokens_.peek();
+  if (!open.isSymbol("(")) {
+    fail(open, "'(' after ACCESSIBLE BY");
+  }
+  const char* begin = open.text.data();
+  const char* end = begin + 1;
+  tokens_.next();
+  for (std::size_t depth = 1; depth > 0;) {
+    const SourceToken token = tokens_.next();
+    if (endsUnit(token)) {
+      fail(token, "')' after the units of ACCESSIBLE BY");
+    }
+    if (token.isSymbol("(")) {
+      ++depth;
+    } else if (token.isSymbol(")")) {
+      --depth;
+    }
+    end = token.text.data() + token.text.size();
+  }
+  std::string written = "ACCESSIBLE BY ";
+  for (const char* at = begin; at < end; ++at) {
+    const bool blank = *at == ' ' || *at == '\t' || *at == '\r' || *at == '\n';
+    if (!blank) {
+      written += *at;
+    } else if (written.back() != ' ') {
+      written += ' ';
+    }
+  }
+  return written;
 }
 
 // ---- schema types and tables ------------------------------------------------

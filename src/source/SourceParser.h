@@ -43,6 +43,7 @@ class SourceParser {
   // Declarations of a package specification.
   void parseSubprogram(Package& package, bool isFunction);
   void parseParameters(Subprogram& subprogram);
+  std::string parseAccessibleBy();
   void parsePackageType(Package& package);
   void parseSubtype(Package& package);
   void parseCursor(Package& package);

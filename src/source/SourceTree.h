@@ -54,11 +54,19 @@ struct Parameter {
   TypeExpr type;
 };
 
+// Why the wrapper's anonymous block cannot call a subprogram, and the clause
+// that says so.
+struct Uncallable {
+  std::string why;
+  SourcePlace place;
+};
+
 struct Subprogram {
   std::u16string name;
   bool isFunction = false;
   std::vector<Parameter> parameters;
   TypeExpr returnType;  // functions only
+  std::optional<Uncallable> uncallable;
 };
 
 // A TYPE or SUBTYPE declared in a package specification.
@@ -118,6 +126,7 @@ struct Package {
   // The BOOLEAN and PLS_INTEGER constants whose value is known, for the
   // conditions of conditional compilation.
   std::map<std::u16string, CompileValue> constants;
+  std::optional<Uncallable> uncallable;  // of every subprogram: ACCESSIBLE BY
   SourcePlace place;
 };
 
