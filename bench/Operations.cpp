@@ -1,7 +1,8 @@
 #include "Operations.h"
 
 #include "model/PelgraPackage.h"
-#include "wizard/ClassScaffolding.h"
+#include "visualbasic/ClassScaffolding.h"
+#include "visualbasic/PackageWriter.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"
 
@@ -32,17 +33,18 @@ void setTarget(Operation operation, const std::u16string& package) {
 void generateOnly(const PelgraPackage& package, Operation operation,
                   const std::u16string& subprogram) {
   ClearOutput();
+  GenerationOutput out = ContextOutput();
   if (operation == Operation::kGenVBClass || operation == Operation::kGenVBClassHeader) {
-    OutputClassHeader(package.name());
-    OutputLine(u"' local variable(s) to hold property value(s)");
-    OutputDatabaseProperty();
+    OutputClassHeader(out, package.name());
+    appendLine(out.text, u"' local variable(s) to hold property value(s)");
+    OutputDatabaseProperty(out);
   }
   if (operation == Operation::kGenVBClassHeader)
     return;
   if (takesProcedureName(operation)) {
-    package.outputMethod(subprogram);
+    PackageWriter(package).outputMethod(out, subprogram);
   } else {
-    package.output();
+    PackageWriter(package).output(out);
   }
 }
 

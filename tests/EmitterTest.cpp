@@ -10,6 +10,9 @@
 #include "common/Status.h"
 #include "model/ArgumentColl.h"
 #include "model/PelgraMethod.h"
+#include "visualbasic/ArgumentListWriter.h"
+#include "visualbasic/ArgumentWriter.h"
+#include "visualbasic/MethodWriter.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz::test {
@@ -55,6 +58,33 @@ std::shared_ptr<Argument> array(const std::string& name, const std::string& iomo
 
 std::string output() {
   return utf8(Context().outputText);
+}
+
+// The writers, into the thread's context, each argument under its own name.
+void bind(const Argument& argument) {
+  GenerationOutput out = ContextOutput();
+  ArgumentWriter(argument).genParameterBindingCode(out, argument.name(), 0);
+}
+
+void copyBack(const Argument& argument) {
+  GenerationOutput out = ContextOutput();
+  ArgumentWriter(argument).genOutParamAssignment(out, argument.name());
+}
+
+std::u16string declaration(const Argument& argument) {
+  return ArgumentWriter(argument).toString(ContextOutput().target);
+}
+
+std::vector<std::u16string> namesOf(const ArgumentColl& arguments) {
+  std::vector<std::u16string> names;
+  for (const auto& entry : arguments.NewEnum())
+    names.push_back(entry.member->name());
+  return names;
+}
+
+void writeWrapper(const PelgraMethod& record) {
+  GenerationOutput out = ContextOutput();
+  MethodWriter(record).output(out);
 }
 
 struct LinesCase {
@@ -175,7 +205,7 @@ TEST(ParameterBinding, WritesTheLinesOfEachKindOfArgument) {
   for (const LinesCase& c : cases) {
     for (Target target : {Target::kClass, Target::kModule, Target::kScript}) {
       useTarget(target);
-      c.make()->genParameterBindingCode();
+      bind(*c.make());
       EXPECT_EQ(output(), crlfLines(target == Target::kScript ? c.script : c.visualBasic))
           << c.title << ", target " << static_cast<int>(target);
     }
@@ -193,7 +223,7 @@ TEST(ParameterBinding, ArrayWithoutElementDescriptionFailsAfterItsFirstLine) {
       useTarget(target);
       auto arg = argument("P1", 251, "in", c.inner);
       try {
-        arg->genParameterBindingCode();
+        bind(*arg);
         ADD_FAILURE() << "no failure";
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.status(), c.status);
@@ -231,7 +261,7 @@ TEST(Declaration, NamesPassingAndType) {
   for (const DeclarationCase& c : cases) {
     for (Target target : {Target::kClass, Target::kModule, Target::kScript}) {
       useTarget(target);
-      EXPECT_EQ(utf8(c.make()->toString()), target == Target::kScript ? c.script : c.visualBasic)
+      EXPECT_EQ(utf8(declaration(*c.make())), target == Target::kScript ? c.script : c.visualBasic)
           << c.title;
     }
   }
@@ -240,7 +270,7 @@ TEST(Declaration, NamesPassingAndType) {
 TEST(Declaration, ArrayWithoutElementDescriptionFailsInEveryTarget) {
   for (Target target : {Target::kClass, Target::kScript}) {
     useTarget(target);
-    EXPECT_THROW(argument("P1", 251, "in")->toString(), Failure);
+    EXPECT_THROW(declaration(*argument("P1", 251, "in")), Failure);
   }
 }
 
@@ -295,7 +325,7 @@ TEST(OutValues, CopyBackWhatIsNotInput) {
   for (const LinesCase& c : cases) {
     for (Target target : {Target::kModule, Target::kScript}) {
       useTarget(target);
-      c.make()->genOutParamAssignment();
+      copyBack(*c.make());
       EXPECT_EQ(output(), crlfLines(target == Target::kScript ? c.script : c.visualBasic))
           << c.title;
     }
@@ -308,8 +338,9 @@ TEST(OutValues, InOutArrayDeclaresItsCounterOnceInAWrapper) {
   auto element = list();
   add(*element, "E", 2, "in", list(), "", 22);
   add(*arguments, "P1", 251, "in/out", element);
-  arguments->genParameterBindingCode();
-  arguments->genOutParamAssignment();
+  GenerationOutput out = ContextOutput();
+  ArgumentListWriter(*arguments).genParameterBindingCode(out, namesOf(*arguments), false);
+  ArgumentListWriter(*arguments).genOutParamAssignment(out, namesOf(*arguments));
   const std::string text = output();
   const std::string declaration = "  Dim P1_KivParamArray_count As Long\r\n";
   ASSERT_NE(text.find(declaration), std::string::npos);
@@ -340,9 +371,11 @@ TEST(ArgumentLists, JoinDeclarationsAndBindVariablesOfTheirOwnLevel) {
       add(*inner, "NESTED", 1, "out");  // inner items add nothing to the lists
       add(arguments, name, 1, "in", inner);
     }
-    EXPECT_EQ(utf8(arguments.toString()), c.declarations);
-    EXPECT_EQ(utf8(arguments.toSQLParams()), c.bindList);
-    arguments.genParameterRemovingCode();
+    const ArgumentListWriter writer(arguments);
+    EXPECT_EQ(utf8(writer.toString(ContextOutput().target)), c.declarations);
+    EXPECT_EQ(utf8(writer.toSQLParams()), c.bindList);
+    GenerationOutput out = ContextOutput();
+    writer.genParameterRemovingCode(out);
     EXPECT_EQ(output(), crlfLines(c.removals));
   }
 }
@@ -366,7 +399,7 @@ std::shared_ptr<PelgraMethod> method(const std::string& name, std::int16_t retur
 std::string wrapper(const PelgraMethod& record, Target target, const std::string& package = "PKG") {
   useTarget(target);
   Context().packageName = u(package);
-  record.output();
+  writeWrapper(record);
   return output();
 }
 
@@ -481,7 +514,7 @@ TEST(Wrapper, PackageNameAsGivenAndClassFormFirst) {
 
   useTarget(Target::kClass);
   Context().isVBModule = true;
-  method("LOG_TEXT", -1)->output();
+  writeWrapper(*method("LOG_TEXT", -1));
   EXPECT_EQ(output().substr(0, output().find("\r\n")), "Public Sub LOG_TEXT(MSG As String)");
 }
 
@@ -489,7 +522,7 @@ TEST(Wrapper, ClassFunctionWithoutReturnDescriptionFailsBeforeWriting) {
   auto record = method("F", 0, {});
   record->setReturnArg(nullptr);
   useTarget(Target::kClass);
-  EXPECT_THROW(record->output(), Failure);
+  EXPECT_THROW(writeWrapper(*record), Failure);
   EXPECT_EQ(output(), "");
   // The other targets do not read it; return type 0 names no type to declare.
   EXPECT_NE(wrapper(*record, Target::kScript).find("(\"Begin :result := PKG.F(); end;\")"),

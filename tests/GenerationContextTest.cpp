@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "wizard/ClassScaffolding.h"
+#include "visualbasic/ClassScaffolding.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz::test {
@@ -68,8 +68,9 @@ TEST(ClassScaffolding, NamesTheClassAsVisualBasicTakesIt) {
   for (const auto& [given, written] : classNames) {
     ClearOutput();
     Context().generationIssues.clear();
-    OutputClassHeader(u(given));
-    OutputDatabaseProperty();
+    GenerationOutput out = ContextOutput();
+    OutputClassHeader(out, u(given));
+    OutputDatabaseProperty(out);
     EXPECT_EQ(utf8(Context().outputText), crlfLines(scaffolding(written)));
     EXPECT_EQ(Context().generationIssues.size(), given == written ? 0u : 1u) << given;
   }

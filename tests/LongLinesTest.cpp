@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "wizard/LongLines.h"
+#include "visualbasic/LongLines.h"
 
 namespace codewiz::test {
 namespace {

@@ -7,8 +7,10 @@
 
 #include "TestSupport.h"
 #include "model/Argument.h"
-#include "model/Quoting.h"
-#include "model/VisualBasicNames.h"
+#include "model/PelgraNames.h"
+#include "visualbasic/ArgumentWriter.h"
+#include "visualbasic/TextOutput.h"
+#include "visualbasic/VisualBasicNames.h"
 
 namespace codewiz::test {
 namespace {
@@ -97,7 +99,7 @@ TEST(VisualBasicNames, ClashesInAScopeAreNumbered) {
 }
 
 TEST(VisualBasicNames, HelperNamesOfAnArrayAreFreeAndFitToo) {
-  const std::span<const std::u16string_view> helpers(Argument::kArrayHelperSuffixes);
+  const std::span<const std::u16string_view> helpers(ArgumentWriter::kArrayHelperSuffixes);
   {
     VisualBasicNames scope;
     EXPECT_EQ(scope.take(u"P", helpers), u"P");

@@ -20,6 +20,7 @@
 #include "model/ArgumentColl.h"
 #include "model/PelgraPackage.h"
 #include "source/SourceDatabase.h"
+#include "visualbasic/PackageWriter.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz::test {
@@ -186,7 +187,7 @@ class ParallelLoadTest : public ::testing::Test {
     loaded.issues = package.loadIssues();
     // The placeholders of each method name the method's entry.
     std::map<std::u16string, std::int32_t> entries;
-    for (const LoadIssue& placeholder : package.typePlaceholders())
+    for (const LoadIssue& placeholder : PackageWriter(package).typePlaceholders())
       entries.emplace(placeholder.subprogram, placeholder.entry.value_or(-2));
     for (std::int32_t position = 1; position <= package.methods()->Count(); ++position) {
       const PelgraMethod& method = *package.methods()->Item(position);

@@ -16,7 +16,7 @@
 #include "common/Text.h"
 #include "describe/LoadIssue.h"
 #include "describe/Metadata.h"
-#include "model/Quoting.h"
+#include "model/PelgraNames.h"
 #include "wizard/Converter.h"
 
 namespace codewiz {

@@ -8,8 +8,6 @@
 namespace codewiz {
 
 class ArgumentColl;
-struct GenerationOutput;
-struct GenerationTarget;
 
 // One typed item of a subprogram's description: a parameter, a function's
 // return value, a field of a record, an attribute of an object type or the
@@ -47,43 +45,14 @@ class Argument {
   // element's, every other argument's own.
   std::int16_t declaredTypeCode() const;
 
-  // The emitters write `identifier` where the generated code names the
-  // argument's variable, and the name itself where the database sees it, for
-  // the target and into the output given. The forms without them take the
-  // name for both, as a wrapper does whose names Visual Basic takes as they
-  // are, and the thread's context.
-
-  // The declaration in a wrapper's parameter list: "ByRef P1 As Date".
-  std::u16string toString() const;
-  // The same declaration appended to `text`.
-  void appendDeclaration(std::u16string& text, const GenerationTarget& target,
-                         std::u16string_view identifier) const;
-  // The lines that bind the argument as a parameter of the database object.
-  // On a wrapper's failure path, `addedNumber` is the parameter's number among
-  // those that the wrapper adds, counted in KivAdded once it is added; 0
-  // writes no count.
-  void genParameterBindingCode(GenerationOutput& out, std::u16string_view identifier,
-                               std::int32_t addedNumber) const;
-  void genParameterBindingCode() const;
-  // The lines that copy the argument's value back after the call.
-  void genOutParamAssignment(GenerationOutput& out, std::u16string_view identifier) const;
-  void genOutParamAssignment() const;
-
-  // What the helper variables of an array add to its identifier: the table
-  // parameter's name and its loop counter's.
-  static constexpr std::u16string_view kArrayHelperSuffixes[] = {u"_KivParamArray",
-                                                                 u"_KivParamArray_count"};
-  // The wrapper's count of the parameters added so far, which its failure
-  // path removes.
-  static constexpr std::u16string_view kAddedCount = u"KivAdded";
-
- private:
+  // How the argument's value travels: exactly "in" is input, exactly "out"
+  // output, any other text (other letter cases too) both.
   enum class Direction { kInput, kOutput, kBoth };
   Direction direction() const;
-  static std::u16string_view modeConstant(Direction direction);
   // Position 1 of `nextLevelArgumnets`: the element of an array.
   const Argument& elementDescription() const;
 
+ private:
   // A package holds arguments by the hundred thousand, nearly all with one of
   // the IO mode texts that descriptions use and most without a type name: the
   // usual IO modes are kept as a code, the rest in `details_`, made only for

@@ -11,9 +11,10 @@
 
 #include "common/Text.h"
 #include "describe/DescribeFileWriter.h"
+#include "model/PelgraNames.h"
 #include "model/PelgraPackage.h"
-#include "model/Quoting.h"
-#include "wizard/ClassScaffolding.h"
+#include "visualbasic/ClassScaffolding.h"
+#include "visualbasic/PackageWriter.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz {
@@ -258,14 +259,14 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     context.generationIssues.clear();
     context.packageName = package.blockName();
     ClearOutput();
+    GenerationOutput out = ContextOutput();
     if (operation.writesScaffolding) {
-      OutputClassHeader(pkgName);
-      OutputLine(u"' local variable(s) to hold property value(s)");
-      OutputDatabaseProperty();
+      OutputClassHeader(out, pkgName);
+      appendLine(out.text, u"' local variable(s) to hold property value(s)");
+      OutputDatabaseProperty(out);
     }
     Utf8Pieces later{{}, context.writeOut};
     std::vector<LoadIssue> placeholders;
-    GenerationOutput out = ContextOutput();
     if (context.textInPieces) {
       writeHeadOut(context.outputText, result);
       out.laterUtf8Pieces = &later;
@@ -273,11 +274,11 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
     out.placeholders = &placeholders;
     switch (operation.body) {
       case Operation::Body::kAllSubprograms:
-        result.subprogramsWritten = package.output(out);
+        result.subprogramsWritten = PackageWriter(package).output(out);
         break;
       case Operation::Body::kOneSubprogram: {
-        const PelgraPackage::Overloads found =
-            package.outputMethod(out, *procedureName, context.overload);
+        const PackageWriter::Overloads found =
+            PackageWriter(package).outputMethod(out, *procedureName, context.overload);
         result.subprogramsOfTheName = found.count;
         result.subprogramsWritten = found.written ? 1 : 0;
         break;

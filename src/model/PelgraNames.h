@@ -5,13 +5,8 @@
 
 namespace codewiz {
 
-// How names from the database stand inside the generated text: in Visual Basic
-// string literals, and in the Pelgra text of the anonymous block.
-
-// The text as a Visual Basic (and VBScript) string literal: between double
-// quotes, each double quote inside doubled. No literal can hold a control
-// character (see isControlCharacter); the caller leaves such text out.
-std::u16string visualBasicString(std::u16string_view text);
+// How names from the database stand in Pelgra text, such as the anonymous
+// block of a wrapper, and which names it can take at all.
 
 // The name as the Pelgra text calls it: as it is when it is a plain identifier
 // (an upper-case letter, then upper-case letters, digits, "_", "$" and "#"),

@@ -1,4 +1,4 @@
-#include "wizard/LongLines.h"
+#include "visualbasic/LongLines.h"
 
 #include <vector>
 

@@ -1,7 +1,6 @@
-#include "model/Quoting.h"
+#include "model/PelgraNames.h"
 
 #include "common/Text.h"
-#include "wizard/GenerationContext.h"
 
 namespace codewiz {
 
@@ -33,10 +32,6 @@ bool isNameWhere(std::u16string_view name, Fits&& fits) {
 }
 
 }  // namespace
-
-std::u16string visualBasicString(std::u16string_view text) {
-  return Concat(StringLiteral{text});
-}
 
 std::u16string pelgraIdentifier(std::u16string_view name) {
   std::u16string identifier;

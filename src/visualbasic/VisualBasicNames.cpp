@@ -1,4 +1,4 @@
-#include "model/VisualBasicNames.h"
+#include "visualbasic/VisualBasicNames.h"
 
 #include <algorithm>
 #include <iterator>
