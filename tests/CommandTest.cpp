@@ -1903,7 +1903,7 @@ TEST_F(CommandTest, NamesInMessagesAreEscaped) {
   const fs::path broken = work() / "broken.pks";
   writeFile(broken, "create package \"P\xE2\x80\xAE\" ;\n/\n");
   const Outcome unreadable = codewiz({"--source", broken.string(), "--target", "class", "P"});
-  EXPECT_EQ(unreadable.exitCode, 2) << unreadable.err;
+  EXPECT_EQ(unreadable.exitCode, 1) << unreadable.err;
   EXPECT_THAT(unreadable.err, HasSubstr("after the name of package P\\u202E, found ';'"));
   for (const Outcome& run : {unresolved, unreadable})
     EXPECT_EQ(run.err.find("\xE2\x80\xAE"), std::string::npos) << run.err;
@@ -2277,8 +2277,151 @@ TEST_F(CommandTest, SourceThatCannotBeParsedIsAUsageErrorWithItsPlace) {
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_EQ(run.err, broken +
                          ":3:3: expected ';' at the end of the declaration of MOVE_ORDERS, found "
-                         "'PROCEDURE'\n");
+                         "'PROCEDURE'\n"
+                         "codewiz: warning: ARCHIVE: left out: its unit at " +
+                         broken + ":1:1 could not be parsed\n");
   EXPECT_FALSE(fs::exists(output));
+}
+
+// --- A schema's install tree ---------------------------------------------------
+
+const fs::path kInstallTree = fs::path(CODEWIZ_FIXTURES_DIR) / "install-tree";
+const fs::path kBrokenUnit = fs::path(CODEWIZ_FIXTURES_DIR) / "install-tree-broken";
+
+// Every file below the folder, in the order of their paths: the order that a
+// user's `find | sort` gives.
+std::vector<std::string> filesBelow(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// "FILE: NAME NAME ..." for each file written, the subprograms in their order.
+std::string subprogramsWritten(const fs::path& directory) {
+  std::string written;
+  for (const std::string& file : entriesOf(directory)) {
+    written += file + ":";
+    for (const std::string& head : wrapperHeads(readFile(directory / file))) {
+      const std::size_t name = head.find(' ', head.find(' ') + 1) + 1;
+      written += " " + head.substr(name, head.find('(') - name);
+    }
+    written += "\n";
+  }
+  return written;
+}
+
+// The messages with the fixtures' folder written FIXTURES.
+std::string withFixturesFolder(std::string messages) {
+  const std::string folder = fs::path(CODEWIZ_FIXTURES_DIR).string() + "/";
+  for (std::size_t at = messages.find(folder); at != std::string::npos;
+       at = messages.find(folder, at))
+    messages.replace(at, folder.size(), "FIXTURES/");
+  return messages;
+}
+
+class InstallTreeTest : public CommandTest {
+ protected:
+  Outcome runAll(const std::vector<std::string>& extraFiles, const fs::path& output) const {
+    std::vector<std::string> arguments;
+    std::vector<std::string> files = filesBelow(kInstallTree);
+    files.insert(files.end(), extraFiles.begin(), extraFiles.end());
+    for (const std::string& file : files) {
+      arguments.push_back("--source");
+      arguments.push_back(file);
+    }
+    for (const char* argument : {"--target", "script", "--all", "--output-dir"})
+      arguments.push_back(argument);
+    arguments.push_back(output.string());
+    return codewiz(arguments);
+  }
+};
+
+// The warnings that reading the tree gives, in the order read (after the
+// units refused), and the warnings of its packages.
+const std::string kInstallTreeReading =
+    "codewiz: warning: FIXTURES/install-tree/orders/order_types.sql:4:24: the type NAME_LIST_T "
+    "replaces the one at FIXTURES/install-tree/customers/customer_types.sql:2:24, whose text "
+    "differs\n";
+const std::string kAuditWarnings =
+    "codewiz: warning: AUDIT_API.LAST_EVENT (subprogram 2): the function's value: data type 250 "
+    "has no Visual Basic type: the text holds it in a Variant\n";
+const std::string kOrdersWarnings =
+    "codewiz: warning: ORDERS_API.ORDER_STATUS (subprogram 3): the function's value: data type "
+    "250 has no Visual Basic type: the text holds it in a Variant\n";
+
+TEST_F(InstallTreeTest, EveryPackageThatTheDatabaseWouldHaveIsWritten) {
+  const fs::path output = work() / "out";
+
+  const Outcome run = runAll({}, output);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(withFixturesFolder(run.err), kInstallTreeReading + kAuditWarnings + kOrdersWarnings +
+                                             "codewiz: 4 written, 0 unchanged, 0 failed\n");
+  EXPECT_EQ(subprogramsWritten(output),
+            "AUDIT_API.vbs: LOG_EVENT LAST_EVENT\n"
+            "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS\n"
+            "CUSTOMERS.vbs: REGISTER RENAME_ALL FIND_BY_EMAIL\n"
+            "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS\n");
+}
+
+// A unit that cannot be parsed takes with it what needs it, and nothing else.
+TEST_F(InstallTreeTest, OneBrokenUnitLeavesOutOnlyWhatNeedsIt) {
+  const fs::path output = work() / "out";
+
+  const Outcome run = runAll({(kBrokenUnit / "customer_t_v2.sql").string()}, output);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(withFixturesFolder(run.err),
+            "FIXTURES/install-tree-broken/customer_t_v2.sql:5:3: expected ',' or ')' in the "
+            "attributes of type CUSTOMER_T, found 'email'\n" +
+                kInstallTreeReading + kAuditWarnings +
+                "codewiz: warning: CUSTOMERS: left out: it names CUSTOMER_T "
+                "(FIXTURES/install-tree/customers/customers.pks:3:48), whose unit at "
+                "FIXTURES/install-tree-broken/customer_t_v2.sql:2:1 could not be parsed\n" +
+                kOrdersWarnings + "codewiz: 3 written, 0 unchanged, 1 failed\n");
+  EXPECT_EQ(subprogramsWritten(output),
+            "AUDIT_API.vbs: LOG_EVENT LAST_EVENT\n"
+            "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS\n"
+            "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS\n");
+}
+
+// One package asked for: written when it needs nothing of the broken unit,
+// the run still failing; refused with the exit of an unreadable source when
+// it does.
+TEST_F(CommandTest, OnePackageBesideABrokenUnit) {
+  const std::vector<std::string> sources{
+      "--source", (kInstallTree / "customers" / "customer_types.sql").string(),
+      "--source", (kInstallTree / "customers" / "customers.pks").string(),
+      "--source", (kInstallTree / "billing" / "billing_types.sql").string(),
+      "--source", (kInstallTree / "billing" / "billing.pks").string(),
+      "--source", (kBrokenUnit / "customer_t_v2.sql").string()};
+  const std::string brokenUnit =
+      "FIXTURES/install-tree-broken/customer_t_v2.sql:5:3: expected ',' or ')' in the "
+      "attributes of type CUSTOMER_T, found 'email'\n";
+  std::vector<std::string> billing = sources;
+  for (const char* argument : {"--target", "script", "billing"})
+    billing.push_back(argument);
+  std::vector<std::string> customers = sources;
+  for (const char* argument : {"--target", "script", "customers"})
+    customers.push_back(argument);
+
+  const Outcome written = codewiz(billing);
+  EXPECT_EQ(written.exitCode, 1) << written.err;
+  EXPECT_EQ(withFixturesFolder(written.err), brokenUnit);
+  EXPECT_EQ(wrapperHeads(written.out).size(), 3u);
+
+  const Outcome leftOut = codewiz(customers);
+  EXPECT_EQ(leftOut.exitCode, 2) << leftOut.err;
+  EXPECT_EQ(withFixturesFolder(leftOut.err),
+            brokenUnit +
+                "codewiz: warning: customers: left out: it names CUSTOMER_T "
+                "(FIXTURES/install-tree/customers/customers.pks:3:48), whose unit at "
+                "FIXTURES/install-tree-broken/customer_t_v2.sql:2:1 could not be parsed\n");
+  EXPECT_THAT(leftOut.out, IsEmpty());
 }
 
 TEST_F(CommandTest, SubprogramOfAnUndefinedTypeIsLeftOutWithAWarningAndStrictFails) {

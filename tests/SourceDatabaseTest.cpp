@@ -640,15 +640,31 @@ struct RefusedConditionCase {
   std::string message;
 };
 
+// What reading said: a line for each unit refused, then each warning with
+// "warning: " before it.
+std::vector<std::string> readingMessagesOf(const SourceDatabase& database) {
+  std::vector<std::string> lines = database.tree().unitErrors;
+  for (const std::string& warning : database.warnings()) {
+    lines.push_back("warning: " + warning);
+  }
+  return lines;
+}
+
+std::vector<std::string> definedNamesOf(const SourceDatabase& database) {
+  std::vector<std::string> names;
+  for (const DefinedName& name : database.definedNames()) {
+    names.push_back(utf8(name.name) + " " + name.place);
+  }
+  return names;
+}
+
 class RefusedConditionTest : public ::testing::TestWithParam<RefusedConditionCase> {};
 
 TEST_P(RefusedConditionTest, IsAnErrorWithItsPlace) {
-  try {
-    SourceDatabase::parse(GetParam().source, "test.sql", settingsWith(GetParam().flags));
-    ADD_FAILURE() << "accepted:\n" << GetParam().source;
-  } catch (const SourceError& error) {
-    EXPECT_EQ(error.what(), GetParam().message);
-  }
+  const auto database =
+      SourceDatabase::parse(GetParam().source, "test.sql", settingsWith(GetParam().flags));
+
+  EXPECT_THAT(database->tree().unitErrors, ::testing::ElementsAre(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -733,13 +749,10 @@ struct BadSourceCase {
 class BadSourceTest : public ::testing::TestWithParam<BadSourceCase> {};
 
 TEST_P(BadSourceTest, IsRefusedWithItsPlace) {
-  try {
-    SourceDatabase::parse(
-        {{"first.sql", "CREATE TABLE taken (c NUMBER);\n"}, {"second.sql", GetParam().source}});
-    ADD_FAILURE() << "accepted:\n" << GetParam().source;
-  } catch (const SourceError& error) {
-    EXPECT_EQ(error.what(), GetParam().message);
-  }
+  const auto database = SourceDatabase::parse(
+      {{"first.sql", "CREATE TABLE taken (c NUMBER);\n"}, {"second.sql", GetParam().source}});
+
+  EXPECT_THAT(readingMessagesOf(*database), ::testing::ElementsAre(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -790,9 +803,233 @@ INSTANTIATE_TEST_SUITE_P(
                       "second.sql:3:3: S is already declared in package P at second.sql:2:11"},
         BadSourceCase{"NameThatAnotherFileDefines",
                       "\n  CREATE OR REPLACE TYPE Taken AS OBJECT (x DATE);",
-                      "second.sql:2:26: TAKEN is already defined at first.sql:1:14; a name may be "
-                      "defined only once in the inputs read together"}),
+                      "second.sql:2:26: TAKEN is already defined at first.sql:1:14 as a table, "
+                      "and a type cannot replace it"},
+        BadSourceCase{"CreateOfANameThatIsTaken", "create table TAKEN (d DATE);",
+                      "second.sql:1:14: TAKEN is already defined at first.sql:1:14; CREATE "
+                      "refuses a name that is taken (CREATE OR REPLACE replaces it)"}),
     caseName<BadSourceCase>);
+
+// ---- reading on after a unit that cannot be parsed ---------------------------------
+
+struct RecoveryCase {
+  std::string name;
+  std::string broken;  // a unit that cannot be parsed, as scripts end it
+  std::string message;
+};
+
+class RecoveryTest : public ::testing::TestWithParam<RecoveryCase> {};
+
+// The unit after it is read, however the broken one ends; so is the one
+// before.
+TEST_P(RecoveryTest, ReadsTheUnitsAfterTheBrokenOne) {
+  const std::string source =
+      "create or replace package BEFORE as procedure a; end;\n/\n" + GetParam().broken +
+      "\n  Create Package after_it AS\n    Procedure b;\n  End after_it;\n/\n";
+  const auto database = SourceDatabase::parse(source, "s.sql");
+
+  EXPECT_THAT(readingMessagesOf(*database), ::testing::ElementsAre(GetParam().message));
+  EXPECT_EQ(outline(*database, u"AFTER_IT"), "PROCEDURE B\n");
+  EXPECT_EQ(outline(*database, u"BEFORE"), "PROCEDURE A\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, RecoveryTest,
+    ::testing::Values(
+        RecoveryCase{"PackageEndedByItsSlashLine",
+                     "CREATE PACKAGE broken AS\n  PROCEDURE x (a NUMBER\n  PROCEDURE y;\nEND;\n/",
+                     "s.sql:5:3: expected ',' or ')' after parameter A, found 'PROCEDURE'"},
+        RecoveryCase{"PackageEndedByEndAndSemicolonAlone",
+                     "CREATE PACKAGE broken AS\n  PROCEDURE x;;\n  PROCEDURE y;\nEND broken;",
+                     "s.sql:4:15: expected a declaration or END of package BROKEN, found ';'"},
+        RecoveryCase{"PackageWhoseEndLacksItsSemicolon",
+                     "CREATE PACKAGE broken AS\n  PROCEDURE x;\nEND broken",
+                     "s.sql:6:3: expected ';' after END of package BROKEN, found 'Create'"},
+        RecoveryCase{"PackageWithoutIsEndsAtItsSemicolon", "create package broken;",
+                     "s.sql:3:22: expected IS or AS after the name of package BROKEN, found ';'"},
+        RecoveryCase{"TypeOfAnUnknownKind",
+                     "CREATE TYPE broken AS OPAQUE VARYING (*) USING LIBRARY x;\n/",
+                     "s.sql:3:23: expected OBJECT, TABLE or VARRAY after AS in the type BROKEN, "
+                     "found 'OPAQUE'"},
+        RecoveryCase{"TableWhoseParenthesisIsNeverClosed",
+                     "CREATE TABLE broken (a VARCHAR2(30, b DATE;",
+                     "s.sql:3:43: expected ')' after the size of the type, found ';'"},
+        RecoveryCase{"TwiceInOnePackage",
+                     "CREATE PACKAGE broken AS\n  x NUMBER;\n  x DATE;\n  PROCEDURE p;\nEND;",
+                     "s.sql:5:3: X is already declared in package BROKEN at s.sql:4:3"},
+        RecoveryCase{"ParameterListCutShortByTheNextCreate",
+                     "CREATE PACKAGE broken AS PROCEDURE x (",
+                     "s.sql:4:3: expected a parameter name, found 'Create'"}),
+    caseName<RecoveryCase>);
+
+TEST(RecoveryTest, EveryBrokenUnitIsReported) {
+  const auto database = SourceDatabase::parse(
+      {{"a.sql", "CREATE TYPE t1 AS OBJECT (x);\n/\nCREATE TYPE t2 AS OBJECT (y NUMBER);\n/\n"},
+       {"b.sql",
+        "CREATE PACKAGE p AS PROCEDURE q (x t2); END;\n/\nCREATE TABLE u (a NUMBER,, b DATE);\n"}});
+
+  EXPECT_THAT(readingMessagesOf(*database),
+              ::testing::ElementsAre("a.sql:1:28: expected a type, found ')'",
+                                     "b.sql:3:26: expected a column name, found ','"));
+  EXPECT_THAT(definedNamesOf(*database), ::testing::ElementsAre("T2 a.sql:3:13", "P b.sql:1:16"));
+}
+
+// ---- what a broken unit takes with it ---------------------------------------------
+
+// The types, tables and packages of a schema in which one unit cannot be parsed.
+constexpr std::string_view kSchemaWithABrokenType = R"(
+CREATE OR REPLACE TYPE order_t AS OBJECT (order_no NUMBER, placed DATE
+/
+CREATE OR REPLACE TYPE order_list_t AS TABLE OF order_t;
+/
+CREATE TABLE orders (order_no NUMBER, item order_t);
+/
+create or replace package billing as
+  procedure bill (p_orders in order_list_t);
+end billing;
+/
+create or replace package shipping as
+  cursor c_orders is select * from app.orders;
+  procedure ship (p_order_no in number);
+end shipping;
+/
+CREATE OR REPLACE PACKAGE stock AS
+  TYPE order_t IS RECORD (qty NUMBER);  -- its own, not the schema's
+  PROCEDURE count_stock (p_order order_t, p_day billing.last_day%TYPE);
+END stock;
+/
+CREATE OR REPLACE PACKAGE notes AS
+  PROCEDURE note (p_text VARCHAR2);
+END notes;
+/
+)";
+
+TEST(BrokenUnitTest, PackagesThatNeedItAreLeftOutAndTheOthersDescribed) {
+  const auto database = SourceDatabase::parse(kSchemaWithABrokenType, "schema.sql");
+
+  EXPECT_THAT(
+      readingMessagesOf(*database),
+      ::testing::ElementsAre("schema.sql:3:1: expected ',' or ')' in the attributes of type "
+                             "ORDER_T, found a line \"/\" that "
+                             "ends the unit"));
+  const auto why = [&](std::u16string name) {
+    return database->leftOutBecause(name).value_or("described");
+  };
+  EXPECT_EQ(why(u"billing"),
+            "it names ORDER_LIST_T (schema.sql:9:31), which needs the unit at schema.sql:2:1 that "
+            "could not be parsed");
+  EXPECT_EQ(why(u"SHIPPING"),
+            "it names ORDERS (schema.sql:13:10), which needs the unit at schema.sql:2:1 that "
+            "could not be parsed");
+  EXPECT_EQ(why(u"STOCK"),
+            "it names BILLING (schema.sql:19:49), which needs the unit at "
+            "schema.sql:2:1 that could not be parsed");
+  EXPECT_EQ(why(u"NOTES"), "described");
+  EXPECT_EQ(outline(*database, u"NOTES"), "PROCEDURE NOTE\n  P_TEXT 1 in 0 0 0\n");
+  std::u16string billing = u"BILLING";
+  EXPECT_THROW(database->describe(billing), Failure);
+}
+
+TEST(BrokenUnitTest, APackageWhoseOwnUnitIsBrokenIsLeftOutSayingSo) {
+  const auto database = SourceDatabase::parse(
+      "CREATE PACKAGE orders AS\n  PROCEDURE a (x NUMBER;\nEND;\n/\n"
+      "CREATE PACKAGE users AS PROCEDURE b (x orders.t); END;\n",
+      "o.sql");
+
+  EXPECT_EQ(database->leftOutBecause(u"orders").value_or(""),
+            "its unit at o.sql:1:1 could not be parsed");
+  EXPECT_EQ(database->leftOutBecause(u"USERS").value_or(""),
+            "it names ORDERS (o.sql:5:40), whose unit at o.sql:1:1 could not be parsed");
+  // Listed still, so that a run over every package reports them.
+  EXPECT_THAT(definedNamesOf(*database),
+              ::testing::ElementsAre("ORDERS o.sql:1:1", "USERS o.sql:5:16"));
+}
+
+// ---- units that replace others ------------------------------------------------------
+
+struct ReplacementCase {
+  std::string name;
+  std::string first;
+  std::string second;
+  std::vector<std::string> messages;
+  std::string outline;  // of the package P, or why it cannot be described
+};
+
+class ReplacementTest : public ::testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(ReplacementTest, FollowsWhatTheDatabaseDoes) {
+  const auto database =
+      SourceDatabase::parse({{"one.sql", GetParam().first}, {"two.sql", GetParam().second}});
+
+  EXPECT_EQ(readingMessagesOf(*database), GetParam().messages);
+  std::string described;
+  try {
+    described = outline(*database, u"P");
+  } catch (const Failure& failure) {
+    described = failure.detail();
+  }
+  EXPECT_EQ(described, GetParam().outline);
+}
+
+const std::string kNumbers =
+    "CREATE OR REPLACE TYPE numbers_t AS TABLE OF NUMBER;\n/\n"
+    "CREATE OR REPLACE PACKAGE p AS PROCEDURE a (x numbers_t); END p;\n/\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, ReplacementTest,
+    ::testing::Values(
+        ReplacementCase{"SameTokensSayNothing",
+                        kNumbers,
+                        "-- the module's own copy\ncreate or replace type NUMBERS_T as\n"
+                        "  table of number\n/\n",
+                        {},
+                        "PROCEDURE A\n  X 108 NUMBERS_T(122 248) in 0 0 0\n"
+                        "    ELEMENT 2 in 22 0 0\n"},
+        ReplacementCase{"ADifferentTextIsAWarningAndTheLaterOneStands",
+                        kNumbers,
+                        "CREATE OR REPLACE TYPE numbers_t AS VARRAY(10) OF VARCHAR2(20);\n",
+                        {"warning: two.sql:1:24: the type NUMBERS_T replaces the one at "
+                         "one.sql:1:24, whose text differs"},
+                        "PROCEDURE A\n  X 108 NUMBERS_T(122 247) in 0 0 0\n"
+                        "    ELEMENT 1 in 20 0 0\n"},
+        ReplacementCase{"ReplacedPackage",
+                        kNumbers,
+                        "CREATE OR REPLACE PACKAGE p AS PROCEDURE b; END;\n",
+                        {"warning: two.sql:1:27: the package P replaces the one at one.sql:3:27, "
+                         "whose text differs"},
+                        "PROCEDURE B\n"},
+        ReplacementCase{"CreateWithoutOrReplaceIsRefusedAndTheFirstStands",
+                        kNumbers,
+                        "CREATE TYPE numbers_t AS TABLE OF DATE;\n",
+                        {"two.sql:1:13: NUMBERS_T is already defined at one.sql:1:24; CREATE "
+                         "refuses a name that is taken (CREATE OR REPLACE replaces it)"},
+                        "PROCEDURE A\n  X 108 NUMBERS_T(122 248) in 0 0 0\n"
+                        "    ELEMENT 2 in 22 0 0\n"},
+        ReplacementCase{"ObjectOfAnotherKindIsNotReplaced",
+                        kNumbers,
+                        "CREATE OR REPLACE PACKAGE numbers_t AS END;\n",
+                        {"two.sql:1:27: NUMBERS_T is already defined at one.sql:1:24 as a type, "
+                         "and a package cannot replace it"},
+                        "PROCEDURE A\n  X 108 NUMBERS_T(122 248) in 0 0 0\n"
+                        "    ELEMENT 2 in 22 0 0\n"},
+        ReplacementCase{"BrokenReplacementTakesThePlaceOfTheOld",
+                        kNumbers,
+                        "CREATE OR REPLACE TYPE numbers_t AS TABLE OF;\n",
+                        {"two.sql:1:45: expected a type, found ';'"},
+                        "the package P is left out: it names NUMBERS_T (one.sql:3:47), whose "
+                        "unit at two.sql:1:1 could not be parsed"},
+        ReplacementCase{"BrokenCreateLeavesTheOld",
+                        kNumbers,
+                        "CREATE TYPE numbers_t AS TABLE OF;\n",
+                        {"two.sql:1:34: expected a type, found ';'"},
+                        "PROCEDURE A\n  X 108 NUMBERS_T(122 248) in 0 0 0\n"
+                        "    ELEMENT 2 in 22 0 0\n"},
+        ReplacementCase{"LaterUnitTakesThePlaceOfABrokenOne",
+                        "CREATE OR REPLACE PACKAGE p AS PROCEDURE a (; END;\n/\n",
+                        "CREATE OR REPLACE PACKAGE p AS PROCEDURE c; END;\n/\n",
+                        {"one.sql:1:45: expected a parameter name, found ';'"},
+                        "PROCEDURE C\n"}),
+    caseName<ReplacementCase>);
 
 // ---- subprograms that cannot be described --------------------------------------
 

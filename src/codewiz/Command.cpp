@@ -41,6 +41,8 @@ struct Inputs {
   std::shared_ptr<Database> database;
   std::vector<InputFile> files;
   std::vector<std::string> sourceWarnings;  // the reader's, "FILE:LINE:COLUMN: what"
+  // The units of the sources that were refused, "FILE:LINE:COLUMN: why".
+  std::vector<std::string> unitErrors;
 };
 
 Inputs loadInputs(const CommandOptions& options) {
@@ -59,6 +61,7 @@ Inputs loadInputs(const CommandOptions& options) {
                                    options.schemas, options.sourceSettings);
     loaded.sourceWarnings = sources->warnings();
     const SourceTree& tree = sources->tree();
+    loaded.unitErrors = tree.unitErrors;
     std::vector<InputFile> files(tree.fileNames.size());
     for (std::size_t i = 0; i < files.size(); ++i)
       files[i].name = tree.fileNames[i];
@@ -163,7 +166,7 @@ int generateIntoFile(const CommandOptions& options, PackageGenerator& generator,
   const PackageOutcome outcome = generator.generateLast(options.packages.front(), writeOut);
   err << outcome.messages << std::flush;
   if (!outcome.succeeded)
-    return kExitFailure;
+    return outcome.sourceUnreadable ? kExitUsage : kExitFailure;
   try {
     if (!writeFailure) {
       if (!replacement)
@@ -189,7 +192,7 @@ int generateOnePackage(const CommandOptions& options, PackageGenerator& generato
   const PackageOutcome outcome = generator.generateLast(options.packages.front());
   err << outcome.messages << std::flush;
   if (!outcome.succeeded)
-    return kExitFailure;
+    return outcome.sourceUnreadable ? kExitUsage : kExitFailure;
   return writeStandardOutput(outcome.text, out, err);
 }
 
@@ -208,6 +211,28 @@ class ThreadsForRun {
  private:
   unsigned before_;
 };
+
+int generate(const CommandOptions& options, Inputs& inputs, std::ostream& out, std::ostream& err) {
+  const std::vector<std::u16string_view> storedObjects = storedObjectsOf(inputs.files);
+  const MessageBoxesToOutcomes messageBoxes;
+  // Only --all, --verbose and a package that the inputs do not describe need
+  // the catalog, which describes every stored object.
+  if (!options.writesDirectory() && !options.verbose) {
+    PackageGenerator generator(options, std::move(inputs.database), storedObjects);
+    generator.streamMessagesTo(err);
+    return generateOnePackage(options, generator, out, err);
+  }
+  const PackageCatalog catalog(*inputs.database, storedObjects);
+  if (options.verbose)
+    reportFiles(inputs.files, catalog, err);
+  if (options.writesDirectory()) {
+    PackageBatch batch(options, std::move(inputs.database), catalog);
+    return batch.run(err, ProgressLine::standardErrorIsTerminal() && &err == &std::cerr);
+  }
+  PackageGenerator generator(options, std::move(inputs.database), catalog);
+  generator.streamMessagesTo(err);
+  return generateOnePackage(options, generator, out, err);
+}
 
 }  // namespace
 
@@ -234,27 +259,13 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
     err << error.what() << '\n';
     return kExitUsage;
   }
+  for (const std::string& error : inputs.unitErrors)
+    err << escapeControlCharactersInUtf8(error) << '\n';
   if (!reportSourceWarnings(options, inputs.sourceWarnings, err))
     return kExitFailure;
-  const std::vector<std::u16string_view> storedObjects = storedObjectsOf(inputs.files);
-  const MessageBoxesToOutcomes messageBoxes;
-  // Only --all, --verbose and a package that the inputs do not describe need
-  // the catalog, which describes every stored object.
-  if (!options.writesDirectory() && !options.verbose) {
-    PackageGenerator generator(options, std::move(inputs.database), storedObjects);
-    generator.streamMessagesTo(err);
-    return generateOnePackage(options, generator, out, err);
-  }
-  const PackageCatalog catalog(*inputs.database, storedObjects);
-  if (options.verbose)
-    reportFiles(inputs.files, catalog, err);
-  if (options.writesDirectory()) {
-    PackageBatch batch(options, std::move(inputs.database), catalog);
-    return batch.run(err, ProgressLine::standardErrorIsTerminal() && &err == &std::cerr);
-  }
-  PackageGenerator generator(options, std::move(inputs.database), catalog);
-  generator.streamMessagesTo(err);
-  return generateOnePackage(options, generator, out, err);
+  // The packages that need no refused unit are written all the same.
+  const int exitCode = generate(options, inputs, out, err);
+  return inputs.unitErrors.empty() ? exitCode : std::max(exitCode, kExitFailure);
 }
 
 int runCodewiz(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {

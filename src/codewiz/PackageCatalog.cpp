@@ -21,6 +21,9 @@ constexpr std::size_t kMostNamesListed = 10;
 
 bool describesPackage(Database& database, std::u16string_view name) {
   std::u16string asked(name);
+  // Listed, so that --all reports it.
+  if (database.leftOutBecause(asked))
+    return true;
   try {
     const std::shared_ptr<MetadataObject> description = database.describe(asked);
     return description && description->type() == kPackageType;

@@ -215,6 +215,13 @@ void PackageGenerator::reportOverloads(const std::u16string& package,
 PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
                                      const std::function<void(std::string_view)>* writeOut) {
   PackageOutcome outcome;
+  if (const std::optional<std::string> why = database_->leftOutBecause(package)) {
+    outcome.messages += warningLine(escapeControlCharacters(package) +
+                                    ": left out: " + escapeControlCharactersInUtf8(*why));
+    ++outcome.warnings;
+    outcome.sourceUnreadable = true;
+    return outcome;
+  }
   // The class scaffolding needs no description: only writing subprograms does.
   // A name that the generated code cannot carry gets the wizard's own error,
   // as it does through the server.

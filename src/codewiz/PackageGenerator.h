@@ -25,6 +25,8 @@ struct PackageOutcome {
   std::vector<std::string> text;
   std::string messages;  // warnings and errors for standard error, whole lines
   std::size_t warnings = 0;
+  // The package is left out because a source could not be parsed.
+  bool sourceUnreadable = false;
 };
 
 // Generates packages as the command line asks, one at a time, on the calling

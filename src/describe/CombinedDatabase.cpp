@@ -45,15 +45,23 @@ bool CombinedDatabase::storedNameHoldsSchema(const std::u16string& storedName) c
          inputs_[owner->second].database->storedNameHoldsSchema(storedName);
 }
 
-std::optional<std::string> CombinedDatabase::warningFor(const std::u16string& name) const {
+// The input that defines the name, as describe() finds it.
+const Database* CombinedDatabase::ownerOf(const std::u16string& name) const {
   auto owner = owners_.find(name);
   if (owner == owners_.end()) {
     owner = owners_.find(upperCase(name));
   }
-  if (owner == owners_.end()) {
-    return std::nullopt;
-  }
-  return inputs_[owner->second].database->warningFor(name);
+  return owner == owners_.end() ? nullptr : inputs_[owner->second].database.get();
+}
+
+std::optional<std::string> CombinedDatabase::warningFor(const std::u16string& name) const {
+  const Database* owner = ownerOf(name);
+  return owner != nullptr ? owner->warningFor(name) : std::nullopt;
+}
+
+std::optional<std::string> CombinedDatabase::leftOutBecause(const std::u16string& name) const {
+  const Database* owner = ownerOf(name);
+  return owner != nullptr ? owner->leftOutBecause(name) : std::nullopt;
 }
 
 bool CombinedDatabase::readsMayRunConcurrently() const {

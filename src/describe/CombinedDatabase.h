@@ -41,8 +41,11 @@ class CombinedDatabase : public Database {
   bool storedNameHoldsSchema(const std::u16string& storedName) const override;
   // The warning of the input that defines the name.
   std::optional<std::string> warningFor(const std::u16string& name) const override;
+  std::optional<std::string> leftOutBecause(const std::u16string& name) const override;
 
  private:
+  const Database* ownerOf(const std::u16string& name) const;
+
   std::vector<Input> inputs_;
   std::unordered_map<std::u16string, std::size_t> owners_;  // name -> index into inputs_
 };

@@ -104,6 +104,14 @@ class Database {
   virtual std::optional<std::string> warningFor(const std::u16string&) const {
     return std::nullopt;
   }
+
+  // Why the inputs name a package that they cannot describe, such as one
+  // whose source could not be parsed: "its unit at FILE:LINE:COLUMN could not
+  // be parsed". Nothing for any other name. The name is found as describe()
+  // finds it.
+  virtual std::optional<std::string> leftOutBecause(const std::u16string&) const {
+    return std::nullopt;
+  }
 };
 
 // Reading a named attribute: the default member with the name, then "value".

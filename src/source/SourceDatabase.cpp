@@ -8,6 +8,7 @@
 
 #include "common/Status.h"
 #include "common/Text.h"
+#include "source/BrokenUnits.h"
 #include "source/DescriptionBuilder.h"
 #include "source/SourceError.h"
 #include "source/SourceParser.h"
@@ -75,7 +76,7 @@ std::shared_ptr<SourceDatabase> SourceDatabase::load(
     sources.emplace_back(database->tree_.fileNames[i], texts[i]);
   }
   database = readAgainIfNeeded(std::move(database), sources);
-  database->finishWarnings();
+  database->finish();
   return database;
 }
 
@@ -87,7 +88,7 @@ std::shared_ptr<SourceDatabase> SourceDatabase::parse(
     database->add(name, text);
   }
   database = readAgainIfNeeded(std::move(database), sources);
-  database->finishWarnings();
+  database->finish();
   return database;
 }
 
@@ -134,6 +135,24 @@ void SourceDatabase::finishWarnings() {
   }
 }
 
+void SourceDatabase::finish() {
+  leaveOutPackagesOfBrokenUnits(tree_);
+  finishWarnings();
+}
+
+std::optional<std::string> SourceDatabase::leftOutBecause(const std::u16string& name) const {
+  for (const std::u16string& candidate : {name, upperCase(name)}) {
+    if (tree_.definedAt(candidate)) {
+      return std::nullopt;
+    }
+    if (auto package = tree_.leftOutPackages.find(candidate);
+        package != tree_.leftOutPackages.end()) {
+      return package->second.why;
+    }
+  }
+  return std::nullopt;
+}
+
 std::shared_ptr<MetadataObject> SourceDatabase::describe(std::u16string& name) {
   for (const std::u16string& candidate : {name, upperCase(name)}) {
     if (auto package = tree_.packages.find(candidate); package != tree_.packages.end()) {
@@ -143,6 +162,11 @@ std::shared_ptr<MetadataObject> SourceDatabase::describe(std::u16string& name) {
     if (auto type = tree_.types.find(candidate); type != tree_.types.end()) {
       name = candidate;
       return DescriptionBuilder(tree_).describeType(type->second);
+    }
+    if (auto package = tree_.leftOutPackages.find(candidate);
+        package != tree_.leftOutPackages.end()) {
+      throw Failure(Status::kInvalidArgument, "the package " + utf16ToUtf8(candidate) +
+                                                  " is left out: " + package->second.why);
     }
     for (const auto* kind : {tree_.tables.contains(candidate) ? "table" : nullptr,
                              tree_.views.contains(candidate) ? "view" : nullptr}) {
@@ -186,6 +210,9 @@ std::vector<DefinedName> SourceDatabase::definedNames() const {
   }
   for (const auto& [name, view] : tree_.views) {
     defined.emplace_back(view.place, &name);
+  }
+  for (const auto& [name, package] : tree_.leftOutPackages) {
+    defined.emplace_back(package.place, &name);
   }
   std::sort(defined.begin(), defined.end(), [](const auto& a, const auto& b) {
     return std::tie(a.first.file, a.first.line, a.first.column) <

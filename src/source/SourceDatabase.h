@@ -25,8 +25,9 @@ class SourceDatabase : public Database {
   // schema, and a bound for a file without end (a device, a pipe).
   static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20;  // 256 MiB
 
-  // Reads and parses the files; throws SourceError on the first fault,
-  // naming the place, also for a name that two of them define.
+  // Reads and parses the files, in their order. Throws SourceError for a
+  // file that cannot be read; a unit that cannot be parsed or whose name is
+  // taken is refused, and the tree's readingMessages say why.
   // `schemas` may qualify names besides those that a CREATE of the files names.
   static std::shared_ptr<SourceDatabase> load(const std::vector<std::filesystem::path>& files,
                                               std::uintmax_t maxFileBytes = kMaxFileBytes,
@@ -53,8 +54,10 @@ class SourceDatabase : public Database {
   // Of a package whose specification is ACCESSIBLE BY: that no subprogram
   // of it is written, and why.
   std::optional<std::string> warningFor(const std::u16string& name) const override;
+  std::optional<std::string> leftOutBecause(const std::u16string& name) const override;
 
-  // The packages, types and tables of the sources, in the order of their places.
+  // The packages, types and tables of the sources, and the packages left
+  // out, in the order of their places.
   std::vector<DefinedName> definedNames() const;
 
   const SourceTree& tree() const { return tree_; }
@@ -71,7 +74,9 @@ class SourceDatabase : public Database {
   static std::shared_ptr<SourceDatabase> readAgainIfNeeded(
       std::shared_ptr<SourceDatabase> first,
       const std::vector<std::pair<std::string, std::string_view>>& sources);
-  // Once every input is read: each warning in words.
+  // Once every input is read: the packages that refused units leave out
+  // (BrokenUnits.h), and each warning in words.
+  void finish();
   void finishWarnings();
 
   SourceSettings settings_;

@@ -80,7 +80,14 @@ void SourceParser::parseUnit(const SourceToken& first) {
   if (isOneOf(first, kToolCommands) || first.isSymbol("@")) {
     tokens_.skipRestOfLine();
   } else if (first.is("CREATE")) {
-    parseCreate();
+    unit_ = Unit{};
+    unit_.place = placeOf(first);
+    failedAtUnitEnd_ = false;
+    try {
+      parseCreate();
+    } catch (const SourceError& error) {
+      refuseBrokenUnit(error.what());
+    }
   } else if (first.is("DECLARE")) {
     skipBlock(false, {Frame::kOwner});
   } else if (first.is("BEGIN")) {
@@ -93,6 +100,7 @@ void SourceParser::parseUnit(const SourceToken& first) {
 void SourceParser::parseCreate() {
   if (takeWord("OR")) {
     expectWord("REPLACE", "after CREATE OR");
+    unit_.orReplace = true;
   }
   bool privateTable = false;
   while (true) {
@@ -119,13 +127,17 @@ void SourceParser::parseCreate() {
     if (takeWord("BODY")) {
       skipBlock(true, {});
     } else if (object.is("PACKAGE")) {
+      unit_.kind = UnitKind::kPackage;
       parsePackage();
     } else {
+      unit_.kind = UnitKind::kType;
       parseSchemaType();
     }
   } else if (object.is("TABLE") && !privateTable) {
+    unit_.kind = UnitKind::kTable;
     parseTable();
   } else if (object.is("VIEW")) {
+    unit_.kind = UnitKind::kView;
     parseView();
   } else if (object.is("PROCEDURE") || object.is("FUNCTION")) {
     skipBlock(true, {});
@@ -207,12 +219,124 @@ void SourceParser::skipBlock(bool headerPending, std::vector<Frame> frames) {
   }
 }
 
+// ---- units that cannot be read --------------------------------------------------
+
+void SourceParser::refuseBrokenUnit(const std::string& message) {
+  tokens_.takeFingerprint();
+  tree_.unitErrors.push_back(message);
+  // As the database keeps an object that does not compile: it replaces one
+  // of its kind that OR REPLACE names, and leaves any other as it was.
+  if (unit_.kind != UnitKind::kOther && !unit_.name.empty()) {
+    const auto earlier = definitionOf(unit_.name);
+    if (earlier && unit_.orReplace && earlier->first == unit_.kind) {
+      forgetDefinition(unit_.name);
+    }
+    if (!definitionOf(unit_.name)) {
+      tree_.brokenUnits.insert_or_assign(unit_.name,
+                                         BrokenUnit{unit_.place, unit_.kind == UnitKind::kPackage});
+    }
+  }
+  skipRestOfBrokenUnit();
+}
+
+// On to the end of the unit: its line "/", the ";" that ends it at the outer
+// level (after END [name] in a package's declarations), or up to the next
+// CREATE, which none of the units read here can hold.
+void SourceParser::skipRestOfBrokenUnit() {
+  if (failedAtUnitEnd_) {
+    return;
+  }
+  const bool toEndOfPackage = unit_.kind == UnitKind::kPackage && unit_.inPackageBody;
+  while (!tokens_.peek().is("CREATE")) {
+    const SourceToken token = tokens_.next();
+    if (endsUnit(token) || (!toEndOfPackage && token.isSymbol(";"))) {
+      return;
+    }
+    if (toEndOfPackage && token.is("END")) {
+      if (isName(tokens_.peek()) && !tokens_.peek().is("CREATE")) {
+        tokens_.next();
+      }
+      if (takeSymbol(";")) {
+        return;
+      }
+    }
+  }
+}
+
+// ---- the names that units define ---------------------------------------------------
+
+std::optional<std::pair<SourceParser::UnitKind, SourcePlace>> SourceParser::definitionOf(
+    const std::u16string& name) const {
+  if (auto package = tree_.packages.find(name); package != tree_.packages.end()) {
+    return std::pair{UnitKind::kPackage, package->second.place};
+  }
+  if (auto type = tree_.types.find(name); type != tree_.types.end()) {
+    return std::pair{UnitKind::kType, type->second.place};
+  }
+  if (auto table = tree_.tables.find(name); table != tree_.tables.end()) {
+    return std::pair{UnitKind::kTable, table->second.place};
+  }
+  if (auto view = tree_.views.find(name); view != tree_.views.end()) {
+    return std::pair{UnitKind::kView, view->second.place};
+  }
+  return std::nullopt;
+}
+
+void SourceParser::forgetDefinition(const std::u16string& name) {
+  tree_.packages.erase(name);
+  tree_.types.erase(name);
+  tree_.tables.erase(name);
+  tree_.views.erase(name);
+  tree_.fingerprints.erase(name);
+}
+
+// A unit read whole: whether its name may be defined, as the database decides
+// it. CREATE refuses a name that is taken; OR REPLACE replaces an object of
+// its own kind, the later unit in the order of the inputs; a unit that could
+// not be parsed gives way to a later one of its name.
+bool SourceParser::mayDefine(UnitKind kind, const SourcePlace& place, std::uint64_t fingerprint) {
+  static constexpr std::array<std::string_view, 5> kKindWords = {"", "package", "type", "table",
+                                                                 "view"};
+  const std::string name = utf16ToUtf8(unit_.name);
+  const std::string kindWord(kKindWords[static_cast<std::size_t>(kind)]);
+  const auto earlier = definitionOf(unit_.name);
+  if (earlier && earlier->first != kind) {
+    refuse(tree_.placeText(place) + ": " + name + " is already defined at " +
+           tree_.placeText(earlier->second) + " as a " +
+           std::string(kKindWords[static_cast<std::size_t>(earlier->first)]) + ", and a " +
+           kindWord + " cannot replace it");
+    return false;
+  }
+  if (earlier && !unit_.orReplace) {
+    refuse(tree_.placeText(place) + ": " + name + " is already defined at " +
+           tree_.placeText(earlier->second) +
+           "; CREATE refuses a name that is taken (CREATE OR REPLACE replaces it)");
+    return false;
+  }
+  if (earlier && tree_.fingerprints[unit_.name] != fingerprint) {
+    tree_.warnings.push_back({place,
+                              "the " + kindWord + " " + name + " replaces the one at " +
+                                  tree_.placeText(earlier->second) + ", whose text differs",
+                              {}});
+  }
+  forgetDefinition(unit_.name);
+  tree_.brokenUnits.erase(unit_.name);
+  tree_.fingerprints[unit_.name] = fingerprint;
+  return true;
+}
+
+void SourceParser::refuse(std::string message) {
+  tree_.unitErrors.push_back(std::move(message));
+}
+
 // ---- package specifications -------------------------------------------------
 
 void SourceParser::parsePackage() {
   Package package;
   package.place = placeOf(tokens_.peek());
   package.name = parseObjectName();
+  unit_.name = package.name;
+  tokens_.startFingerprint();
   // AUTHID, ACCESSIBLE BY (...), DEFAULT COLLATION, SHARING: up to IS or AS.
   while (!tokens_.peek().is("IS") && !tokens_.peek().is("AS")) {
     const SourceToken& token = tokens_.peek();
@@ -233,9 +357,12 @@ void SourceParser::parsePackage() {
     }
   }
   tokens_.next();
-  defineStoredObject(package.name, package.place);
+  unit_.inPackageBody = true;
 
   while (true) {
+    if (tokens_.peek().is("CREATE")) {
+      fail(tokens_.peek(), "a declaration or END of package " + utf16ToUtf8(package.name));
+    }
     const SourceToken token = tokens_.next();
     if (token.is("END")) {
       if (isName(tokens_.peek())) {
@@ -261,7 +388,10 @@ void SourceParser::parsePackage() {
     }
   }
   claimRemarks();
-  tree_.packages.emplace(package.name, std::move(package));
+  const SourcePlace place = package.place;
+  if (mayDefine(UnitKind::kPackage, place, tokens_.takeFingerprint())) {
+    tree_.packages.emplace(package.name, std::move(package));
+  }
 }
 
 void SourceParser::parseSubprogram(Package& package, bool isFunction) {
@@ -632,11 +762,14 @@ void SourceParser::parseSchemaType() {
   SchemaType type;
   type.place = placeOf(tokens_.peek());
   type.name = parseObjectName();
+  unit_.name = type.name;
+  tokens_.startFingerprint();
   // FORCE, OID '...', AUTHID ..., ACCESSIBLE BY (...): up to AS, IS or UNDER.
   while (!tokens_.peek().is("AS") && !tokens_.peek().is("IS") && !tokens_.peek().is("UNDER")) {
     const SourceToken& token = tokens_.peek();
     if (endsUnit(token) || token.isSymbol(";")) {
       tokens_.next();
+      tokens_.takeFingerprint();
       return;  // CREATE TYPE name; declares it ahead of its definition
     }
     if (token.isSymbol("(")) {
@@ -676,8 +809,10 @@ void SourceParser::parseSchemaType() {
   // [NOT] FINAL, [NOT] INSTANTIABLE, NOT NULL, up to the end of the unit
   skipStatement();
   claimRemarks();
-  defineStoredObject(type.name, type.place);
-  tree_.types.emplace(type.name, std::move(type));
+  const SourcePlace place = type.place;
+  if (mayDefine(UnitKind::kType, place, tokens_.takeFingerprint())) {
+    tree_.types.emplace(type.name, std::move(type));
+  }
 }
 
 void SourceParser::parseObjectAttributes(SchemaType& type) {
@@ -701,7 +836,10 @@ void SourceParser::parseTable() {
   Table table;
   table.place = placeOf(tokens_.peek());
   table.name = parseObjectName();
+  unit_.name = table.name;
+  tokens_.startFingerprint();
   if (!takeSymbol("(")) {
+    tokens_.takeFingerprint();
     skipStatement();  // OF type, AS SELECT ...: no columns of its own are written
     return;
   }
@@ -732,8 +870,10 @@ void SourceParser::parseTable() {
   }
   skipStatement();  // storage, partitions, ...
   claimRemarks();
-  defineStoredObject(table.name, table.place);
-  tree_.tables.emplace(table.name, std::move(table));
+  const SourcePlace place = table.place;
+  if (mayDefine(UnitKind::kTable, place, tokens_.takeFingerprint())) {
+    tree_.tables.emplace(table.name, std::move(table));
+  }
 }
 
 // An out-of-line constraint of a table, taken whole: the column of a primary
@@ -809,6 +949,8 @@ void SourceParser::parseView() {
   View view;
   view.place = placeOf(tokens_.peek());
   view.name = parseObjectName();
+  unit_.name = view.name;
+  tokens_.startFingerprint();
   if (takeSymbol("(")) {
     while (true) {
       if (isOneOf(tokens_.peek(), kTableConstraintWords)) {
@@ -835,9 +977,12 @@ void SourceParser::parseView() {
     }
   }
   parseQuery(view.query);
-  defineStoredObject(view.name, view.place);
-  tree_.views.emplace(view.name, std::move(view));
   skipStatement();  // the rest of the query, WITH READ ONLY, ...
+  claimRemarks();
+  const SourcePlace place = view.place;
+  if (mayDefine(UnitKind::kView, place, tokens_.takeFingerprint())) {
+    tree_.views.emplace(view.name, std::move(view));
+  }
 }
 
 // ---- types --------------------------------------------------------------------
@@ -929,10 +1074,10 @@ void SourceParser::parseTypeArguments(TypeExpr& type) {
   }
   std::size_t depth = 1;
   while (depth > 0) {
-    const SourceToken token = tokens_.next();
-    if (endsUnit(token)) {
-      fail(token, "')' after the size of the type");
+    if (endsUnit(tokens_.peek()) || tokens_.peek().isSymbol(";")) {
+      fail(tokens_.peek(), "')' after the size of the type");
     }
+    const SourceToken token = tokens_.next();
     if (token.isSymbol("(")) {
       ++depth;
     } else if (token.isSymbol(")")) {
@@ -955,8 +1100,10 @@ std::int32_t SourceParser::wholeNumber(const SourceToken& token) {
 
 // ---- names and small pieces ----------------------------------------------------
 
+// CREATE, a reserved word, names nothing: where it stands, the unit before
+// it has ended too early.
 bool SourceParser::isName(const SourceToken& token) const {
-  return token.kind == Kind::kWord || token.kind == Kind::kQuotedName;
+  return (token.kind == Kind::kWord && !token.is("CREATE")) || token.kind == Kind::kQuotedName;
 }
 
 std::u16string SourceParser::nameOf(const SourceToken& token) {
@@ -1049,7 +1196,7 @@ void SourceParser::skipPast(std::string_view symbol) {
   std::size_t depth = 0;
   while (true) {
     const SourceToken& token = tokens_.peek();
-    if (endsUnit(token)) {
+    if (endsUnit(token) || (symbol != ";" && token.isSymbol(";"))) {
       fail(token, "'" + std::string(symbol) + "'");
     }
     const SourceToken taken = tokens_.next();
@@ -1111,10 +1258,11 @@ void SourceParser::skipParenthesized() {
   tokens_.next();  // (
   std::size_t depth = 1;
   while (depth > 0) {
-    const SourceToken token = tokens_.next();
-    if (endsUnit(token)) {
-      fail(token, "')'");
+    // No clause in parentheses holds a ';': one ends the declaration.
+    if (endsUnit(tokens_.peek()) || tokens_.peek().isSymbol(";")) {
+      fail(tokens_.peek(), "')'");
     }
+    const SourceToken token = tokens_.next();
     if (token.isSymbol("(")) {
       ++depth;
     } else if (token.isSymbol(")")) {
@@ -1174,17 +1322,10 @@ void SourceParser::declareInPackage(Package& package, const std::u16string& name
     earlier = &cursor->second.place;
   }
   if (earlier != nullptr) {
+    failedAtUnitEnd_ = false;
     throw SourceError(tree_.placeText(place) + ": " + utf16ToUtf8(name) +
                       " is already declared in package " + utf16ToUtf8(package.name) + " at " +
                       tree_.placeText(*earlier));
-  }
-}
-
-void SourceParser::defineStoredObject(const std::u16string& name, const SourcePlace& place) {
-  if (std::optional<SourcePlace> earlier = tree_.definedAt(name)) {
-    throw SourceError(tree_.placeText(place) + ": " + utf16ToUtf8(name) +
-                      " is already defined at " + tree_.placeText(*earlier) +
-                      "; a name may be defined only once in the inputs read together");
   }
 }
 
@@ -1212,6 +1353,7 @@ SourcePlace SourceParser::placeOf(const SourceToken& token) const {
 }
 
 void SourceParser::claimRemarks() {
+  failedAtUnitEnd_ = true;  // the unit has been read to its end
   throwFirstErrorRemark();
   for (const SourceRemark& remark : tokens_.remarks()) {
     tree_.warnings.push_back(
@@ -1230,6 +1372,9 @@ void SourceParser::throwFirstErrorRemark() const {
 }
 
 void SourceParser::fail(const SourceToken& at, const std::string& expected) {
+  // A ";" already taken ends the unit, but among a package's declarations.
+  const bool taken = &at != &tokens_.peek();
+  failedAtUnitEnd_ = endsUnit(at) || (taken && at.isSymbol(";") && !unit_.inPackageBody);
   // What conditional compilation refused comes before what follows from it.
   throwFirstErrorRemark();
   throw SourceError(tree_.placeText(placeOf(at)) + ": expected " + expected + ", found " +

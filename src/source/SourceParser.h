@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,10 @@ namespace codewiz {
 // Reads one script into the tree: package specifications, schema types,
 // tables and views; everything else (bodies, standalone subprograms, triggers,
 // grants, SQL statements, the script tool's commands) is passed over to the
-// end of its unit. Throws SourceError for a package specification, type or
-// table that it cannot parse, and for a name that the tree already holds.
+// end of its unit. A package specification, type or table that it cannot
+// parse, or whose name is taken, is refused as the database refuses it: the
+// tree notes why, and reading goes on after the unit's end. A unit made with
+// OR REPLACE replaces an earlier one of its kind.
 class SourceParser {
  public:
   SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
@@ -25,6 +28,16 @@ class SourceParser {
 
  private:
   enum class Frame : char { kOwner, kBegin, kCase, kIf, kLoop };
+  enum class UnitKind { kOther, kPackage, kType, kTable, kView };
+
+  // The CREATE being read, for what is left of it when it cannot be parsed.
+  struct Unit {
+    UnitKind kind = UnitKind::kOther;
+    bool orReplace = false;
+    bool inPackageBody = false;  // past the IS or AS of a package
+    std::u16string name;
+    SourcePlace place;
+  };
 
   // Units.
   void parseUnit(const SourceToken& first);
@@ -39,6 +52,12 @@ class SourceParser {
   void skipStatement();
   void skipToSlashLine();
   void skipBlock(bool headerPending, std::vector<Frame> frames);
+  void refuseBrokenUnit(const std::string& message);
+  void skipRestOfBrokenUnit();
+  bool mayDefine(UnitKind kind, const SourcePlace& place, std::uint64_t fingerprint);
+  std::optional<std::pair<UnitKind, SourcePlace>> definitionOf(const std::u16string& name) const;
+  void forgetDefinition(const std::u16string& name);
+  void refuse(std::string message);
 
   // Declarations of a package specification.
   void parseSubprogram(Package& package, bool isFunction);
@@ -78,7 +97,6 @@ class SourceParser {
   bool takeEndOfList(std::string_view where, const std::u16string& name);
   void skipDefaultValue();
   void declareInPackage(Package& package, const std::u16string& name, const SourcePlace& place);
-  void defineStoredObject(const std::u16string& name, const SourcePlace& place);
   SourcePlace placeOf(const SourceToken& token) const;
   // What conditional compilation remarked in the unit being read: its first
   // error is thrown, its warnings are kept.
@@ -90,6 +108,10 @@ class SourceParser {
   std::size_t file_;
   ConditionNames names_;
   TokenStream tokens_;
+  Unit unit_;
+  // Whether the fault last found stood where the unit ends (its line "/", the
+  // end of the text), so that nothing of the next unit is passed over.
+  bool failedAtUnitEnd_ = false;
 };
 
 }  // namespace codewiz

@@ -164,6 +164,21 @@ struct SourceWarning {
   std::u16string awaitedPackage;  // a condition's package that no input held yet
 };
 
+// A unit that could not be parsed, whose name was read: what it would have
+// defined is missing, and so is every package that names it.
+struct BrokenUnit {
+  SourcePlace place;  // where its CREATE stands
+  bool isPackage = false;
+};
+
+// A package that the sources name but cannot describe: its own unit could
+// not be parsed, or it names something that such a unit would have defined.
+struct LeftOutPackage {
+  SourcePlace place;
+  bool ownUnitBroken = false;
+  std::string why;  // "its unit at FILE:LINE:COLUMN could not be parsed"
+};
+
 // Everything read from the sources: the stored objects by name (packages,
 // schema types, tables and views share one namespace, as in the database).
 struct SourceTree {
@@ -177,6 +192,15 @@ struct SourceTree {
   std::set<std::u16string> schemas;
   // What the reader passed over with a warning, in the order it was read.
   std::vector<SourceWarning> warnings;
+
+  // Each unit that was refused, in the order read: "FILE:LINE:COLUMN:
+  // expected ..., found ...", or why its name is taken.
+  std::vector<std::string> unitErrors;
+  std::map<std::u16string, BrokenUnit> brokenUnits;
+  std::map<std::u16string, LeftOutPackage> leftOutPackages;
+  // Of each unit that defined a name, its tokens in short, to tell whether a
+  // unit that replaces it says the same.
+  std::map<std::u16string, std::uint64_t> fingerprints;
 
   // "FILE:LINE:COLUMN"
   std::string placeText(const SourcePlace& place) const;

@@ -13,6 +13,10 @@ bool isDirective(const SourceToken& token, std::string_view upperName) {
          SourceToken{SourceToken::Kind::kWord, token.text.substr(1)}.is(upperName);
 }
 
+// FNV-1a, 64 bits.
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
+
 // $IF and $ERROR each end with their own $END.
 bool opensLevel(const SourceToken& token) {
   return isDirective(token, "IF") || isDirective(token, "ERROR");
@@ -36,12 +40,49 @@ const SourceToken& TokenStream::peek() {
 }
 
 SourceToken TokenStream::next() {
-  if (peeked_) {
-    SourceToken token = *peeked_;
-    peeked_.reset();
-    return token;
+  SourceToken token = peeked_ ? *peeked_ : fetch();
+  peeked_.reset();
+  if (fingerprinting_) {
+    addToFingerprint(token);
   }
-  return fetch();
+  return token;
+}
+
+void TokenStream::startFingerprint() {
+  fingerprinting_ = true;
+  semicolonPending_ = false;
+  fingerprint_ = kFnvOffset;
+}
+
+std::uint64_t TokenStream::takeFingerprint() {
+  fingerprinting_ = false;
+  return fingerprint_;
+}
+
+void TokenStream::addToFingerprint(const SourceToken& token) {
+  using Kind = SourceToken::Kind;
+  if (token.kind == Kind::kSlashLine || token.kind == Kind::kEnd) {
+    return;
+  }
+  if (semicolonPending_) {
+    semicolonPending_ = false;
+    addToFingerprint(SourceToken{Kind::kSymbol, ";"});
+  }
+  if (token.isSymbol(";")) {
+    semicolonPending_ = true;
+    return;
+  }
+  const auto add = [this](unsigned char byte) { fingerprint_ = (fingerprint_ ^ byte) * kFnvPrime; };
+  add(static_cast<unsigned char>(token.kind));
+  // The length first, so that "AB" "C" and "A" "BC" differ.
+  for (std::size_t length = token.text.size(); length > 0; length >>= 8) {
+    add(static_cast<unsigned char>(length & 0xFF));
+  }
+  add(0);
+  for (char c : token.text) {
+    add(static_cast<unsigned char>(token.kind == Kind::kWord && c >= 'a' && c <= 'z' ? c - 'a' + 'A'
+                                                                                     : c));
+  }
 }
 
 void TokenStream::skipRestOfLine() {

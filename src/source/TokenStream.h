@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,15 @@ class TokenStream {
   const std::vector<SourceRemark>& remarks() const { return remarks_; }
   void clearRemarks() { remarks_.clear(); }
 
+  // A digest of the tokens taken from now (a token peeked but not yet taken
+  // counts) up to takeFingerprint(): the same for two units that differ only
+  // in blanks, comments, the letter case of words and a last ';'.
+  void startFingerprint();
+  std::uint64_t takeFingerprint();
+
  private:
   SourceToken fetch();
+  void addToFingerprint(const SourceToken& token);
   // From an $IF: evaluates its conditions in turn and stops in front of the
   // branch that is taken, or after the $END when none is.
   void chooseBranch(SourceToken directive);
@@ -57,6 +65,9 @@ class TokenStream {
   std::optional<SourceToken> peeked_;
   std::size_t branchesOpen_ = 0;  // $IF levels whose taken branch is being read
   std::vector<SourceRemark> remarks_;
+  bool fingerprinting_ = false;
+  bool semicolonPending_ = false;  // taken last, not yet in the digest
+  std::uint64_t fingerprint_ = 0;
 };
 
 }  // namespace codewiz

@@ -1,5 +1,5 @@
-// The Pelgra source reader over any bytes: it reads them or refuses them with
-// a SourceError that gives the place; every package and type it reads can be
+// The Pelgra source reader over any bytes: it reads them, and each unit that
+// it refuses is named by its place; every package and type it reads can be
 // described and walked throughout, and the generation operations run over
 // each package, ending with text or a failure that says what failed.
 #include <cstdint>
@@ -31,6 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(database != nullptr);
+  // Each unit refused or warned of is named by its place, in UTF-8.
+  for (const std::string& error : database->tree().unitErrors) {
+    FUZZ_CHECK(error.starts_with("fuzz.sql:"));
+    FUZZ_CHECK(utf8ToUtf16(error).has_value());
+  }
+  for (const auto& [name, package] : database->tree().leftOutPackages) {
+    FUZZ_CHECK(database->leftOutBecause(name) == package.why);
+  }
 
   const std::vector<DefinedName> defined = database->definedNames();
   for (std::size_t i = 0; i < defined.size() && i < 8; ++i) {
