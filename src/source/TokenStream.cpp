@@ -1,5 +1,7 @@
 #include "source/TokenStream.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/Text.h"
@@ -13,9 +15,18 @@ bool isDirective(const SourceToken& token, std::string_view upperName) {
          SourceToken{SourceToken::Kind::kWord, token.text.substr(1)}.is(upperName);
 }
 
-// FNV-1a, 64 bits.
-constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
+constexpr std::uint64_t kFingerprintStart = 0x243F6A8885A308D3ULL;
+
+// The eight bytes with each of a to z made upper case, all at once.
+std::uint64_t upperCaseAscii(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::uint64_t low7 = bytes & ~kHighBits;
+  const std::uint64_t fromA = low7 + (0x80 - 'a') * kOnes;      // high bit set from 'a' up
+  const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit set past 'z'
+  const std::uint64_t lower = (fromA ^ pastZ) & ~bytes & kHighBits;
+  return bytes ^ (lower >> 2);
+}
 
 // $IF and $ERROR each end with their own $END.
 bool opensLevel(const SourceToken& token) {
@@ -51,7 +62,12 @@ SourceToken TokenStream::next() {
 void TokenStream::startFingerprint() {
   fingerprinting_ = true;
   semicolonPending_ = false;
-  fingerprint_ = kFnvOffset;
+  fingerprint_ = kFingerprintStart;
+}
+
+void TokenStream::mix(std::uint64_t value) {
+  fingerprint_ = (fingerprint_ ^ value) * 0x9E3779B97F4A7C15ULL;
+  fingerprint_ ^= fingerprint_ >> 29;
 }
 
 std::uint64_t TokenStream::takeFingerprint() {
@@ -72,16 +88,13 @@ void TokenStream::addToFingerprint(const SourceToken& token) {
     semicolonPending_ = true;
     return;
   }
-  const auto add = [this](unsigned char byte) { fingerprint_ = (fingerprint_ ^ byte) * kFnvPrime; };
-  add(static_cast<unsigned char>(token.kind));
-  // The length first, so that "AB" "C" and "A" "BC" differ.
-  for (std::size_t length = token.text.size(); length > 0; length >>= 8) {
-    add(static_cast<unsigned char>(length & 0xFF));
-  }
-  add(0);
-  for (char c : token.text) {
-    add(static_cast<unsigned char>(token.kind == Kind::kWord && c >= 'a' && c <= 'z' ? c - 'a' + 'A'
-                                                                                     : c));
+  // The kind and the length first, so that "AB" "C" and "A" "BC" differ.
+  mix(static_cast<std::uint64_t>(token.kind) << 56 | token.text.size());
+  const bool word = token.kind == Kind::kWord;
+  for (std::size_t at = 0; at < token.text.size(); at += 8) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, token.text.data() + at, std::min<std::size_t>(8, token.text.size() - at));
+    mix(word ? upperCaseAscii(chunk) : chunk);
   }
 }
 

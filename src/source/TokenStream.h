@@ -50,6 +50,7 @@ class TokenStream {
  private:
   SourceToken fetch();
   void addToFingerprint(const SourceToken& token);
+  void mix(std::uint64_t value);
   // From an $IF: evaluates its conditions in turn and stops in front of the
   // branch that is taken, or after the $END when none is.
   void chooseBranch(SourceToken directive);
