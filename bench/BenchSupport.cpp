@@ -5,6 +5,7 @@
 #include "SyntheticPackage.h"
 #include "common/Text.h"
 #include "describe/DescribeFile.h"
+#include "describe/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/Converter.h"
 
@@ -36,13 +37,13 @@ void useDatabase(const Fixture& fixture) {
 
 std::unique_ptr<PelgraPackage> loadPackage(const Fixture& fixture) {
   useDatabase(fixture);
-  auto package = std::make_unique<PelgraPackage>();
-  package->setName(fixture.package);
-  if (!package->loadIssues().empty() || !package->methods() ||
-      package->methods()->Count() != static_cast<std::int32_t>(fixture.subprograms)) {
+  LoadedPackage loaded = PackageLoader::load(Context().currentDatabase, fixture.package);
+  const auto& methods = loaded.package.methods();
+  if (!loaded.issues.empty() || !methods ||
+      methods->Count() != static_cast<std::int32_t>(fixture.subprograms)) {
     throw std::runtime_error("the synthetic package did not load cleanly");
   }
-  return package;
+  return std::make_unique<PelgraPackage>(std::move(loaded.package));
 }
 
 }  // namespace codewiz::bench

@@ -1,7 +1,7 @@
 // Loading and generation for the seven operations on synthetic packages of
 // 10 to 100,000 subprograms (bench/README.md).
 //
-//   Load/OP/N      PelgraPackage::setName, the Converter's load, alone
+//   Load/OP/N      PackageLoader::load, the Converter's load, alone
 //   Generate/OP/N  the operation's writing from a loaded package, alone
 //   Both/OP/N      the Converter's operation: load, generation, result
 //   LineCopy/OP/N  generation alone with the old line rule (N <= 100, and
@@ -12,11 +12,13 @@
 // bytes_per_second the generated text (ASCII: characters are bytes).
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "BenchSupport.h"
 #include "LineCopyBaseline.h"
 #include "describe/DescribeFile.h"
+#include "describe/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"
@@ -38,13 +40,13 @@ void load(benchmark::State& state, Operation operation, std::size_t subprograms)
   useDatabase(fixture);
   setTarget(operation, fixture.package);
   for (auto _ : state) {
-    auto package = std::make_unique<PelgraPackage>();
+    std::optional<LoadedPackage> loaded;
     const Clock::time_point start = Clock::now();
-    package->setName(fixture.package);
+    loaded.emplace(PackageLoader::load(Context().currentDatabase, fixture.package));
     const double elapsed = secondsSince(start);
-    benchmark::DoNotOptimize(package->methods());
+    benchmark::DoNotOptimize(loaded->package.methods());
     state.SetIterationTime(elapsed);
-    package.reset();  // not timed
+    loaded.reset();  // not timed
   }
   setCounters(state, subprograms, 0);
 }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "BenchSupport.h"
 #include "LineCopyBaseline.h"
 #include "common/Parallel.h"
+#include "describe/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/GenerationContext.h"
 
@@ -57,11 +59,11 @@ double bestOf(int repetitions, double minSeconds, const Run& run) {
 }
 
 double timeLoad(const Fixture& fixture) {
-  auto package = std::make_unique<PelgraPackage>();
+  std::optional<LoadedPackage> loaded;
   const Clock::time_point start = Clock::now();
-  package->setName(fixture.package);
+  loaded.emplace(PackageLoader::load(Context().currentDatabase, fixture.package));
   const double elapsed = secondsSince(start);
-  package.reset();
+  loaded.reset();
   return elapsed;
 }
 

@@ -9,6 +9,7 @@
 #include "Operations.h"
 #include "common/Text.h"
 #include "describe/DescribeFile.h"
+#include "describe/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"
@@ -42,8 +43,10 @@ LoadedPackage::LoadedPackage(std::string_view json, const std::string& package)
   impl_->database = codewiz::DescribeFileDatabase::parse(json);
   impl_->packageName = codewiz::utf8ToUtf16(package).value_or(u"");
   codewiz::Converter().Init(impl_->database);
-  impl_->package.setName(impl_->packageName);
-  if (!impl_->package.loadIssues().empty())
+  codewiz::LoadedPackage loaded =
+      codewiz::PackageLoader::load(codewiz::Context().currentDatabase, impl_->packageName);
+  impl_->package = std::move(loaded.package);
+  if (!loaded.issues.empty())
     throw std::runtime_error("the synthetic package did not load cleanly");
 }
 

@@ -20,11 +20,13 @@
 #include "TestSupport.h"
 #include "common/Status.h"
 #include "describe/DescribeFile.h"
+#include "describe/PackageLoader.h"
 #include "model/ArgumentColl.h"
 #include "model/PelgraMethodColl.h"
 #include "model/PelgraPackage.h"
 #include "source/SourceDatabase.h"
 #include "wizard/Converter.h"
+#include "wizard/GenerationContext.h"
 #include "wizard/GenerationOperation.h"
 
 namespace codewiz::test {
@@ -75,10 +77,9 @@ class DescribeFileWriterTest : public ::testing::Test {
                                         const std::string& package) {
     converter_.Init(std::move(database));
     std::vector<std::u16string> names = {u"NO_SUCH_SUBPROGRAM"};
-    PelgraPackage loaded;
-    loaded.setName(u(package));
-    if (loaded.methods()) {
-      for (const auto& entry : loaded.methods()->NewEnum())
+    const LoadedPackage loaded = PackageLoader::load(Context().currentDatabase, u(package));
+    if (loaded.package.methods()) {
+      for (const auto& entry : loaded.package.methods()->NewEnum())
         names.push_back(entry.member->name());
     }
     std::vector<std::string> outcomes;
@@ -227,7 +228,7 @@ PelgraPackage packageWithArgument(const std::u16string& packageName,
                                   const std::u16string& argumentName, std::int16_t dataType,
                                   const std::u16string& typeName) {
   PelgraPackage package;
-  package.setName(packageName);  // no database: nothing is loaded
+  package.setName(packageName);
   auto arguments = std::make_shared<ArgumentColl>();
   arguments->Add(argumentName, dataType, typeName, 0, 0, 0, u"in", std::make_shared<ArgumentColl>(),
                  u"");

@@ -5,22 +5,20 @@
 #include "TestSupport.h"
 #include "common/Parallel.h"
 #include "describe/DescribeFile.h"
+#include "describe/PackageLoader.h"
 #include "model/ArgumentColl.h"
 #include "model/PelgraPackage.h"
-#include "wizard/GenerationContext.h"
 
 namespace codewiz::test {
 namespace {
 
-// Counts the describe calls that reach the database.
-class CountingDatabase : public Database {
+// A database whose reads come one after another, as the Tessim facility's.
+class SequentialDatabase : public Database {
  public:
-  explicit CountingDatabase(std::shared_ptr<Database> inner) : inner_(std::move(inner)) {}
+  explicit SequentialDatabase(std::shared_ptr<Database> inner) : inner_(std::move(inner)) {}
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override {
-    ++describeCalls;
     return inner_->describe(name);
   }
-  int describeCalls = 0;
 
  private:
   std::shared_ptr<Database> inner_;
@@ -30,9 +28,8 @@ class LoaderTest : public ::testing::Test {
  protected:
   // Loads PKG from the text and returns the package.
   PelgraPackage& load(const std::string& json, const std::string& name = "PKG") {
-    database_ = std::make_shared<CountingDatabase>(DescribeFileDatabase::parse(json));
-    Context().currentDatabase = database_;
-    package_.setName(u(name));
+    database_ = std::make_shared<SequentialDatabase>(DescribeFileDatabase::parse(json));
+    loaded_ = PackageLoader::load(database_, u(name));
     return package_;
   }
   PelgraPackage& loadPackage(const std::vector<Sub>& subprograms,
@@ -45,16 +42,15 @@ class LoaderTest : public ::testing::Test {
   const PelgraMethod& method(std::int32_t position) { return *package_.methods()->Item(position); }
   std::vector<int> issueSteps() {
     std::vector<int> steps;
-    for (const LoadIssue& issue : package_.loadIssues())
+    for (const LoadIssue& issue : loaded_.issues)
       steps.push_back(issue.step);
     return steps;
   }
 
-  void TearDown() override { Context().currentDatabase = nullptr; }
-
   MessageRecorder messages_;
-  std::shared_ptr<CountingDatabase> database_;
-  PelgraPackage package_;
+  std::shared_ptr<SequentialDatabase> database_;
+  LoadedPackage loaded_;
+  PelgraPackage& package_ = loaded_.package;
 };
 
 TEST_F(LoaderTest, PackageWithoutSubprogramsHasAnEmptyCollection) {
@@ -62,7 +58,7 @@ TEST_F(LoaderTest, PackageWithoutSubprogramsHasAnEmptyCollection) {
   ASSERT_NE(package_.methods(), nullptr);
   EXPECT_EQ(package_.methods()->Count(), 0);
   EXPECT_TRUE(messages_.messages().empty());
-  EXPECT_TRUE(package_.loadIssues().empty());
+  EXPECT_TRUE(loaded_.issues.empty());
 }
 
 TEST_F(LoaderTest, ProceduresAndFunctionsInTheFacilitysOrder) {
@@ -99,30 +95,14 @@ TEST_F(LoaderTest, NameThatIsNotAPackageIsReported) {
 
 TEST_F(LoaderTest, UnknownNameOrNoDatabaseIsReportedTheSameWay) {
   load(describeFile({}), "NOPE");
-  Context().currentDatabase = nullptr;
-  PelgraPackage withoutDatabase;
-  withoutDatabase.setName(u"PKG");
+  const LoadedPackage withoutDatabase = PackageLoader::load(nullptr, u"PKG");
   EXPECT_EQ(messages_.messages(),
             (std::vector<std::string>{"NOPE is not a package name", "PKG is not a package name"}));
   EXPECT_EQ(package_.methods(), nullptr);
-  EXPECT_EQ(withoutDatabase.methods(), nullptr);
-  ASSERT_FALSE(withoutDatabase.loadIssues().empty());
-  EXPECT_EQ(withoutDatabase.loadIssues()[0].step, 1);
-  EXPECT_EQ(withoutDatabase.loadIssues()[0].status, Status::kNoObject);
-}
-
-TEST_F(LoaderTest, LoadsOnlyWhenTheNameChanges) {
-  loadPackage({});
-  package_.setName(u"PKG");
-  EXPECT_EQ(database_->describeCalls, 1);
-  package_.setName(u"pkg");  // letter case counts; the file finds PKG under "PKG"
-  EXPECT_EQ(database_->describeCalls, 2);
-
-  PelgraPackage fresh;
-  fresh.setName(u"");
-  EXPECT_EQ(database_->describeCalls, 2);
-  EXPECT_EQ(fresh.methods(), nullptr);
-  EXPECT_TRUE(messages_.messages().empty());
+  EXPECT_EQ(withoutDatabase.package.methods(), nullptr);
+  ASSERT_FALSE(withoutDatabase.issues.empty());
+  EXPECT_EQ(withoutDatabase.issues[0].step, 1);
+  EXPECT_EQ(withoutDatabase.issues[0].status, Status::kNoObject);
 }
 
 TEST_F(LoaderTest, ArgumentTreeOfRecordsObjectsAndCollections) {
@@ -194,8 +174,8 @@ TEST_F(LoaderTest, UnreadableSubprogramsAreLeftOutWithoutTouchingOthers) {
   EXPECT_EQ(method(2).returnType(), 12);
   EXPECT_EQ(method(2).argments()->Count(), 0);
 
-  ASSERT_EQ(package_.loadIssues().size(), 1u);
-  const LoadIssue& issue = package_.loadIssues()[0];
+  ASSERT_EQ(loaded_.issues.size(), 1u);
+  const LoadIssue& issue = loaded_.issues[0];
   EXPECT_EQ(issue.step, 13);
   EXPECT_EQ(issue.entry, 1);
   EXPECT_EQ(issue.status, Status::kOverflow);
@@ -223,7 +203,7 @@ TEST_F(LoaderTest, TrappedFailuresInsideAPass) {
   EXPECT_EQ(method(2).returnType(), 0);
   EXPECT_EQ(method(2).returnArg(), nullptr);
   EXPECT_EQ(issueSteps(), (std::vector<int>{14, 17, 12, 11}));
-  EXPECT_EQ(package_.loadIssues()[0].subprogram, u"UNTYPED");
+  EXPECT_EQ(loaded_.issues[0].subprogram, u"UNTYPED");
 }
 
 TEST_F(LoaderTest, PackageWithoutSubprogramListWalksItsOwnAttributes) {
@@ -270,12 +250,11 @@ TEST_F(LoaderTest, NestingIsFollowedTo64Levels) {
 
 TEST_F(LoaderTest, DeeperOrCyclicDescriptionsAreLeftOutNotFollowed) {
   for (const std::string& json : {nestedLists(64), nestedLists(3, "L2"), nestedLists(1, "L1")}) {
-    package_.setName(u"");
     load(json);
     ASSERT_NE(package_.methods(), nullptr);
     EXPECT_EQ(package_.methods()->Count(), 0);
-    ASSERT_EQ(package_.loadIssues().size(), 1u);
-    EXPECT_EQ(package_.loadIssues()[0].status, Status::kOutOfStackSpace);
+    ASSERT_EQ(loaded_.issues.size(), 1u);
+    EXPECT_EQ(loaded_.issues[0].status, Status::kOutOfStackSpace);
   }
 }
 
@@ -327,8 +306,8 @@ TEST_F(LoaderTest, ASubprogramThatExpandsPastItsBoundIsLeftOutAlone) {
       recordEntry("Y", "{}") + "]}}}}";
   load(doublingLists(16, 1, q));
   EXPECT_EQ(methodNames(package_), std::vector<std::u16string>{u"Q"});
-  ASSERT_EQ(package_.loadIssues().size(), 1u);
-  const LoadIssue& issue = package_.loadIssues()[0];
+  ASSERT_EQ(loaded_.issues.size(), 1u);
+  const LoadIssue& issue = loaded_.issues[0];
   EXPECT_EQ(issue.status, Status::kOutOfMemory);
   EXPECT_EQ(issue.why, "its description would hold more than 100000 argument entries");
   EXPECT_EQ(issue.argument, u"X");
@@ -343,15 +322,13 @@ TEST_F(LoaderTest, APackageExpandsOnlyAsFarAsItsDescriptionsStandFor) {
   for (const unsigned threads : {1u, 4u}) {
     SCOPED_TRACE(threads);
     setParallelThreads(threads);
-    package_.setName(u"");
     // Read side by side only where the database allows it, as a describe
     // file does.
-    Context().currentDatabase = DescribeFileDatabase::parse(doublingLists(15, 10));
-    package_.setName(u"PKG");
+    loaded_ = PackageLoader::load(DescribeFileDatabase::parse(doublingLists(15, 10)), u"PKG");
     setParallelThreads(1);
     EXPECT_EQ(methodNames(package_), (std::vector<std::u16string>{u"P1", u"P2", u"P3"}));
-    ASSERT_EQ(package_.loadIssues().size(), 7u);
-    const LoadIssue& first = package_.loadIssues()[0];
+    ASSERT_EQ(loaded_.issues.size(), 7u);
+    const LoadIssue& first = loaded_.issues[0];
     EXPECT_EQ(first.subprogram, u"P4");
     EXPECT_EQ(first.why,
               "the package's description would hold more than 200000 argument entries, most "
@@ -422,16 +399,14 @@ TEST_F(LoaderTest, TypesSharedByManySubprogramsAreNotCut) {
   json.replace(json.rfind("}}"), 0, ", \"L1\": {\"attributes\": [" + fields + "]}");
   for (const bool freshObjects : {false, true}) {
     SCOPED_TRACE(freshObjects);
-    package_.setName(u"");
     if (freshObjects) {
-      Context().currentDatabase =
-          std::make_shared<FreshDatabase>(DescribeFileDatabase::parse(json));
-      package_.setName(u"PKG");
+      loaded_ = PackageLoader::load(
+          std::make_shared<FreshDatabase>(DescribeFileDatabase::parse(json)), u"PKG");
     } else {
       load(json);
     }
     EXPECT_EQ(package_.methods()->Count(), 5000);
-    EXPECT_TRUE(package_.loadIssues().empty());
+    EXPECT_TRUE(loaded_.issues.empty());
   }
 }
 

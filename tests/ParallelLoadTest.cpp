@@ -17,6 +17,7 @@
 #include "describe/CombinedDatabase.h"
 #include "describe/DescribeFile.h"
 #include "describe/DescribeFileWriter.h"
+#include "describe/PackageLoader.h"
 #include "model/ArgumentColl.h"
 #include "model/PelgraPackage.h"
 #include "source/SourceDatabase.h"
@@ -178,13 +179,13 @@ class ParallelLoadTest : public ::testing::Test {
               const std::u16string& name = u"PKG") {
     setParallelThreads(threads);
     Context().currentDatabase = std::move(database);
-    PelgraPackage package;
-    package.setName(name);
+    LoadedPackage loadedPackage = PackageLoader::load(Context().currentDatabase, name);
+    const PelgraPackage& package = loadedPackage.package;
     Context().currentDatabase = nullptr;
     setParallelThreads(1);
 
     Loaded loaded;
-    loaded.issues = package.loadIssues();
+    loaded.issues = std::move(loadedPackage.issues);
     // The placeholders of each method name the method's entry.
     std::map<std::u16string, std::int32_t> entries;
     for (const LoadIssue& placeholder : PackageWriter(package).typePlaceholders())

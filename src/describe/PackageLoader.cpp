@@ -14,7 +14,6 @@
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
 #include "model/PelgraPackage.h"
-#include "wizard/GenerationContext.h"
 
 namespace codewiz {
 
@@ -35,8 +34,12 @@ struct NoInput {
 
 }  // namespace
 
-void PelgraPackage::describe() {
-  PackageLoader(*this).load();
+LoadedPackage PackageLoader::load(std::shared_ptr<Database> database, const std::u16string& name,
+                                  const LoadOptions& options) {
+  LoadedPackage loaded;
+  loaded.package.setName(name);
+  PackageLoader(std::move(database), loaded, options).load();
+  return loaded;
 }
 
 template <typename Input, typename Step>
@@ -70,31 +73,28 @@ bool PackageLoader::trap(IssueSink into, int step, std::string_view what, const 
 }
 
 PackageLoader::IssueSink PackageLoader::packageIssues() {
-  return IssueSink{package_.loadIssues_, std::nullopt};
+  return IssueSink{issues_, std::nullopt};
 }
 
 std::shared_ptr<MetadataObject> PackageLoader::describePackage(bool& readsMayRunConcurrently) {
-  // Held for the call: the facility may run code that gives the thread
-  // another database meanwhile.
-  const std::shared_ptr<Database> database = Context().currentDatabase;
-  if (!database)
+  if (!database_)
     throw Failure(Status::kNoObject, "no database object was given with Init");
   // The facility takes the name by reference; the package's own stays as it is.
-  std::u16string name = package_.name_;
-  auto description = database->describe(name);
+  std::u16string name = package_.name();
+  auto description = database_->describe(name);
   if (!description)
     throw Failure(Status::kNoObject, "the describe operation gave no object");
-  if (database->reportsStoredNames()) {
-    package_.storedNameHoldsSchema_ = database->storedNameHoldsSchema(name);
-    package_.storedName_ = std::move(name);
+  if (database_->reportsStoredNames()) {
+    const bool holdsSchema = database_->storedNameHoldsSchema(name);
+    package_.setStoredName(std::move(name), holdsSchema);
   }
-  readsMayRunConcurrently = database->readsMayRunConcurrently();
-  holdEntries_ = !database->identitiesOutliveObjects();
+  readsMayRunConcurrently = database_->readsMayRunConcurrently();
+  holdEntries_ = !database_->identitiesOutliveObjects();
   return description;
 }
 
 void PackageLoader::showNotAPackage() {
-  showMessageBox(package_.name_ + u" is not a package name");
+  showMessageBox(package_.name() + u" is not a package name");
 }
 
 // The name of a subprogram that is left out, only to say which one it is; not
@@ -110,10 +110,6 @@ std::u16string PackageLoader::nameForWarnings(MetadataAttribute& entry) {
 }
 
 void PackageLoader::load() {
-  package_.loadIssues_.clear();
-  package_.storedName_.reset();
-  package_.methodEntries_.clear();
-  package_.listedSubprograms_ = 0;
   const NoInput always;
 
   std::shared_ptr<MetadataObject> current;
@@ -138,12 +134,12 @@ void PackageLoader::load() {
   std::optional<std::int32_t> count;
   trap(packageIssues(), 6, "could not count its subprograms", always,
        [&] { count = current->count(); });
-  package_.listedSubprograms_ = count.value_or(0);
+  package_.setListedSubprograms(count.value_or(0));
   std::shared_ptr<PelgraMethodColl> methods;
   trap(packageIssues(), 7, "could not create its method collection", always,
        [&] { methods = std::make_shared<PelgraMethodColl>(); });
   trap(packageIssues(), 8, "could not store its method collection", methods,
-       [&] { package_.methods_ = methods; });
+       [&] { package_.setMethods(methods); });
   deliverPackageIssues();
 
   // The passes run in rounds, side by side within each, and are recorded in
@@ -174,6 +170,7 @@ void PackageLoader::load() {
       record(passes[index], list, methods.get());
     }
   }
+  package_.setMethodEntries(std::move(methodEntries_));
   forEachIndex(
       passes.size(), [&passes](std::size_t index) { passes[index] = SubprogramPass(); },
       readsMayRunConcurrently);
@@ -249,19 +246,19 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
 }
 
 void PackageLoader::deliver(LoadIssue&& issue) {
-  if (package_.issueListener_) {
-    (*package_.issueListener_)(std::move(issue));
+  if (options_.issueListener) {
+    (*options_.issueListener)(std::move(issue));
   } else {
-    package_.loadIssues_.push_back(std::move(issue));
+    issues_.push_back(std::move(issue));
   }
 }
 
 void PackageLoader::deliverPackageIssues() {
-  if (!package_.issueListener_)
+  if (!options_.issueListener)
     return;
-  std::vector<LoadIssue> issues = std::exchange(package_.loadIssues_, {});
+  std::vector<LoadIssue> issues = std::exchange(issues_, {});
   for (LoadIssue& issue : issues)
-    (*package_.issueListener_)(std::move(issue));
+    (*options_.issueListener)(std::move(issue));
 }
 
 std::size_t PackageLoader::roundBudget() const {
@@ -305,7 +302,7 @@ void PackageLoader::record(SubprogramPass& pass, MetadataObject& list, PelgraMet
     const bool recorded = trap(IssueSink{pass.issues, pass.position}, 21, "could not be recorded",
                                methods, [&] { methods->Add(std::move(pass.method), u""); });
     if (recorded)
-      package_.methodEntries_.push_back(pass.position);
+      methodEntries_.push_back(pass.position);
   }
   for (LoadIssue& issue : pass.issues) {
     issue.subprogram = pass.name;

@@ -10,20 +10,35 @@
 #include <vector>
 
 #include "describe/LoadIssue.h"
+#include "model/PelgraPackage.h"
 
 namespace codewiz {
 
+class Database;
 class MetadataAttribute;
 class MetadataObject;
 class PelgraMethod;
 class PelgraMethodColl;
-class PelgraPackage;
 struct SharedEntryBudget;
 
-// Loads a package through the describe facility of the thread's database.
-// Every step runs under a trap: a failing step produces nothing, its failure is
-// kept on the package, and the load goes on with the next step. The load as a
-// whole never fails.
+// What loading a package gives: the package, and what the load trapped and
+// passed over, in order (nothing when it went to a listener).
+struct LoadedPackage {
+  PelgraPackage package;
+  std::vector<LoadIssue> issues;
+};
+
+struct LoadOptions {
+  // Takes what the load passes over as it finds it, in order, and the result
+  // then keeps none of it: a package whose subprograms fail by the million
+  // holds none of their warnings. It must not throw.
+  const IssueListener* issueListener = nullptr;
+};
+
+// Loads a package through a database's describe facility. Every step runs
+// under a trap: a failing step produces nothing, its failure is kept among
+// the issues, and the load goes on with the next step. The load as a whole
+// never fails.
 //
 // When the database allows it, the subprograms are read on several threads,
 // each pass into a record of its own, and the records are then taken in the
@@ -40,11 +55,20 @@ class PackageLoader {
   static constexpr std::size_t kMaxPackageEntries = 200'000;
   static constexpr std::size_t kEntriesPerDescribedEntry = 64;
 
-  explicit PackageLoader(PelgraPackage& package) : package_(package) {}
-
-  void load();
+  // Loads the package named `name`. Without a database the load fails at its
+  // first step, as it does when the facility describes nothing.
+  static LoadedPackage load(std::shared_ptr<Database> database, const std::u16string& name,
+                            const LoadOptions& options = {});
 
  private:
+  PackageLoader(std::shared_ptr<Database> database, LoadedPackage& loaded,
+                const LoadOptions& options)
+      : database_(std::move(database)),
+        package_(loaded.package),
+        issues_(loaded.issues),
+        options_(options) {}
+  void load();
+
   // What the pass over one subprogram found: the failures it trapped and,
   // when its argument collection could be read, its method.
   struct SubprogramPass {
@@ -98,7 +122,13 @@ class PackageLoader {
   std::shared_ptr<MetadataObject> describePackage(bool& readsMayRunConcurrently);
   void showNotAPackage();
 
+  // Held for the load: the facility may run code that gives the thread
+  // another database meanwhile.
+  const std::shared_ptr<Database> database_;
   PelgraPackage& package_;
+  std::vector<LoadIssue>& issues_;
+  const LoadOptions& options_;
+  std::vector<std::int32_t> methodEntries_;
   std::size_t entriesKept_ = 0;
   std::unordered_set<const void*> describedEntries_;
   bool holdEntries_ = false;

@@ -9,18 +9,15 @@
 
 namespace codewiz {
 
-void PelgraPackage::setName(const std::u16string& name) {
-  // Character codes compared as they are: a change of letter case loads again.
-  const bool changed = name != name_;
-  name_ = name;
-  if (changed)
-    describe();
-}
-
 std::u16string PelgraPackage::storedName() const {
   if (storedName_)
     return *storedName_;
   return isBarePackageName(name_) ? upperCase(name_) : name_;
+}
+
+void PelgraPackage::setStoredName(std::u16string storedName, bool holdsSchema) {
+  storedName_ = std::move(storedName);
+  storedNameHoldsSchema_ = holdsSchema;
 }
 
 std::u16string PelgraPackage::blockName() const {

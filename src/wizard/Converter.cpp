@@ -11,6 +11,7 @@
 
 #include "common/Text.h"
 #include "describe/DescribeFileWriter.h"
+#include "describe/PackageLoader.h"
 #include "model/PelgraNames.h"
 #include "model/PelgraPackage.h"
 #include "visualbasic/ClassScaffolding.h"
@@ -42,10 +43,21 @@ GenerationResult failed(GenerationResult result, Status status, const std::u16st
   return result;
 }
 
-// What loading passed over, and how many subprograms the package lists.
-void takeLoadFindings(const PelgraPackage& package, GenerationResult& result) {
-  result.issues = package.loadIssues();
-  result.subprogramsListed = package.listedSubprograms();
+// Loads the package through the thread's database; what loading passed over
+// goes to the listener, or into the result, with how many subprograms the
+// package lists.
+PelgraPackage loadPackage(const std::u16string& pkgName, const IssueListener* listener,
+                          GenerationResult& result) {
+  // A package is loaded when it is given a name other than its own, and a new
+  // one's is empty: the empty name loads nothing.
+  if (pkgName.empty())
+    return PelgraPackage();
+  LoadOptions options;
+  options.issueListener = listener;
+  LoadedPackage loaded = PackageLoader::load(Context().currentDatabase, pkgName, options);
+  result.issues = std::move(loaded.issues);
+  result.subprogramsListed = loaded.package.listedSubprograms();
+  return std::move(loaded.package);
 }
 
 // The allocator keeps freed memory for later requests, where the text, a few
@@ -242,11 +254,8 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
 
     // Read before the load, which may run the caller's code.
     const IssueListener* listener = Context().reportIssues;
-    PelgraPackage package;
-    package.reportLoadIssuesTo(listener);
-    package.setName(pkgName);
+    PelgraPackage package = loadPackage(pkgName, listener, result);
     releaseOneLoadDatabase();
-    takeLoadFindings(package, result);
 
     // The describe facility may run the caller's code while the package
     // loads, and that code may run another operation on this thread: the
@@ -308,11 +317,8 @@ GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
   GenerationResult result;
   const bool leavesModel = leavesModelToExit();
   try {
-    PelgraPackage package;
-    package.reportLoadIssuesTo(Context().reportIssues);
-    package.setName(pkgName);
+    PelgraPackage package = loadPackage(pkgName, Context().reportIssues, result);
     releaseOneLoadDatabase();
-    takeLoadFindings(package, result);
     handOver(DescribeFileWriter::write(package), result);
     if (package.methods())
       result.subprogramsWritten = package.methods()->Count();
