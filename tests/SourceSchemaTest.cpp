@@ -1,12 +1,14 @@
 // The source reader over the schema objects that packages lean on beyond
 // types and tables: views, columns typed by the key they refer to, and the
-// schemas and packages that qualify names.
+// schemas and packages that qualify names; tables and types that
+// installers create in anonymous blocks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "SourceOutline.h"
+#include "TestSupport.h"
 #include "common/Status.h"
 #include "source/SourceDatabase.h"
 
@@ -219,6 +221,85 @@ TEST(SourceUncallableTest, PackageThatOnlyNamedUnitsMayCallListsNoSubprogramAndS
       "its 2 subprograms is written");
   EXPECT_EQ(outline(*database, u"OPEN_PKG"), "PROCEDURE C\n");
   EXPECT_EQ(database->warningFor(u"OPEN_PKG"), std::nullopt);
+}
+
+// ---- tables made in a block ------------------------------------------------------
+
+// An installer that may run twice: the statement of EXECUTE IMMEDIATE as one
+// literal, its quotes doubled or q-quoted.
+constexpr std::string_view kInstaller =
+    "declare\n"
+    "  l_count pls_integer;\n"
+    "begin\n"
+    "  select count(*) into l_count from user_tables where table_name = 'ORDERS';\n"
+    "  if l_count = 0 then\n"
+    "    Execute Immediate 'create table orders (\n"
+    "      order_no NUMBER(10) PRIMARY KEY,\n"
+    "      memo     VARCHAR2(40) DEFAULT ''n/a; see notes'',\n"
+    "      status   CHAR(1))';\n"
+    "  end if;\n"
+    "  EXECUTE IMMEDIATE q'{CREATE OR REPLACE TYPE tags_t AS TABLE OF VARCHAR2(30)}';\n"
+    "  EXECUTE IMMEDIATE 'CREATE INDEX orders_ix ON orders (memo)';\n"
+    "  EXECUTE IMMEDIATE 'CREATE TABLE ' || 'concatenated (x NUMBER)';\n"
+    "  EXECUTE IMMEDIATE 'CREATE TABLE bound (x NUMBER) ' USING 1;\n"
+    "END;\n/\n"
+    "BEGIN EXECUTE IMMEDIATE nq'[CREATE TYPE point_t AS OBJECT (x NUMBER(3))]'; END;\n/\n"
+    "CREATE PACKAGE BODY other AS PROCEDURE p IS BEGIN\n"
+    "  EXECUTE IMMEDIATE 'CREATE TABLE in_body (x NUMBER)'; END; END;\n/\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    TablesMadeInABlock, SourceSchemaTest,
+    ::testing::Values(SchemaCase{
+        "AreReadAsIfTheyStoodInTheScript",
+        std::string(kInstaller) + "CREATE PACKAGE pkg AS\n"
+                                  "  PROCEDURE p (a orders%ROWTYPE, b tags_t, c point_t);\n"
+                                  "  PROCEDURE index_only (a orders_ix%ROWTYPE);\n"
+                                  "  PROCEDURE joined (a concatenated%ROWTYPE);\n"
+                                  "  PROCEDURE bound (a bound%ROWTYPE);\n"
+                                  "  PROCEDURE body (a in_body%ROWTYPE);\n"
+                                  "END;\n",
+        "PROCEDURE P\n"
+        "  A 250 in 0 0 0\n"
+        "    ORDER_NO 2 in 22 10 0\n"
+        "    MEMO 1 in 40 0 0\n"
+        "    STATUS 96 in 1 0 0\n"
+        "  B 108 TAGS_T(122 248) in 0 0 0\n"
+        "    ELEMENT 1 in 30 0 0\n"
+        "  C 108 POINT_T(108) in 0 0 0\n"
+        "    X 2 in 22 3 0\n"
+        "PROCEDURE INDEX_ONLY: test.sql:24:27: parameter A of INDEX_ONLY: ORDERS_IX%ROWTYPE: no "
+        "input holds a table or cursor ORDERS_IX\n"
+        "PROCEDURE JOINED: test.sql:25:23: parameter A of JOINED: CONCATENATED%ROWTYPE: no input "
+        "holds a table or cursor CONCATENATED\n"
+        "PROCEDURE BOUND: test.sql:26:22: parameter A of BOUND: BOUND%ROWTYPE: no input holds a "
+        "table or cursor BOUND\n"
+        "PROCEDURE BODY: test.sql:27:21: parameter A of BODY: IN_BODY%ROWTYPE: no input holds a "
+        "table or cursor IN_BODY\n"}),
+    caseName<SchemaCase>);
+
+TEST(SourceBlockTest, PlacesOfAStatementInALiteralPointIntoTheLiteral) {
+  auto database = SourceDatabase::parse(kInstaller, "install.sql");
+  std::vector<std::string> places;
+  for (const DefinedName& name : database->definedNames()) {
+    places.push_back(utf8(name.name) + " " + name.place);
+  }
+  EXPECT_EQ(places, (std::vector<std::string>{"ORDERS install.sql:6:37", "TAGS_T install.sql:11:47",
+                                              "POINT_T install.sql:17:41"}));
+
+  struct Broken {
+    std::string block;
+    std::string message;
+  };
+  for (const Broken& broken : {
+           Broken{"BEGIN\n  EXECUTE IMMEDIATE 'CREATE TABLE t (a NUMBER, )';\nEND;\n",
+                  "install.sql:2:48: expected a column name, found ')'"},
+           Broken{"BEGIN EXECUTE IMMEDIATE q'!CREATE TYPE t AS\n    OPAQUE!'; END;\n",
+                  "install.sql:2:5: expected OBJECT, TABLE or VARRAY after AS in the type T, found "
+                  "'OPAQUE'"},
+       }) {
+    EXPECT_THAT(SourceDatabase::parse(broken.block, "install.sql")->tree().unitErrors,
+                ::testing::ElementsAre(broken.message));
+  }
 }
 
 // ---- qualified names --------------------------------------------------------------

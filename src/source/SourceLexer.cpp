@@ -104,6 +104,13 @@ std::string SourceToken::describe() const {
   }
 }
 
+SourceLexer::SourceLexer(std::string_view text, std::size_t firstLine, std::size_t firstColumn)
+    : text_(text),
+      line_(firstLine),
+      firstLine_(firstLine),
+      firstLineShift_(firstColumn - 1),
+      tokenLine_(firstLine) {}
+
 SourceLexer::SourceLexer(std::string_view text) : text_(text) {
   if (text_.starts_with("\xEF\xBB\xBF")) {
     at_ = lineStart_ = 3;
@@ -196,7 +203,7 @@ SourceToken SourceLexer::qQuoted(std::size_t begin, std::size_t delimiterAt) {
 SourceToken SourceLexer::next() {
   skipBlanksAndComments();
   tokenLine_ = line_;
-  tokenColumn_ = at_ - lineStart_ + 1;
+  tokenColumn_ = at_ - lineStart_ + 1 + (line_ == firstLine_ ? firstLineShift_ : 0);
   const std::size_t begin = at_;
   if (at_ >= text_.size()) {
     return make(SourceToken::Kind::kEnd, begin, begin);

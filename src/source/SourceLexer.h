@@ -37,6 +37,9 @@ struct SourceToken {
 class SourceLexer {
  public:
   explicit SourceLexer(std::string_view text);
+  // A text that stands in another at that line and column, such as the
+  // statement of a string literal: places are given in the other.
+  SourceLexer(std::string_view text, std::size_t firstLine, std::size_t firstColumn);
 
   SourceToken next();
 
@@ -56,6 +59,8 @@ class SourceLexer {
   std::size_t at_ = 0;
   std::size_t line_ = 1;
   std::size_t lineStart_ = 0;
+  std::size_t firstLine_ = 1;
+  std::size_t firstLineShift_ = 0;  // columns before the text on its first line
   // Where the token being made starts.
   std::size_t tokenLine_ = 1;
   std::size_t tokenColumn_ = 1;

@@ -66,6 +66,11 @@ SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view 
                            const ConditionNames& names)
     : tree_(tree), file_(file), names_(names), tokens_(text, names) {}
 
+SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
+                           const ConditionNames& names, std::size_t firstLine,
+                           std::size_t firstColumn)
+    : tree_(tree), file_(file), names_(names), tokens_(text, names, firstLine, firstColumn) {}
+
 void SourceParser::parse() {
   for (SourceToken token = tokens_.next(); token.kind != Kind::kEnd; token = tokens_.next()) {
     parseUnit(token);
@@ -89,9 +94,9 @@ void SourceParser::parseUnit(const SourceToken& first) {
       refuseBrokenUnit(error.what());
     }
   } else if (first.is("DECLARE")) {
-    skipBlock(false, {Frame::kOwner});
+    skipBlock(false, {Frame::kOwner}, true);
   } else if (first.is("BEGIN")) {
-    skipBlock(false, {Frame::kBegin});
+    skipBlock(false, {Frame::kBegin}, true);
   } else {
     skipStatement();
   }
@@ -164,7 +169,7 @@ void SourceParser::skipToSlashLine() {
 // A unit of blocks (a body, a standalone subprogram, a trigger, an anonymous
 // block) ends at the ";" after the END that closes its outermost block, or at
 // a line "/". `headerPending`: an IS or AS ahead opens the unit's own block.
-void SourceParser::skipBlock(bool headerPending, std::vector<Frame> frames) {
+void SourceParser::skipBlock(bool headerPending, std::vector<Frame> frames, bool anonymous) {
   std::size_t parentheses = 0;
   while (true) {
     const SourceToken token = tokens_.next();
@@ -180,6 +185,14 @@ void SourceParser::skipBlock(bool headerPending, std::vector<Frame> frames) {
         headerPending = false;
         if (frames.empty()) {
           return;
+        }
+      }
+    } else if (anonymous && token.is("EXECUTE") && tokens_.peek().is("IMMEDIATE")) {
+      tokens_.next();
+      if (tokens_.peek().kind == Kind::kString) {
+        const SourceToken literal = tokens_.next();
+        if (tokens_.peek().isSymbol(";")) {
+          readDynamicStatement(literal);
         }
       }
     } else if (token.is("PROCEDURE") || token.is("FUNCTION")) {
@@ -327,6 +340,64 @@ bool SourceParser::mayDefine(UnitKind kind, const SourcePlace& place, std::uint6
 
 void SourceParser::refuse(std::string message) {
   tree_.unitErrors.push_back(std::move(message));
+}
+
+namespace {
+
+// The text of a string literal: 'it''s', N'...', q'[...]', nq'{...}'; and
+// how many bytes stand before it in the literal.
+std::pair<std::string, std::size_t> literalText(std::string_view literal) {
+  const bool national = literal.front() == 'N' || literal.front() == 'n';
+  const std::size_t quoteAt = national ? 1 : 0;
+  const bool qQuoted = literal[quoteAt] == 'q' || literal[quoteAt] == 'Q';
+  if (qQuoted) {
+    const std::size_t begin = quoteAt + 3;  // q'[
+    return {std::string(literal.substr(begin, literal.size() - begin - 2)), begin};
+  }
+  const std::size_t begin = quoteAt + 1;
+  std::string text;
+  const std::string_view body = literal.substr(begin, literal.size() - begin - 1);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    text += body[i];
+    if (body[i] == '\'') {
+      ++i;  // the second quote of a doubled one
+    }
+  }
+  return {std::move(text), begin};
+}
+
+// Whether a statement is CREATE [OR REPLACE] [...] TABLE or TYPE.
+bool createsTableOrType(std::string_view statement) {
+  SourceLexer lexer(statement);
+  if (!lexer.next().is("CREATE")) {
+    return false;
+  }
+  for (SourceToken word = lexer.next(); word.kind == Kind::kWord; word = lexer.next()) {
+    if (word.is("TABLE") || word.is("TYPE")) {
+      return true;
+    }
+    if (!word.is("OR") && !word.is("REPLACE") && !word.is("GLOBAL") && !word.is("TEMPORARY") &&
+        !word.is("EDITIONABLE") && !word.is("NONEDITIONABLE") && !word.is("SHARDED") &&
+        !word.is("DUPLICATED") && !word.is("IMMUTABLE") && !word.is("BLOCKCHAIN")) {
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// `EXECUTE IMMEDIATE 'statement';` in an anonymous block, as installers that
+// may run twice create their tables and types: a CREATE TABLE or CREATE TYPE
+// is read as if it stood in the script, its places in the literal. A doubled
+// quote is one character of the statement, so a place after one on the same
+// line is a column short.
+void SourceParser::readDynamicStatement(const SourceToken& literal) {
+  const auto [statement, before] = literalText(literal.text);
+  if (!createsTableOrType(statement)) {
+    return;
+  }
+  SourceParser(tree_, file_, statement, names_, literal.line, literal.column + before).parse();
 }
 
 // ---- package specifications -------------------------------------------------

@@ -23,6 +23,10 @@ class SourceParser {
  public:
   SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
                const ConditionNames& names);
+  // A text that stands in the file at that line and column, such as the
+  // statement of a string literal.
+  SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
+               const ConditionNames& names, std::size_t firstLine, std::size_t firstColumn);
 
   void parse();
 
@@ -51,7 +55,8 @@ class SourceParser {
   bool skipColumnClauses();
   void skipStatement();
   void skipToSlashLine();
-  void skipBlock(bool headerPending, std::vector<Frame> frames);
+  void skipBlock(bool headerPending, std::vector<Frame> frames, bool anonymous = false);
+  void readDynamicStatement(const SourceToken& literal);
   void refuseBrokenUnit(const std::string& message);
   void skipRestOfBrokenUnit();
   bool mayDefine(UnitKind kind, const SourcePlace& place, std::uint64_t fingerprint);

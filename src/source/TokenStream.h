@@ -31,6 +31,10 @@ struct SourceRemark {
 class TokenStream {
  public:
   TokenStream(std::string_view text, const ConditionNames& names) : lexer_(text), names_(names) {}
+  // A text that stands in the script at that line and column.
+  TokenStream(std::string_view text, const ConditionNames& names, std::size_t firstLine,
+              std::size_t firstColumn)
+      : lexer_(text, firstLine, firstColumn), names_(names) {}
 
   const SourceToken& peek();
   SourceToken next();
