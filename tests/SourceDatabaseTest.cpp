@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct TypeCase {
   std::string written;  // the parameter's type
   std::string entry;    // its line in the outline
 };
+
+// A failure shows the case by its name, as the test's name does.
+void PrintTo(const TypeCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
 
 // The schema that the types of the cases may name.
 constexpr std::string_view kSchema = R"(
@@ -121,6 +127,10 @@ struct CompositeCase {
   std::string source;   // schema objects and the package PKG with procedure P
   std::string outline;  // the whole outline of PKG
 };
+
+void PrintTo(const CompositeCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
 
 class SourceCompositeTest : public ::testing::TestWithParam<CompositeCase> {};
 
@@ -746,6 +756,10 @@ struct BadSourceCase {
   std::string message;
 };
 
+void PrintTo(const BadSourceCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
 class BadSourceTest : public ::testing::TestWithParam<BadSourceCase> {};
 
 TEST_P(BadSourceTest, IsRefusedWithItsPlace) {
@@ -1038,6 +1052,10 @@ struct UnresolvedCase {
   std::string source;   // the package PKG with procedures P and OK
   std::string warning;  // the trapped failure of P
 };
+
+void PrintTo(const UnresolvedCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
 
 class UnresolvedTest : public ::testing::TestWithParam<UnresolvedCase> {};
 

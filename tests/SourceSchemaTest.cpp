@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "SourceOutline.h"
@@ -20,6 +21,11 @@ struct SchemaCase {
   std::string source;   // schema objects and the package PKG
   std::string outline;  // the whole outline of PKG
 };
+
+// A failure shows the case by its name, as the test's name does.
+void PrintTo(const SchemaCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
 
 class SourceSchemaTest : public ::testing::TestWithParam<SchemaCase> {};
 
