@@ -39,6 +39,27 @@ TEST(ManPageTest, HasAnEntryForEveryOptionOfTheTableThatHelpShows) {
   EXPECT_THAT(page, HasSubstr(".SH EXIT STATUS\n.nf\n  0  "));
 }
 
+// After the exit status, what a reader of the page looks for next: examples,
+// where the documents and the examples are installed, and where to read on.
+TEST(ManPageTest, EndsWithExamplesFilesAndSeeAlso) {
+  const std::string page = codewizManPage();
+
+  const std::size_t exitStatus = page.find(".SH EXIT STATUS\n");
+  const std::size_t examples = page.find(".SH EXAMPLES\n");
+  const std::size_t files = page.find(".SH FILES\n");
+  const std::size_t seeAlso = page.find(".SH SEE ALSO\n");
+  ASSERT_NE(seeAlso, std::string::npos);
+  EXPECT_LT(exitStatus, examples);
+  EXPECT_LT(examples, files);
+  EXPECT_LT(files, seeAlso);
+  EXPECT_THAT(page, HasSubstr("\n    codewiz \\-\\-source order_desk_types.sql \\-\\-source "
+                              "order_desk.pks \\e\n            \\-\\-target class ORDER_DESK > "
+                              "OrderDesk.cls\n"));
+  EXPECT_THAT(page, HasSubstr("\n  share/doc/codewiz, under the installation prefix"));
+  EXPECT_THAT(page, HasSubstr("\n    LICENSE          the Apache License, version 2.0\n"));
+  EXPECT_THAT(page, HasSubstr("\n  docs/command.md (every option"));
+}
+
 TEST(ManPageTest, EscapesTextAndLaysOutUsageOptionsAndFooter) {
   const ManPageSource source{
       "tool",

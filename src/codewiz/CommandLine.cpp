@@ -43,6 +43,36 @@ constexpr std::string_view kExitStatus =
     "     package failed\n"
     "  2  usage error, or a describe file or source that cannot be read\n";
 
+constexpr std::string_view kManualSections =
+    "Examples:\n"
+    "  Run in a copy of the directory examples (FILES, below). The example\n"
+    "  package, from its Pelgra sources, as a class module:\n"
+    "    codewiz --source order_desk_types.sql --source order_desk.pks \\\n"
+    "            --target class ORDER_DESK > OrderDesk.cls\n"
+    "  One subprogram of it, for VBScript, from its describe file:\n"
+    "    codewiz --from order_desk.json --target script --subprogram order_status \\\n"
+    "            ORDER_DESK\n"
+    "  Every package of the scripts, a standard module each, in wrappers/:\n"
+    "    codewiz --source order_desk_types.sql --source order_desk.pks \\\n"
+    "            --target module --output-dir wrappers --all\n"
+    "  The package's describe file, to generate from later without the scripts:\n"
+    "    codewiz --source order_desk_types.sql --source order_desk.pks \\\n"
+    "            --target describe ORDER_DESK > described.json\n"
+    "Files:\n"
+    "  share/doc/codewiz, under the installation prefix (/usr for the Debian\n"
+    "  package, /usr/local unless cmake --install was given another):\n"
+    "    README.md        what the wizard is for, and how to start\n"
+    "    LICENSE          the Apache License, version 2.0\n"
+    "    docs/            the reference: command.md, sources.md,\n"
+    "                     describe-files.md, generated-code.md, windows.md,\n"
+    "                     reliability.md, building.md\n"
+    "    examples/        the example package ORDER_DESK, as Pelgra sources and\n"
+    "                     as a describe file; hello.json, the smallest describe\n"
+    "                     file; ARCHIVE and stubs for what the database supplies\n"
+    "See also:\n"
+    "  docs/command.md (every option, output files, whole schemas) and\n"
+    "  docs/sources.md (what the source reader takes) in share/doc/codewiz.\n";
+
 // The command line as CLI11 reads it, before it is checked.
 struct RawArguments {
   std::vector<std::string> describeFiles;
@@ -470,6 +500,10 @@ std::string_view commandDescription() {
 
 std::string_view commandExitStatus() {
   return kExitStatus;
+}
+
+std::string_view commandManualSections() {
+  return kManualSections;
 }
 
 }  // namespace codewiz

@@ -76,5 +76,8 @@ std::vector<OptionHelp> commandOptionHelp();
 std::string_view commandUsage();
 std::string_view commandDescription();
 std::string_view commandExitStatus();
+// The manual page's sections beyond what --help shows: examples, where the
+// documents are installed, and where to read on; laid out as the footer is.
+std::string_view commandManualSections();
 
 }  // namespace codewiz

@@ -130,9 +130,10 @@ std::string codewizManPage() {
   // The two that CLI11 adds to the table, with its texts.
   options.insert(options.begin(), {"-h, --help", "", "Print this help message and exit"});
   options.push_back({"--version", "", "Display program version information and exit"});
+  const std::string footer =
+      std::string(commandExitStatus()) + std::string(commandManualSections());
   return manPage({"codewiz", "Visual Basic and VBScript code that calls stored Pelgra packages",
-                  CODEWIZ_VERSION, commandUsage(), commandDescription(), options,
-                  commandExitStatus()});
+                  CODEWIZ_VERSION, commandUsage(), commandDescription(), options, footer});
 }
 
 }  // namespace codewiz
