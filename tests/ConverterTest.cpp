@@ -427,9 +427,48 @@ TEST(ConverterThreads, ThreadWithoutInitHasNoDatabase) {
     header = onOtherThread.GenVBClassHeader(u"PKG");
   }).join();
   EXPECT_EQ(script.status, Status::kNoObject);
+  EXPECT_EQ(script.description,
+            u"The code for the package \"PKG\" could not be generated: Init was not called: the "
+            u"converter has no database object");
   EXPECT_TRUE(header.succeeded());
   EXPECT_EQ(messages.messages(), std::vector<std::string>(2, "PKG is not a package name"));
   converter.Init(nullptr);
+}
+
+// Each operation that needs the subprograms says that the database object is
+// missing, not that the package has no list of them: on a thread that never
+// called Init, and after Init with none.
+TEST(ConverterThreads, OperationsWithoutADatabaseSayWhatIsMissing) {
+  MessageRecorder messages;
+  const std::u16string generated = u"The code for the package \"PKG\" could not be generated: ";
+  const std::u16string described = u"The package \"PKG\" could not be described: ";
+  const std::u16string neverCalled = u"Init was not called: the converter has no database object";
+  const std::u16string givenNothing =
+      u"Init was given Nothing: the converter has no database object";
+  std::vector<std::vector<std::u16string>> descriptions(2);
+  std::thread([&] {
+    Converter converter;
+    for (std::vector<std::u16string>& seen : descriptions) {
+      std::u16string name = u"log_text";
+      seen.push_back(converter.GenVBClass(u"PKG").description);
+      seen.push_back(converter.GenCodeForVBModule(u"PKG").description);
+      seen.push_back(converter.GenCodeForVBScript(u"PKG").description);
+      seen.push_back(converter.GenProcCodeForVBClass(u"PKG", name).description);
+      seen.push_back(converter.GenProcCodeForVBModule(u"PKG", name).description);
+      seen.push_back(converter.GenProcCodeForVBScript(u"PKG", name).description);
+      seen.push_back(converter.DescribePackage(u"PKG").description);
+      seen.push_back(converter.GenVBClassHeader(u"PKG").description);
+      converter.Init(nullptr);
+    }
+  }).join();
+  for (std::size_t round = 0; round < descriptions.size(); ++round) {
+    SCOPED_TRACE(round == 0 ? "Init never called" : "Init given nothing");
+    const std::u16string& why = round == 0 ? neverCalled : givenNothing;
+    const std::vector<std::u16string> expected{
+        generated + why, generated + why, generated + why, generated + why,
+        generated + why, generated + why, described + why, u""};
+    EXPECT_EQ(descriptions[round], expected);
+  }
 }
 
 TEST(ConverterThreads, TwoThreadsGenerateFromTheirOwnDatabases) {

@@ -112,6 +112,18 @@ void checkPackageName(const std::u16string& pkgName) {
   }
 }
 
+// Without a database nothing is loaded, and an operation that writes the
+// subprograms would fail for a list that was never there to read: it says
+// what is missing instead.
+void requireLoadedOrDatabase(const PelgraPackage& package, bool hadDatabase) {
+  if (hadDatabase || package.methods())
+    return;
+  throw Failure(Status::kNoObject,
+                Context().initCalled
+                    ? "Init was given Nothing: the converter has no database object"
+                    : "Init was not called: the converter has no database object");
+}
+
 // A name in a message, on one line whatever it holds.
 std::u16string shownName(const std::u16string& name) {
   return utf8ToUtf16(escapeControlCharacters(name)).value_or(u"");
@@ -179,6 +191,7 @@ void handOver(std::string&& utf8, GenerationResult& result) {
 void Converter::Init(std::shared_ptr<Database> db) {
   GenerationContext& context = Context();
   context.currentDatabase = std::move(db);
+  context.initCalled = true;
   context.releaseDatabaseOnceLoaded = false;
 }
 
@@ -254,8 +267,11 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
 
     // Read before the load, which may run the caller's code.
     const IssueListener* listener = Context().reportIssues;
+    const bool hadDatabase = Context().currentDatabase != nullptr;
     PelgraPackage package = loadPackage(pkgName, listener, result);
     releaseOneLoadDatabase();
+    if (operation.body != Operation::Body::kNone)
+      requireLoadedOrDatabase(package, hadDatabase);
 
     // The describe facility may run the caller's code while the package
     // loads, and that code may run another operation on this thread: the
@@ -317,8 +333,10 @@ GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
   GenerationResult result;
   const bool leavesModel = leavesModelToExit();
   try {
+    const bool hadDatabase = Context().currentDatabase != nullptr;
     PelgraPackage package = loadPackage(pkgName, Context().reportIssues, result);
     releaseOneLoadDatabase();
+    requireLoadedOrDatabase(package, hadDatabase);
     handOver(DescribeFileWriter::write(package), result);
     if (package.methods())
       result.subprogramsWritten = package.methods()->Count();

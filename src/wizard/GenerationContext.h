@@ -20,6 +20,9 @@ struct GenerationContext {
   std::u16string outputText;
   std::u16string packageName;
   std::shared_ptr<Database> currentDatabase;
+  // Whether Init was ever called on this thread, to tell a caller who forgot
+  // it from one who gave Nothing.
+  bool initCalled = false;
   // Set by InitForOneLoad: the next package loaded lets go of the database.
   bool releaseDatabaseOnceLoaded = false;
   // Set by LeaveModelToExit: the next operation does not free its package.

@@ -54,6 +54,7 @@ struct ThreadLog {
   DWORD threadId = 0;
   HRESULT apartment = E_FAIL;
   Generated beforeInit;  // no Init on this thread yet
+  ErrorInfo beforeInitError;
   Generated fromSecondConverter;
   std::vector<Generated> generated;
 };
@@ -83,8 +84,10 @@ TEST(ServerApartments, EachThreadGeneratesFromItsOwnDatabase) {
     sync.arriveAndWait();
     if (initFirst)
       log.fromSecondConverter = generate(*second.Get(), script, L"PKG");
-    else
+    else {
       log.beforeInit = generate(*second.Get(), script, L"PKG");
+      log.beforeInitError = takeErrorInfo();
+    }
     sync.arriveAndWait();
     if (!initFirst)
       converter->Init(&db);
@@ -109,6 +112,9 @@ TEST(ServerApartments, EachThreadGeneratesFromItsOwnDatabase) {
   EXPECT_EQ(first.fromSecondConverter.text, workedText(script));
   // Init on the first thread did nothing for the second.
   EXPECT_EQ(other.beforeInit.status, kNoObject);
+  EXPECT_EQ(other.beforeInitError.description,
+            L"The code for the package \"PKG\" could not be generated: Init was not called: the "
+            L"converter has no database object");
   const std::vector<MessageBoxWatch::Shown> shown = messageBoxes.shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, L"PKG is not a package name");

@@ -148,6 +148,9 @@ TEST_F(ServerTest, MissingPointersAreRefused) {
 TEST_F(ServerTest, InitWithNothingLeavesTheThreadWithoutADatabase) {
   init(nullptr);
   EXPECT_EQ(generate(operation(L"GenCodeForVBScript"), L"PKG").status, kNoObject);
+  EXPECT_EQ(takeErrorInfo().description,
+            L"The code for the package \"PKG\" could not be generated: Init was given Nothing: the "
+            L"converter has no database object");
   EXPECT_EQ(generate(operation(L"GenVBClassHeader"), L"PKG").text,
             crlfLines(classScaffolding("PKG")));
   init(database_->get());
