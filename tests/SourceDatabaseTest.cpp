@@ -459,6 +459,10 @@ struct ConditionCase {
   std::vector<std::string> warnings;  // the reader's
 };
 
+void PrintTo(const ConditionCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
 class ConditionTest : public ::testing::TestWithParam<ConditionCase> {};
 
 SourceSettings settingsWith(const std::vector<std::pair<std::string, std::string>>& flags) {
@@ -649,6 +653,10 @@ struct RefusedConditionCase {
   std::string source;
   std::string message;
 };
+
+void PrintTo(const RefusedConditionCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
 
 // What reading said: a line for each unit refused, then each warning with
 // "warning: " before it.
