@@ -840,6 +840,10 @@ struct RecoveryCase {
   std::string message;
 };
 
+void PrintTo(const RecoveryCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
 class RecoveryTest : public ::testing::TestWithParam<RecoveryCase> {};
 
 // The unit after it is read, however the broken one ends; so is the one
@@ -976,6 +980,10 @@ struct ReplacementCase {
   std::vector<std::string> messages;
   std::string outline;  // of the package P, or why it cannot be described
 };
+
+void PrintTo(const ReplacementCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
 
 class ReplacementTest : public ::testing::TestWithParam<ReplacementCase> {};
 
