@@ -2214,6 +2214,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"flag_of_an_empty_name",
                   {"--source", "s.sql", "--target", "class", "--flag", "=TRUE", "PKG"},
                   "--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"=TRUE\""},
+        UsageCase{"define_without_value",
+                  {"--source", "s.sql", "--target", "class", "--define", "len", "PKG"},
+                  "--define must be NAME=VALUE, NAME of letters, digits and _, not \"len\""},
+        UsageCase{"define_of_no_name",
+                  {"--source", "s.sql", "--target", "class", "--define", "a b=1", "PKG"},
+                  "--define must be NAME=VALUE, NAME of letters, digits and _, not \"a b=1\""},
         UsageCase{"subprogram_not_utf8",
                   {"--from", "f.json", "--target", "class", "--subprogram", "\xFF", "PKG"},
                   "NAME of --subprogram is not valid UTF-8"}),
@@ -2544,6 +2550,34 @@ TEST_F(CommandTest, PackageThatOnlyNamedUnitsMayCallGetsOneWarningAndNoSubprogra
   EXPECT_EQ(strict.err,
             "codewiz: warning: shop_internal: " + why +
                 "codewiz: error: shop_internal: 1 warning with --strict; nothing written\n");
+}
+
+TEST_F(CommandTest, DefineGivesTheSubstitutionVariablesThatTheScriptsUse) {
+  const fs::path settings = work() / "settings.sql";
+  const fs::path module = work() / "orders.pks";
+  writeFile(settings, "DEFINE t_line = order_line_t\nDEFINE len = 20\n");
+  writeFile(module,
+            "CREATE OR REPLACE TYPE &&t_line. AS OBJECT (sku VARCHAR2(&len.));\n/\n"
+            "CREATE OR REPLACE PACKAGE orders AS\n"
+            "  PROCEDURE add_line (p_line IN &&t_line., p_note IN VARCHAR2(&note_len.));\n"
+            "END orders;\n/\n");
+
+  const Outcome undefined = codewiz(
+      {"--source", settings.string(), "--source", module.string(), "--target", "script", "ORDERS"});
+  EXPECT_EQ(undefined.exitCode, 2);
+  EXPECT_EQ(undefined.err, module.string() +
+                               ":4:63: the substitution variable note_len is never defined: give "
+                               "it with --define note_len=VALUE, or with a line DEFINE note_len = "
+                               "VALUE in a script read before it\ncodewiz: warning: ORDERS: left "
+                               "out: its unit at " +
+                               module.string() + ":3:1 could not be parsed\n");
+
+  const Outcome defined =
+      codewiz({"--source", settings.string(), "--source", module.string(), "--define",
+               "NOTE_LEN=80", "--define", "t_line=order_line_t", "--target", "describe", "ORDERS"});
+  EXPECT_EQ(defined.exitCode, 0) << defined.err;
+  EXPECT_THAT(defined.out, HasSubstr("\"TypeName\": \"ORDER_LINE_T\""));
+  EXPECT_THAT(defined.out, HasSubstr("\"DataSize\": 80"));
 }
 
 TEST_F(CommandTest, SourcesAreReadTogetherWithDescribeFiles) {

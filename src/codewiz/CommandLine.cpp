@@ -10,6 +10,7 @@
 
 #include "codewiz/NearestNames.h"
 #include "common/Text.h"
+#include "source/Substitution.h"
 
 #ifndef CODEWIZ_VERSION
 #error "CODEWIZ_VERSION must be defined by the build"
@@ -23,12 +24,12 @@ constexpr std::string_view kUsage =
     "               --target class|module|script|describe\n"
     "               [--subprogram NAME [--overload N] | --header-only] [--output FILE]\n"
     "               [--strict] [--verbose] [--max-input-size SIZE] [--jobs N]\n"
-    "               [--flag NAME=VALUE]... PACKAGE\n"
+    "               [--flag NAME=VALUE]... [--define NAME=VALUE]... PACKAGE\n"
     "       codewiz {--from FILE | --source FILE}... [--schema NAME]...\n"
     "               --target class|module|script|describe\n"
     "               [--subprogram NAME [--overload N] | --header-only] --output-dir DIR\n"
     "               [--jobs N] [--strict] [--verbose] [--max-input-size SIZE]\n"
-    "               [--flag NAME=VALUE]... --all | PACKAGE...\n";
+    "               [--flag NAME=VALUE]... [--define NAME=VALUE]... --all | PACKAGE...\n";
 
 constexpr std::string_view kDescription =
     "Writes Visual Basic or VBScript code that calls the subprograms of a stored\n"
@@ -90,6 +91,7 @@ struct RawArguments {
   bool verbose = false;
   std::string maxInputSize;
   std::vector<std::string> flags;
+  std::vector<std::string> defines;
   std::vector<std::string> packages;
 };
 
@@ -162,6 +164,10 @@ const OptionRow kOptions[] = {
       "(VALUE: TRUE, FALSE, NULL, a whole number or text), or with PKG.CONSTANT=VALUE the "
       "constant of a package that no source holds; repeat it for more. A $$NAME not set is NULL"},
      &RawArguments::flags},
+    {{"--define", "NAME=VALUE",
+      "Sets the substitution variable NAME of the script tool (&NAME, &&NAME, &NAME.) in the "
+      "Pelgra sources, over what their DEFINE lines say; repeat it for more"},
+     &RawArguments::defines},
     {{"PACKAGE", "",
       "The package's name, passed on unchanged; with --output-dir, any number of them"},
      &RawArguments::packages},
@@ -431,6 +437,14 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
                                           std::string_view(flag).substr(equals + 1)))
       return usageError("--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"" + flag +
                         "\"");
+  }
+  for (const std::string& define : raw.defines) {
+    const std::size_t equals = define.find('=');
+    const std::string name = define.substr(0, std::min(equals, define.size()));
+    if (equals == std::string::npos || !SubstitutionVariables::isName(name))
+      return usageError("--define must be NAME=VALUE, NAME of letters, digits and _, not \"" +
+                        define + "\"");
+    options.sourceSettings.defines[SubstitutionVariables::key(name)] = define.substr(equals + 1);
   }
   for (const std::string& name : raw.packages) {
     std::optional<std::u16string> package = utf8ToUtf16(name);

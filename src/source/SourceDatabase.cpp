@@ -124,7 +124,7 @@ std::shared_ptr<SourceDatabase> SourceDatabase::readAgainIfNeeded(
 void SourceDatabase::add(std::string sourceName, std::string_view text) {
   tree_.fileNames.push_back(std::move(sourceName));
   SourceParser(tree_, tree_.fileNames.size() - 1, text,
-               ConditionNames{&settings_.flags, &tree_, nullptr, &foreknown_})
+               ConditionNames{&settings_.flags, &tree_, nullptr, &foreknown_}, &variables_)
       .parse();
 }
 

@@ -12,6 +12,7 @@
 #include "describe/Metadata.h"
 #include "source/SourceSettings.h"
 #include "source/SourceTree.h"
+#include "source/Substitution.h"
 
 namespace codewiz {
 
@@ -67,7 +68,7 @@ class SourceDatabase : public Database {
 
  private:
   SourceDatabase(const SourceSettings& settings, const std::vector<std::u16string>& schemas)
-      : settings_(settings), givenSchemas_(schemas) {
+      : settings_(settings), givenSchemas_(schemas), variables_(settings.defines) {
     tree_.schemas.insert(schemas.begin(), schemas.end());
   }
   void add(std::string sourceName, std::string_view text);
@@ -81,6 +82,8 @@ class SourceDatabase : public Database {
 
   SourceSettings settings_;
   std::vector<std::u16string> givenSchemas_;
+  // What the DEFINE lines of the inputs read so far say.
+  SubstitutionVariables variables_;
   SourceTree tree_;
   SourceTree foreknown_;  // on a second reading, what the first read
   std::vector<std::string> warnings_;

@@ -1,6 +1,8 @@
 #include "source/SourceLexer.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "common/Text.h"
 
@@ -109,11 +111,118 @@ SourceLexer::SourceLexer(std::string_view text, std::size_t firstLine, std::size
       line_(firstLine),
       firstLine_(firstLine),
       firstLineShift_(firstColumn - 1),
-      tokenLine_(firstLine) {}
+      tokenLine_(firstLine) {
+  substitutionChanged();
+}
 
-SourceLexer::SourceLexer(std::string_view text) : text_(text) {
+SourceLexer::SourceLexer(std::string_view text, SubstitutionState* substitution,
+                         std::vector<SourceRemark>* remarks)
+    : text_(text), substitution_(substitution), remarks_(remarks) {
+  substitutionChanged();
   if (text_.starts_with("\xEF\xBB\xBF")) {
     at_ = lineStart_ = 3;
+  }
+}
+
+// Asked at places that only grow, so that the script is searched once.
+std::size_t SourceLexer::nextPrefixFrom(std::size_t from) {
+  if (prefixAt_ == kUnknown || (prefixAt_ != std::string_view::npos && prefixAt_ < from)) {
+    prefixAt_ = text_.find(substitution_->prefix, from);
+  }
+  return prefixAt_;
+}
+
+// Only the script is searched: what a value brings is not substituted again,
+// as the script tool does not.
+bool SourceLexer::variableOnThisLine() {
+  if (expansion_ != nullptr || substitution_ == nullptr || !substitution_->on) {
+    return false;
+  }
+  if (nextPrefixFrom(at_) == std::string_view::npos) {  // from now on, next() asks no more
+    return false;
+  }
+  if (lineEndAt_ == kUnknown || lineEndAt_ < at_) {
+    lineEndAt_ = std::min(text_.find('\n', at_), text_.size());
+  }
+  return prefixAt_ < lineEndAt_;
+}
+
+// Up to where the next token begins: a line whose variables are replaced is
+// read in their stead, and after it the script again.
+void SourceLexer::moveIntoOrOutOfExpansions() {
+  while (true) {
+    if (expansion_ != nullptr && at_ >= text_.size()) {
+      leaveExpansion();
+    } else if (variableOnThisLine()) {
+      enterExpansion();
+    } else {
+      return;
+    }
+    skipBlanksAndComments();
+  }
+}
+
+void SourceLexer::enterExpansion() {
+  ExpandedText& expanded = expansions_.emplace_back();
+  std::vector<UndefinedVariable> undefined;
+  const std::size_t end =
+      expandVariables(text_, at_, std::string_view::npos, false, line_, at_ - lineStart_ + 1,
+                      *substitution_, expanded, undefined);
+  report(undefined);
+  advanceTo(end);
+  script_ = text_;
+  scriptAt_ = at_;
+  scriptLine_ = line_;
+  scriptLineStart_ = lineStart_;
+  text_ = expanded.text;
+  at_ = 0;
+  lineStart_ = 0;
+  expansion_ = &expanded;
+  piece_ = 0;
+}
+
+void SourceLexer::leaveExpansion() {
+  text_ = script_;
+  at_ = scriptAt_;
+  line_ = scriptLine_;
+  lineStart_ = scriptLineStart_;
+  expansion_ = nullptr;
+}
+
+// A string or quoted name that spans lines holds variables past the line
+// it begins on: the script tool replaces them too.
+SourceToken SourceLexer::substitutedLiteral(SourceToken token) {
+  if (expansion_ != nullptr || substitution_ == nullptr || !substitution_->on) {
+    return token;
+  }
+  const auto from = static_cast<std::size_t>(token.text.data() - text_.data());
+  const std::size_t to = from + token.text.size();
+  if (nextPrefixFrom(from) >= to) {
+    return token;
+  }
+  ExpandedText& expanded = expansions_.emplace_back();
+  std::vector<UndefinedVariable> undefined;
+  expandVariables(text_, from, to, true, token.line,
+                  token.column + (token.kind == SourceToken::Kind::kQuotedName ? 1 : 0),
+                  *substitution_, expanded, undefined);
+  report(undefined);
+  token.text = expanded.text;
+  return token;
+}
+
+void SourceLexer::report(const std::vector<UndefinedVariable>& undefined) {
+  if (remarks_ == nullptr) {
+    return;
+  }
+  for (const UndefinedVariable& use : undefined) {
+    const std::string name = escapeControlCharactersInUtf8(use.name);
+    remarks_->push_back(
+        {use.line,
+         use.column,
+         true,
+         "the substitution variable " + name + " is never defined: give it with --define " + name +
+             "=VALUE, or with a line DEFINE " + name + " = VALUE in a script read before it",
+         {}});
   }
 }
 
@@ -146,6 +255,12 @@ void SourceLexer::skipBlanksAndComments() {
 void SourceLexer::skipRestOfLine() {
   const std::size_t end = text_.find('\n', at_);
   advanceTo(end == std::string_view::npos ? text_.size() : end);
+}
+
+std::string_view SourceLexer::takeRestOfLine() {
+  const std::size_t begin = at_;
+  skipRestOfLine();
+  return text_.substr(begin, at_ - begin);
 }
 
 SourceToken SourceLexer::make(SourceToken::Kind kind, std::size_t begin, std::size_t end) const {
@@ -181,9 +296,9 @@ SourceToken SourceLexer::quoted(std::size_t begin, std::size_t bodyStart, char c
     }
     advanceTo(end + 1);
     if (close == '"') {
-      return make(SourceToken::Kind::kQuotedName, bodyStart, end);
+      return substitutedLiteral(make(SourceToken::Kind::kQuotedName, bodyStart, end));
     }
-    return make(SourceToken::Kind::kString, begin, end + 1);
+    return substitutedLiteral(make(SourceToken::Kind::kString, begin, end + 1));
   }
 }
 
@@ -193,7 +308,7 @@ SourceToken SourceLexer::qQuoted(std::size_t begin, std::size_t delimiterAt) {
   for (std::size_t i = delimiterAt + 1; i + 1 < text_.size(); ++i) {
     if (text_[i] == close && text_[i + 1] == '\'') {
       advanceTo(i + 2);
-      return make(SourceToken::Kind::kString, begin, i + 2);
+      return substitutedLiteral(make(SourceToken::Kind::kString, begin, i + 2));
     }
   }
   advanceTo(text_.size());
@@ -202,8 +317,15 @@ SourceToken SourceLexer::qQuoted(std::size_t begin, std::size_t delimiterAt) {
 
 SourceToken SourceLexer::next() {
   skipBlanksAndComments();
-  tokenLine_ = line_;
-  tokenColumn_ = at_ - lineStart_ + 1 + (line_ == firstLine_ ? firstLineShift_ : 0);
+  if (prefixAt_ != std::string_view::npos || expansion_ != nullptr) [[unlikely]] {
+    moveIntoOrOutOfExpansions();
+  }
+  if (expansion_ != nullptr) {
+    std::tie(tokenLine_, tokenColumn_) = expansion_->placeOf(at_, piece_);
+  } else {
+    tokenLine_ = line_;
+    tokenColumn_ = at_ - lineStart_ + 1 + (line_ == firstLine_ ? firstLineShift_ : 0);
+  }
   const std::size_t begin = at_;
   if (at_ >= text_.size()) {
     return make(SourceToken::Kind::kEnd, begin, begin);

@@ -15,12 +15,12 @@ namespace {
 using Kind = SourceToken::Kind;
 
 // The script tool's own commands: a line each, no Pelgra.
-constexpr std::array<std::string_view, 33> kToolCommands = {
-    "PROMPT", "PRO",     "SET",      "SPOOL",      "WHENEVER", "EXEC",  "EXECUTE",
-    "DEFINE", "DEF",     "UNDEFINE", "COLUMN",     "COL",      "SHOW",  "REM",
-    "REMARK", "CONNECT", "CONN",     "DISCONNECT", "EXIT",     "QUIT",  "TTITLE",
-    "BTITLE", "BREAK",   "COMPUTE",  "VARIABLE",   "VAR",      "PRINT", "PAUSE",
-    "ACCEPT", "HOST",    "CLEAR",    "START",      "TIMING"};
+constexpr std::array<std::string_view, 38> kToolCommands = {
+    "PROMPT", "PRO",    "SET",    "SPOOL",    "WHENEVER", "EXEC",     "EXECUTE",    "DEFINE",
+    "DEF",    "DEFI",   "DEFIN",  "UNDEFINE", "UNDEF",    "UNDEFI",   "UNDEFIN",    "COLUMN",
+    "COL",    "SHOW",   "REM",    "REMARK",   "CONNECT",  "CONN",     "DISCONNECT", "EXIT",
+    "QUIT",   "TTITLE", "BTITLE", "BREAK",    "COMPUTE",  "VARIABLE", "VAR",        "PRINT",
+    "PAUSE",  "ACCEPT", "HOST",   "CLEAR",    "START",    "TIMING"};
 
 // Words that begin a member of an object type rather than an attribute.
 constexpr std::array<std::string_view, 9> kMemberWords = {
@@ -63,8 +63,8 @@ bool isAscii(std::string_view text) {
 }  // namespace
 
 SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
-                           const ConditionNames& names)
-    : tree_(tree), file_(file), names_(names), tokens_(text, names) {}
+                           const ConditionNames& names, SubstitutionVariables* variables)
+    : tree_(tree), file_(file), names_(names), tokens_(text, names, variables) {}
 
 SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
                            const ConditionNames& names, std::size_t firstLine,
@@ -78,12 +78,12 @@ void SourceParser::parse() {
 }
 
 void SourceParser::parseUnit(const SourceToken& first) {
-  tokens_.clearRemarks();
+  tokens_.dropRemarksBefore(first);
   if (first.kind == Kind::kSlashLine || first.isSymbol(";")) {
     return;
   }
   if (isOneOf(first, kToolCommands) || first.isSymbol("@")) {
-    tokens_.skipRestOfLine();
+    tokens_.takeToolCommand(first);
   } else if (first.is("CREATE")) {
     unit_ = Unit{};
     unit_.place = placeOf(first);
@@ -1425,29 +1425,38 @@ SourcePlace SourceParser::placeOf(const SourceToken& token) const {
 
 void SourceParser::claimRemarks() {
   failedAtUnitEnd_ = true;  // the unit has been read to its end
-  throwFirstErrorRemark();
-  for (const SourceRemark& remark : tokens_.remarks()) {
-    tree_.warnings.push_back(
-        {SourcePlace{file_, remark.line, remark.column}, remark.text, remark.awaitedPackage});
-  }
-  tokens_.clearRemarks();
-}
-
-void SourceParser::throwFirstErrorRemark() const {
-  for (const SourceRemark& remark : tokens_.remarks()) {
-    if (remark.isError) {
-      throw SourceError(tree_.placeText(SourcePlace{file_, remark.line, remark.column}) + ": " +
-                        remark.text);
+  std::vector<SourceRemark> claimed = tokens_.claimRemarks();
+  const SourceRemark* firstError = nullptr;
+  for (const SourceRemark& remark : claimed) {
+    if (remark.isError &&
+        (firstError == nullptr || remark.line < firstError->line ||
+         (remark.line == firstError->line && remark.column < firstError->column))) {
+      firstError = &remark;
     }
   }
+  if (firstError != nullptr) {
+    throwRemark(*firstError);
+  }
+  for (SourceRemark& remark : claimed) {
+    tree_.warnings.push_back({SourcePlace{file_, remark.line, remark.column},
+                              std::move(remark.text), std::move(remark.awaitedPackage)});
+  }
+}
+
+void SourceParser::throwRemark(const SourceRemark& remark) const {
+  throw SourceError(tree_.placeText(SourcePlace{file_, remark.line, remark.column}) + ": " +
+                    remark.text);
 }
 
 void SourceParser::fail(const SourceToken& at, const std::string& expected) {
   // A ";" already taken ends the unit, but among a package's declarations.
   const bool taken = &at != &tokens_.peek();
   failedAtUnitEnd_ = endsUnit(at) || (taken && at.isSymbol(";") && !unit_.inPackageBody);
-  // What conditional compilation refused comes before what follows from it.
-  throwFirstErrorRemark();
+  // What conditional compilation refused, or a variable that nothing
+  // defines, comes before what follows from it.
+  if (const SourceRemark* error = tokens_.firstErrorUpTo(at)) {
+    throwRemark(*error);
+  }
   throw SourceError(tree_.placeText(placeOf(at)) + ": expected " + expected + ", found " +
                     at.describe());
 }

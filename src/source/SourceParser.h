@@ -22,7 +22,7 @@ namespace codewiz {
 class SourceParser {
  public:
   SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
-               const ConditionNames& names);
+               const ConditionNames& names, SubstitutionVariables* variables = nullptr);
   // A text that stands in the file at that line and column, such as the
   // statement of a string literal.
   SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
@@ -106,7 +106,7 @@ class SourceParser {
   // What conditional compilation remarked in the unit being read: its first
   // error is thrown, its warnings are kept.
   void claimRemarks();
-  void throwFirstErrorRemark() const;
+  [[noreturn]] void throwRemark(const SourceRemark& remark) const;
   [[noreturn]] void fail(const SourceToken& at, const std::string& expected);
 
   SourceTree& tree_;

@@ -41,7 +41,23 @@ std::string directiveName(const SourceToken& directive) {
   return name;
 }
 
+bool isAbbreviationOf(const SourceToken& word, std::string_view command, std::size_t shortest) {
+  return word.kind == SourceToken::Kind::kWord && word.text.size() >= shortest &&
+         word.text.size() <= command.size() &&
+         SourceToken{SourceToken::Kind::kWord, word.text}.is(command.substr(0, word.text.size()));
+}
+
+bool placedUpTo(const SourceRemark& remark, std::size_t line, std::size_t column) {
+  return remark.line < line || (remark.line == line && remark.column <= column);
+}
+
 }  // namespace
+
+TokenStream::TokenStream(std::string_view text, const ConditionNames& names,
+                         SubstitutionVariables* variables)
+    : substitution_{variables},
+      lexer_(text, variables != nullptr ? &substitution_ : nullptr, &remarks_),
+      names_(names) {}
 
 const SourceToken& TokenStream::peek() {
   if (!peeked_) {
@@ -96,6 +112,55 @@ void TokenStream::addToFingerprint(const SourceToken& token) {
     std::memcpy(&chunk, token.text.data() + at, std::min<std::size_t>(8, token.text.size() - at));
     mix(word ? upperCaseAscii(chunk) : chunk);
   }
+}
+
+void TokenStream::takeToolCommand(const SourceToken& command) {
+  peeked_.reset();
+  const std::string_view words = lexer_.takeRestOfLine();
+  if (isAbbreviationOf(command, "DEFINE", 3)) {
+    substitution_.applyDefine(words);
+  } else if (isAbbreviationOf(command, "UNDEFINE", 5)) {
+    substitution_.applyUndefine(words);
+  } else if (command.is("SET")) {
+    substitution_.applySet(words);
+    lexer_.substitutionChanged();
+  }
+}
+
+std::vector<SourceRemark> TokenStream::claimRemarks() {
+  if (remarks_.empty()) {
+    return {};
+  }
+  // What the next unit holds may have been lexed with the last line of this one.
+  const SourceToken& following = peek();
+  std::vector<SourceRemark> claimed;
+  std::vector<SourceRemark> later;
+  for (SourceRemark& remark : remarks_) {
+    const bool before = placedUpTo(remark, following.line, following.column) &&
+                        !(remark.line == following.line && remark.column == following.column);
+    (before || following.kind == SourceToken::Kind::kEnd ? claimed : later)
+        .push_back(std::move(remark));
+  }
+  remarks_ = std::move(later);
+  return claimed;
+}
+
+const SourceRemark* TokenStream::firstErrorUpTo(const SourceToken& at) const {
+  const SourceRemark* first = nullptr;
+  for (const SourceRemark& remark : remarks_) {
+    if (remark.isError && placedUpTo(remark, at.line, at.column) &&
+        (first == nullptr || !placedUpTo(*first, remark.line, remark.column))) {
+      first = &remark;
+    }
+  }
+  return first;
+}
+
+void TokenStream::dropRemarksBefore(const SourceToken& at) {
+  std::erase_if(remarks_, [&](const SourceRemark& remark) {
+    return placedUpTo(remark, at.line, at.column) &&
+           !(remark.line == at.line && remark.column == at.column);
+  });
 }
 
 void TokenStream::skipRestOfLine() {

@@ -11,18 +11,6 @@
 
 namespace codewiz {
 
-// What conditional compilation met on the way: a condition that could not
-// be evaluated (a warning), or one that the database refuses and an $ERROR
-// in a branch that is taken (errors). They count only where a unit that is
-// read holds them, so the parser claims them unit by unit.
-struct SourceRemark {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  bool isError = false;
-  std::string text;
-  std::u16string awaitedPackage;  // a warning's package that no input held yet
-};
-
 // The tokens of a script as the parser reads them, with conditional
 // compilation (`$IF ... $THEN ... $ELSIF ... $ELSE ... $END`) decided as the
 // database decides it: the first branch whose condition is TRUE, else the
@@ -30,7 +18,12 @@ struct SourceRemark {
 // not known here is taken, with a warning. One token of lookahead.
 class TokenStream {
  public:
-  TokenStream(std::string_view text, const ConditionNames& names) : lexer_(text), names_(names) {}
+  // `variables`: the script tool's substitution variables, which DEFINE
+  // lines of the script change; none to substitute nothing.
+  TokenStream(std::string_view text, const ConditionNames& names,
+              SubstitutionVariables* variables = nullptr);
+  TokenStream(const TokenStream&) = delete;
+  TokenStream& operator=(const TokenStream&) = delete;
   // A text that stands in the script at that line and column.
   TokenStream(std::string_view text, const ConditionNames& names, std::size_t firstLine,
               std::size_t firstColumn)
@@ -41,9 +34,17 @@ class TokenStream {
 
   // The rest of the line after the token last taken; nothing may be peeked.
   void skipRestOfLine();
+  // A line of the script tool's: DEFINE, UNDEFINE and SET change how the
+  // lines after it are substituted.
+  void takeToolCommand(const SourceToken& command);
 
-  const std::vector<SourceRemark>& remarks() const { return remarks_; }
-  void clearRemarks() { remarks_.clear(); }
+  // The remarks of a unit that was read, which ends with the token last
+  // taken: they are taken out.
+  std::vector<SourceRemark> claimRemarks();
+  // The first error at or before `at`, if any, left in place.
+  const SourceRemark* firstErrorUpTo(const SourceToken& at) const;
+  // Those of what was passed over before `at`.
+  void dropRemarksBefore(const SourceToken& at);
 
   // A digest of the tokens taken from now (a token peeked but not yet taken
   // counts) up to takeFingerprint(): the same for two units that differ only
@@ -65,11 +66,12 @@ class TokenStream {
   void remark(const SourceToken& at, bool isError, std::string text,
               std::u16string awaitedPackage = {});
 
+  std::vector<SourceRemark> remarks_;
+  SubstitutionState substitution_;
   SourceLexer lexer_;
   ConditionNames names_;
   std::optional<SourceToken> peeked_;
   std::size_t branchesOpen_ = 0;  // $IF levels whose taken branch is being read
-  std::vector<SourceRemark> remarks_;
   bool fingerprinting_ = false;
   bool semicolonPending_ = false;  // taken last, not yet in the digest
   std::uint64_t fingerprint_ = 0;
