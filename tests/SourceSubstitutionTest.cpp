@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,10 @@ std::shared_ptr<SourceDatabase> read(const SubstitutionCase& given) {
   SourceSettings settings;
   settings.defines = given.defines;
   return SourceDatabase::parse(given.scripts, {}, settings);
+}
+
+void PrintTo(const SubstitutionCase& testCase, std::ostream* out) {
+  *out << testCase.name;
 }
 
 class SubstitutionTest : public ::testing::TestWithParam<SubstitutionCase> {};
@@ -145,6 +150,10 @@ struct UndefinedCase {
   Scripts scripts;
   std::string message;
 };
+
+void PrintTo(const UndefinedCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
 
 class UndefinedVariableTest : public ::testing::TestWithParam<UndefinedCase> {};
 
