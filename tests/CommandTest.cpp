@@ -2436,8 +2436,10 @@ TEST_F(CommandTest, SubprogramOfAnUndefinedTypeIsLeftOutWithAWarningAndStrictFai
       "codewiz: warning: ARCHIVE.STORE_DOCUMENT (subprogram 2): could not read its argument list "
       "(\"Arguments\"): " +
       source +
-      ":4:60: parameter P_DOC of STORE_DOCUMENT: XMLTYPE is not a type that any input defines "
-      "(Invalid procedure call or argument, 0x800A0005); it is left out\n";
+      ":4:60: parameter P_DOC of STORE_DOCUMENT: XMLTYPE is not a type that any input defines; "
+      "if the database supplies it, a stub script can declare it: CREATE TYPE XMLTYPE AS OBJECT "
+      "(stub NUMBER); (a collection: AS TABLE OF its element) (Invalid procedure call or "
+      "argument, 0x800A0005); it is left out\n";
 
   const Outcome lenient = codewiz({"--source", source, "--target", "script", "ARCHIVE"});
   EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
@@ -2472,8 +2474,10 @@ TEST_F(CommandTest, SchemaOptionLetsNamesOfTheSourcesBeQualifiedWithIt) {
                 source.string() +
                 ":4:32: parameter P_VALUES of TOTAL: SUPPLIED.NUMBER_TABLE: SUPPLIED is no "
                 "package of the inputs and no schema that a CREATE of them names (if it is a "
-                "schema, give --schema SUPPLIED) (Invalid procedure call or argument, "
-                "0x800A0005); it is left out\n");
+                "schema, give --schema SUPPLIED); if the database supplies it, a stub script can "
+                "declare it: CREATE PACKAGE SUPPLIED AS TYPE NUMBER_TABLE IS ...; END; for a "
+                "package's type, CREATE TYPE SUPPLIED.NUMBER_TABLE AS OBJECT (stub NUMBER); for a "
+                "schema's (Invalid procedure call or argument, 0x800A0005); it is left out\n");
   EXPECT_EQ(wrapperHeads(without.out),
             std::vector<std::string>{"Public Sub RESET(ByRef KivDatabase)"});
   EXPECT_EQ(with.exitCode, 0) << with.err;
@@ -2723,14 +2727,17 @@ std::string archiveWarnings(const std::string& path) {
          "list (\"Arguments\"): " +
          path +
          ":5:60: parameter P_DOC of STORE_DOCUMENT: XMLTYPE is not a type that any input "
-         "defines (Invalid procedure call or argument, 0x800A0005); it is left out\n"
+         "defines; if the database supplies it, a stub script can declare it: CREATE TYPE XMLTYPE "
+         "AS OBJECT (stub NUMBER); (a collection: AS TABLE OF its element) (Invalid procedure call "
+         "or argument, 0x800A0005); it is left out\n"
          "codewiz: warning: ARCHIVE.ARCHIVED_BY (subprogram 2): could not read its argument list "
          "(\"Arguments\"): " +
          path +
          ":6:54: the return value of ARCHIVED_BY: STAFF.CLERKS.CLERK_ID%TYPE: STAFF is no "
          "package of the inputs and no schema that a CREATE of them names (if it is a schema, "
-         "give --schema STAFF) (Invalid procedure call or argument, 0x800A0005); it is left "
-         "out\n";
+         "give --schema STAFF); if the database supplies it, a stub script can declare it: "
+         "CREATE TABLE STAFF.CLERKS (CLERK_ID type); (Invalid procedure call or argument, "
+         "0x800A0005); it is left out\n";
 }
 
 // docs/sources.md, "Stubs for what the database supplies": without the

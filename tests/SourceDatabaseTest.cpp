@@ -1093,19 +1093,23 @@ TEST_P(UnresolvedTest, LeavesTheSubprogramOutWithAPreciseWarning) {
 INSTANTIATE_TEST_SUITE_P(
     Names, UnresolvedTest,
     ::testing::Values(
-        UnresolvedCase{"TypeThatNoInputDefines",
-                       "CREATE PACKAGE pkg AS\n  PROCEDURE p (a NUMBER, doc IN XMLTYPE);\n"
-                       "  PROCEDURE ok;\nEND;",
-                       "pkg.sql:2:33: parameter DOC of P: XMLTYPE is not a type that any input "
-                       "defines"},
+        UnresolvedCase{
+            "TypeThatNoInputDefines",
+            "CREATE PACKAGE pkg AS\n  PROCEDURE p (a NUMBER, doc IN XMLTYPE);\n"
+            "  PROCEDURE ok;\nEND;",
+            "pkg.sql:2:33: parameter DOC of P: XMLTYPE is not a type that any input "
+            "defines; if the database supplies it, a stub script can declare it: CREATE TYPE "
+            "XMLTYPE AS OBJECT (stub NUMBER); (a collection: AS TABLE OF its element)"},
         UnresolvedCase{"ColumnThatTheTableLacks",
                        "CREATE TABLE t (a NUMBER);\nCREATE PACKAGE pkg AS\n"
                        "  PROCEDURE p (x t.b%TYPE);\n  PROCEDURE ok;\nEND;",
                        "pkg.sql:3:18: parameter X of P: T.B%TYPE: table T has no column B"},
-        UnresolvedCase{"RowTypeOfNoTable",
-                       "CREATE PACKAGE pkg AS PROCEDURE p (x orders%ROWTYPE); PROCEDURE ok; END;",
-                       "pkg.sql:1:38: parameter X of P: ORDERS%ROWTYPE: no input holds a table or "
-                       "cursor ORDERS"},
+        UnresolvedCase{
+            "RowTypeOfNoTable",
+            "CREATE PACKAGE pkg AS PROCEDURE p (x orders%ROWTYPE); PROCEDURE ok; END;",
+            "pkg.sql:1:38: parameter X of P: ORDERS%ROWTYPE: no input holds a table or "
+            "cursor ORDERS; if the database supplies it, a stub script can declare it: CREATE "
+            "TABLE ORDERS (the columns that the sources name, with their types);"},
         UnresolvedCase{"TypeOfNoVariable",
                        "CREATE PACKAGE pkg AS PROCEDURE p (x g_x%TYPE); PROCEDURE ok; END;",
                        "pkg.sql:1:38: parameter X of P: G_X%TYPE: no input holds a table column or "
@@ -1114,7 +1118,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "CREATE PACKAGE pkg AS\n  TYPE r IS RECORD (a NUMBER, b SDO_GEOMETRY);\n"
                        "  PROCEDURE p (x OUT r);\n  PROCEDURE ok;\nEND;",
                        "pkg.sql:2:33: parameter X of P: field B of R: SDO_GEOMETRY is not a type "
-                       "that any input defines"},
+                       "that any input defines; if the database supplies it, a stub script can "
+                       "declare it: CREATE TYPE SDO_GEOMETRY AS OBJECT (stub NUMBER); (a "
+                       "collection: AS TABLE OF its element)"},
         UnresolvedCase{
             "CycleOfSubtypes",
             "CREATE PACKAGE pkg AS\n  SUBTYPE a IS b;\n  SUBTYPE b IS a;\n"

@@ -274,13 +274,19 @@ INSTANTIATE_TEST_SUITE_P(
         "  C 108 POINT_T(108) in 0 0 0\n"
         "    X 2 in 22 3 0\n"
         "PROCEDURE INDEX_ONLY: test.sql:24:27: parameter A of INDEX_ONLY: ORDERS_IX%ROWTYPE: no "
-        "input holds a table or cursor ORDERS_IX\n"
+        "input holds a table or cursor ORDERS_IX (did you mean ORDERS?); if the database supplies "
+        "it, a stub script can declare it: CREATE TABLE ORDERS_IX (the columns that the sources "
+        "name, with their types);\n"
         "PROCEDURE JOINED: test.sql:25:23: parameter A of JOINED: CONCATENATED%ROWTYPE: no input "
-        "holds a table or cursor CONCATENATED\n"
+        "holds a table or cursor CONCATENATED; if the database supplies it, a stub script can "
+        "declare it: CREATE TABLE CONCATENATED (the columns that the sources name, with their "
+        "types);\n"
         "PROCEDURE BOUND: test.sql:26:22: parameter A of BOUND: BOUND%ROWTYPE: no input holds a "
-        "table or cursor BOUND\n"
+        "table or cursor BOUND; if the database supplies it, a stub script can declare it: CREATE "
+        "TABLE BOUND (the columns that the sources name, with their types);\n"
         "PROCEDURE BODY: test.sql:27:21: parameter A of BODY: IN_BODY%ROWTYPE: no input holds a "
-        "table or cursor IN_BODY\n"}),
+        "table or cursor IN_BODY; if the database supplies it, a stub script can declare it: "
+        "CREATE TABLE IN_BODY (the columns that the sources name, with their types);\n"}),
     caseName<SchemaCase>);
 
 TEST(SourceBlockTest, PlacesOfAStatementInALiteralPointIntoTheLiteral) {
@@ -358,19 +364,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "END;\n",
             "PROCEDURE TAB: test.sql:13:20: parameter A of TAB: SUPPLIED.NUMBER_TABLE: SUPPLIED is "
             "no package of the inputs and no schema that a CREATE of them names (if it is a "
-            "schema, give --schema SUPPLIED)\n"
+            "schema, give --schema SUPPLIED); if the database supplies it, a stub script can "
+            "declare it: CREATE PACKAGE SUPPLIED AS TYPE NUMBER_TABLE IS ...; END; for a package's "
+            "type, CREATE TYPE SUPPLIED.NUMBER_TABLE AS OBJECT (stub NUMBER); for a schema's\n"
             "PROCEDURE REF: test.sql:14:20: parameter A of REF: REF SUPPLIED.POINT_T: SUPPLIED is "
             "no package of the inputs and no schema that a CREATE of them names (if it is a "
-            "schema, give --schema SUPPLIED)\n"
+            "schema, give --schema SUPPLIED); if the database supplies it, a stub script can "
+            "declare it: CREATE TYPE SUPPLIED.POINT_T AS OBJECT (stub NUMBER); (a collection: AS "
+            "TABLE OF its element)\n"
             "PROCEDURE COL: test.sql:15:20: parameter A of COL: SUPPLIED.STOCK.SKU%TYPE: SUPPLIED "
             "is no package of the inputs and no schema that a CREATE of them names (if it is a "
-            "schema, give --schema SUPPLIED)\n"
+            "schema, give --schema SUPPLIED); if the database supplies it, a stub script can "
+            "declare it: CREATE TABLE SUPPLIED.STOCK (SKU type);\n"
             "PROCEDURE PKG_TYPE: test.sql:16:25: parameter A of PKG_TYPE: "
             "SUPPLIED.UTIL.NUMBER_TABLE: SUPPLIED is no package of the inputs and no schema that "
             "a CREATE of them names (if it is a schema, give --schema SUPPLIED)\n"
             "PROCEDURE ROW: test.sql:17:20: parameter A of ROW: SUPPLIED.STOCK%ROWTYPE: SUPPLIED "
             "is no package of the inputs and no schema that a CREATE of them names (if it is a "
-            "schema, give --schema SUPPLIED)\n"
+            "schema, give --schema SUPPLIED); if the database supplies it, a stub script can "
+            "declare it: CREATE TABLE SUPPLIED.STOCK (the columns that the sources name, with "
+            "their types);\n"
             "PROCEDURE UNDER: test.sql:8:28: parameter A of UNDER: the supertype "
             "ELSEWHERE.POINT_T of CIRCLE_T: ELSEWHERE is no package of the inputs and no schema "
             "that a CREATE of them names (if it is a schema, give --schema ELSEWHERE)\n"
@@ -394,6 +407,50 @@ TEST(SourceQualifierTest, SchemaGivenWithTheSourcesQualifiesTheirNames) {
             "PROCEDURE P\n  A 108 NUMBER_TABLE(122 248) in 0 0 0\n    ELEMENT 2 in 22 0 0\n");
   EXPECT_THAT(outlineOf(kPackage), ::testing::HasSubstr("SUPPLIED is no package of the inputs"));
 }
+
+// ---- names that no input defines ---------------------------------------------------
+
+INSTANTIATE_TEST_SUITE_P(
+    UndefinedNames, SourceSchemaTest,
+    ::testing::Values(SchemaCase{
+        "SayWhatAStubWouldDeclareAndWhichNameWasMeant",
+        "CREATE TABLE orders (order_no NUMBER, amount NUMBER);\n"
+        "CREATE PACKAGE util AS TYPE rec IS RECORD (a NUMBER); END;\n/\n"
+        "CREATE PACKAGE pkg AS\n"
+        "  TYPE rec IS RECORD (a NUMBER);\n"
+        "  PROCEDURE builtin (a Varcahr2(10));\n"
+        "  PROCEDURE far (a xmltype);\n"
+        "  PROCEDURE quoted (a \"Rec\");\n"
+        "  PROCEDURE row (a order%ROWTYPE);\n"
+        "  PROCEDURE col (a orders.amout%TYPE);\n"
+        "  PROCEDURE pkg_type (a util.recc);\n"
+        "  PROCEDURE qualifier (a utill.rec);\n"
+        "END;\n",
+        "PROCEDURE BUILTIN: test.sql:6:24: parameter A of BUILTIN: VARCAHR2 is not a type that any "
+        "input defines (did you mean VARCHAR2?); if the database supplies it, a stub script can "
+        "declare it: CREATE TYPE VARCAHR2 AS OBJECT (stub NUMBER); (a collection: AS TABLE OF its "
+        "element)\n"
+        "PROCEDURE FAR: test.sql:7:20: parameter A of FAR: XMLTYPE is not a type that any input "
+        "defines; if the database supplies it, a stub script can declare it: CREATE TYPE XMLTYPE "
+        "AS OBJECT (stub NUMBER); (a collection: AS TABLE OF its element)\n"
+        "PROCEDURE QUOTED: test.sql:8:23: parameter A of QUOTED: Rec is not a type that any input "
+        "defines (did you mean REC?); if the database supplies it, a stub script can declare it: "
+        "CREATE TYPE \"Rec\" AS OBJECT (stub NUMBER); (a collection: AS TABLE OF its element)\n"
+        "PROCEDURE ROW: test.sql:9:20: parameter A of ROW: ORDER%ROWTYPE: no input holds a table "
+        "or "
+        "cursor ORDER (did you mean ORDERS?); if the database supplies it, a stub script can "
+        "declare it: CREATE TABLE ORDER (the columns that the sources name, with their types);\n"
+        "PROCEDURE COL: test.sql:10:20: parameter A of COL: ORDERS.AMOUT%TYPE: table ORDERS has no "
+        "column AMOUT (did you mean AMOUNT?)\n"
+        "PROCEDURE PKG_TYPE: test.sql:11:25: parameter A of PKG_TYPE: package UTIL declares no "
+        "type "
+        "RECC (did you mean REC?)\n"
+        "PROCEDURE QUALIFIER: test.sql:12:26: parameter A of QUALIFIER: UTILL.REC: UTILL is no "
+        "package of the inputs and no schema that a CREATE of them names (did you mean UTIL?) (if "
+        "it is a schema, give --schema UTILL); if the database supplies it, a stub script can "
+        "declare it: CREATE PACKAGE UTILL AS TYPE REC IS ...; END; for a package's type, CREATE "
+        "TYPE UTILL.REC AS OBJECT (stub NUMBER); for a schema's\n"}),
+    caseName<SchemaCase>);
 
 TEST(SourceViewTest, ViewsOfViewsAreReadWithoutRecursionAndAreNoPackages) {
   std::string source = "CREATE TABLE t (c DATE);\nCREATE VIEW v0 AS SELECT c FROM t;\n";

@@ -8,7 +8,7 @@
 #include <span>
 #include <utility>
 
-#include "codewiz/NearestNames.h"
+#include "common/NearestNames.h"
 #include "common/Text.h"
 #include "source/Substitution.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "codewiz/NearestNames.h"
+#include "common/NearestNames.h"
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/NearestNames.h"
 #include "common/Text.h"
 
 namespace codewiz {
@@ -126,6 +127,93 @@ std::optional<ResolvedType> builtinType(const TypeExpr& type) {
   throw UnresolvedType(Status::kInvalidArgument, type.place, std::move(why));
 }
 
+// The built-in types, for the names that a misspelt one was probably meant as.
+constexpr std::u16string_view kBuiltinNames[] = {
+    u"VARCHAR2",    u"NVARCHAR2",      u"VARCHAR",      u"STRING",        u"CHAR",     u"NCHAR",
+    u"CHARACTER",   u"LONG",           u"RAW",          u"NUMBER",        u"NUMERIC",  u"INTEGER",
+    u"INT",         u"DECIMAL",        u"DEC",          u"SMALLINT",      u"FLOAT",    u"REAL",
+    u"PLS_INTEGER", u"BINARY_INTEGER", u"NATURAL",      u"NATURALN",      u"POSITIVE", u"POSITIVEN",
+    u"SIGNTYPE",    u"SIMPLE_INTEGER", u"BINARY_FLOAT", u"BINARY_DOUBLE", u"DATE",     u"TIMESTAMP",
+    u"BOOLEAN",     u"CLOB",           u"NCLOB",        u"BLOB",          u"BFILE",    u"ROWID",
+    u"UROWID",      u"SYS_REFCURSOR"};
+
+// " (did you mean A?)", " (did you mean A or B?)": the names nearest to
+// `name`, when they are near enough to be meant; one pass over them.
+std::string meantNames(std::u16string_view name,
+                       const std::vector<std::u16string_view>& candidates) {
+  constexpr std::size_t kMostEdits = 2;
+  constexpr std::size_t kMostListed = 3;
+  std::size_t nearest = kMostEdits + 1;
+  std::vector<std::u16string_view> meant;
+  for (std::u16string_view candidate : candidates) {
+    const std::size_t distance = nameDistance(name, candidate);
+    // An edit in every third letter makes another name, not a misspelt one.
+    if (distance * 3 > name.size() || distance > nearest) {
+      continue;
+    }
+    if (distance < nearest) {
+      nearest = distance;
+      meant.clear();
+    }
+    if (meant.size() < kMostListed &&
+        std::find(meant.begin(), meant.end(), candidate) == meant.end()) {
+      meant.push_back(candidate);
+    }
+  }
+  if (meant.empty()) {
+    return "";
+  }
+  std::string text = " (did you mean ";
+  for (std::size_t i = 0; i < meant.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == meant.size() ? " or " : ", ";
+    text += utf16ToUtf8(meant[i]);
+  }
+  return text + "?)";
+}
+
+template <typename Map>
+void addKeys(const Map& map, std::vector<std::u16string_view>& names) {
+  for (const auto& entry : map) {
+    names.emplace_back(entry.first);
+  }
+}
+
+// A name as a script writes it: in double quotes unless it reads the same
+// without them.
+std::string scriptName(const std::vector<std::u16string>& parts) {
+  std::string text;
+  for (const std::u16string& part : parts) {
+    const bool plain = !part.empty() && part[0] >= u'A' && part[0] <= u'Z' &&
+                       std::all_of(part.begin(), part.end(), [](char16_t c) {
+                         return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+                                c == u'$' || c == u'#';
+                       });
+    text +=
+        (text.empty() ? "" : ".") + (plain ? utf16ToUtf8(part) : "\"" + utf16ToUtf8(part) + "\"");
+  }
+  return text;
+}
+
+// What the database supplies, or another team's scripts create, a script of
+// stand-ins declares.
+std::string typeStub(const std::vector<std::u16string>& name) {
+  return "; if the database supplies it, a stub script can declare it: CREATE TYPE " +
+         scriptName(name) + " AS OBJECT (stub NUMBER); (a collection: AS TABLE OF its element)";
+}
+
+// Q.T, where Q may be a package or a schema.
+std::string packageOrTypeStub(const std::vector<std::u16string>& name) {
+  return "; if the database supplies it, a stub script can declare it: CREATE PACKAGE " +
+         scriptName({name[0]}) + " AS TYPE " + scriptName({name[1]}) +
+         " IS ...; END; for a package's type, CREATE TYPE " + scriptName(name) +
+         " AS OBJECT (stub NUMBER); for a schema's";
+}
+
+std::string tableStub(const std::vector<std::u16string>& table, const std::string& columns) {
+  return "; if the database supplies it, a stub script can declare it: CREATE TABLE " +
+         scriptName(table) + " (" + columns + ");";
+}
+
 // One step along a chain of subtypes and %TYPE: either the type is known, or
 // it stands for another written type.
 struct Step {
@@ -167,9 +255,13 @@ std::optional<std::string> NameResolver::qualifierFault(const std::vector<std::u
   if (name.size() <= ownParts || isQualifier(name.front())) {
     return std::nullopt;
   }
+  std::vector<std::u16string_view> qualifiers;
+  addKeys(tree_.packages, qualifiers);
+  qualifiers.insert(qualifiers.end(), tree_.schemas.begin(), tree_.schemas.end());
   const std::string qualifier = utf16ToUtf8(name.front());
-  return qualifier + " is no package of the inputs and no schema that a CREATE of them names (" +
-         "if it is a schema, give --schema " + qualifier + ")";
+  return qualifier + " is no package of the inputs and no schema that a CREATE of them names" +
+         meantNames(name.front(), qualifiers) + " (if it is a schema, give --schema " + qualifier +
+         ")";
 }
 
 const SourceColumn* SourceColumns::find(const std::u16string& name) const {
@@ -346,7 +438,17 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
 
     const std::size_t ownParts = current->attribute == TypeExpr::Attribute::kType ? 2 : 1;
     if (std::optional<std::string> fault = qualifierFault(name, ownParts)) {
-      unresolved(*current, utf16ToUtf8(current->text()) + ": " + *fault);
+      std::string stub;
+      if (current->isRef) {
+        stub = typeStub(name);
+      } else if (current->attribute == TypeExpr::Attribute::kNone) {
+        stub = name.size() == 2 ? packageOrTypeStub(name) : "";
+      } else if (current->attribute == TypeExpr::Attribute::kType) {
+        stub = tableStub({name.begin(), name.end() - 1}, scriptName({name.back()}) + " type");
+      } else {
+        stub = tableStub(name, "the columns that the sources name, with their types");
+      }
+      unresolved(*current, utf16ToUtf8(current->text()) + ": " + *fault + stub);
     }
 
     if (current->isRef) {
@@ -398,8 +500,10 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
               return resolved;
           }
         } else if (name.size() > 1) {
+          std::vector<std::u16string_view> types;
+          addKeys(package->types, types);
           unresolved(*current, "package " + utf16ToUtf8(package->name) + " declares no type " +
-                                   utf16ToUtf8(*typeName));
+                                   utf16ToUtf8(*typeName) + meantNames(*typeName, types));
         }
       }
       if (step.next == nullptr) {
@@ -416,8 +520,14 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
             return *builtin;
           }
         }
-        unresolved(*current,
-                   utf16ToUtf8(current->text()) + " is not a type that any input defines");
+        std::vector<std::u16string_view> types(std::begin(kBuiltinNames), std::end(kBuiltinNames));
+        addKeys(tree_.types, types);
+        if (scope != nullptr) {
+          addKeys(scope->types, types);
+        }
+        unresolved(*current, utf16ToUtf8(current->text()) +
+                                 " is not a type that any input defines" +
+                                 meantNames(name.back(), types) + typeStub(name));
       }
     } else if (current->attribute == TypeExpr::Attribute::kType) {
       const Table* table = name.size() >= 2 ? findTable({name.begin(), name.end() - 1}) : nullptr;
@@ -429,9 +539,13 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
         auto column = std::find_if(table->columns.begin(), table->columns.end(),
                                    [&](const Field& field) { return field.name == name.back(); });
         if (column == table->columns.end()) {
+          std::vector<std::u16string_view> columns;
+          for (const Field& field : table->columns) {
+            columns.emplace_back(field.name);
+          }
           unresolved(*current, utf16ToUtf8(current->text()) + ": table " +
                                    utf16ToUtf8(table->name) + " has no column " +
-                                   utf16ToUtf8(name.back()));
+                                   utf16ToUtf8(name.back()) + meantNames(name.back(), columns));
         }
         alias(column->type, nullptr, &*column);
       } else if (const View* view =
@@ -441,16 +555,30 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
         const Variable& variable = package->variables.at(name.back());
         alias(variable.type, package, &variable);
       } else {
-        unresolved(*current,
-                   utf16ToUtf8(current->text()) +
-                       ": no input holds a table column or package variable " +
-                       utf16ToUtf8(current->text().substr(0, current->text().size() - 5)));
+        const std::vector<std::u16string> owner(name.begin(), name.end() - 1);
+        std::vector<std::u16string_view> near;
+        if (name.size() == 1 && scope != nullptr) {
+          addKeys(scope->variables, near);
+        } else if (name.size() >= 2) {
+          addKeys(tree_.tables, near);
+          addKeys(tree_.views, near);
+          addKeys(tree_.packages, near);
+        }
+        unresolved(
+            *current,
+            utf16ToUtf8(current->text()) + ": no input holds a table column or package variable " +
+                utf16ToUtf8(current->text().substr(0, current->text().size() - 5)) +
+                meantNames(name.size() == 1 ? name.back() : owner.back(), near) +
+                (owner.empty() ? "" : tableStub(owner, scriptName({name.back()}) + " type")));
       }
     } else if (current->attribute == TypeExpr::Attribute::kPrimaryKey) {
       const Table* table = findTable(name);
       if (table == nullptr) {
+        std::vector<std::u16string_view> tables;
+        addKeys(tree_.tables, tables);
         unresolved(*current, utf16ToUtf8(current->text()) + ": no input holds a table " +
-                                 utf16ToUtf8(current->text().substr(11)));
+                                 utf16ToUtf8(current->text().substr(11)) +
+                                 meantNames(name.back(), tables));
       }
       const auto key =
           table->primaryKey
@@ -488,8 +616,17 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
         resolved.view = view;
         return resolved;
       }
-      unresolved(*current, utf16ToUtf8(current->text()) + ": no input holds a table or cursor " +
-                               utf16ToUtf8(current->text().substr(0, current->text().size() - 8)));
+      std::vector<std::u16string_view> rows;
+      addKeys(tree_.tables, rows);
+      addKeys(tree_.views, rows);
+      if (package != nullptr) {
+        addKeys(package->cursors, rows);
+      }
+      unresolved(*current,
+                 utf16ToUtf8(current->text()) + ": no input holds a table or cursor " +
+                     utf16ToUtf8(current->text().substr(0, current->text().size() - 8)) +
+                     meantNames(name.back(), rows) +
+                     tableStub(name, "the columns that the sources name, with their types"));
     }
 
     // Follow the alias, unless the chain has come round to where it was.

@@ -1,4 +1,4 @@
-#include "codewiz/NearestNames.h"
+#include "common/NearestNames.h"
 
 #include <algorithm>
 #include <utility>
