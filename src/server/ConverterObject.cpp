@@ -2,15 +2,20 @@
 
 #include <new>
 
+#include "com/DispatchIds.h"
+#include "com/Owned.h"
 #include "server/DispatchArguments.h"
 #include "server/DispatchDescribe.h"
 #include "server/ServerModule.h"
 
 namespace codewiz::server {
 
-namespace {
+using com::allocateBstr;
+using com::Bstr;
+using com::ComPtr;
+namespace dispid = com::dispid;
 
-constexpr DISPID kInitId = 0x60030000;
+namespace {
 
 HRESULT setThreadErrorInfo(HRESULT status, const std::u16string& description, REFIID definedBy) {
   ComPtr<ICreateErrorInfo> create;
@@ -62,66 +67,31 @@ struct GenerationMember {
 };
 
 const GenerationMember kGenerationMembers[] = {
-    {0x60030001, true,
+    {dispid::kGenProcCodeForVBClass, true,
      [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
        return c.GenProcCodeForVBClass(p, n, r);
      }},
-    {0x60030002, false,
+    {dispid::kGenCodeForVBModule, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBModule(p, r); }},
-    {0x60030003, true,
+    {dispid::kGenProcCodeForVBModule, true,
      [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
        return c.GenProcCodeForVBModule(p, n, r);
      }},
-    {0x60030004, false,
+    {dispid::kGenCodeForVBScript, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBScript(p, r); }},
-    {0x60030005, true,
+    {dispid::kGenProcCodeForVBScript, true,
      [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
        return c.GenProcCodeForVBScript(p, n, r);
      }},
-    {0x60030006, false,
+    {dispid::kGenVBClass, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClass(p, r); }},
-    {0x60030007, false,
+    {dispid::kGenVBClassHeader, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClassHeader(p, r); }},
-    {0x60030008, false,
+    {dispid::kDescribePackage, false,
      [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.DescribePackage(p, r); }},
 };
 
 }  // namespace
-
-ConverterObject::ConverterObject() {
-  objectCreated();
-}
-ConverterObject::~ConverterObject() {
-  objectDestroyed();
-}
-
-HRESULT ConverterObject::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr)
-    return E_POINTER;
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-      IsEqualIID(iid, IID__Converter) || IsEqualIID(iid, IID__Converter2)) {
-    // One function table serves both: _Converter's slots begin _Converter2's.
-    *object = static_cast<_Converter2*>(this);
-  } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-    *object = static_cast<ISupportErrorInfo*>(this);
-  } else {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG ConverterObject::AddRef() {
-  return ++references_;
-}
-
-ULONG ConverterObject::Release() {
-  const ULONG remaining = --references_;
-  if (remaining == 0)
-    delete this;
-  return remaining;
-}
 
 HRESULT ConverterObject::InterfaceSupportsErrorInfo(REFIID iid) {
   return IsEqualIID(iid, IID__Converter) || IsEqualIID(iid, IID__Converter2) ? S_OK : S_FALSE;
@@ -179,7 +149,7 @@ HRESULT ConverterObject::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPAR
     return E_INVALIDARG;
   if ((flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0)
     return DISP_E_MEMBERNOTFOUND;
-  if (id == kInitId) {
+  if (id == dispid::kInit) {
     if (parameters->cNamedArgs != 0)
       return DISP_E_NONAMEDARGS;
     return invokeInit(*parameters, result, argumentError);
@@ -276,7 +246,7 @@ HRESULT ConverterObject::generate(WholePackage operation, BSTR* pkgName, BSTR* r
   *result = nullptr;
   SetErrorInfo(0, nullptr);
   try {
-    return finish((converter_.*operation)(fromBstr(*pkgName)), result, definedBy);
+    return finish((converter_.*operation)(com::u16(*pkgName)), result, definedBy);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -292,8 +262,8 @@ HRESULT ConverterObject::generate(OneSubprogram operation, BSTR* pkgName, BSTR* 
   *result = nullptr;
   SetErrorInfo(0, nullptr);
   try {
-    std::u16string name = fromBstr(*procedureName);
-    GenerationResult generated = (converter_.*operation)(fromBstr(*pkgName), name);
+    std::u16string name = com::u16(*procedureName);
+    GenerationResult generated = (converter_.*operation)(com::u16(*pkgName), name);
     // The caller's variable keeps the upper-cased name whatever the outcome.
     const HRESULT replaced = replaceString(procedureName, name);
     if (FAILED(replaced))

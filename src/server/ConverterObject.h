@@ -3,10 +3,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include <atomic>
-
 #include "Tessimcodewiz.h"
-#include "server/ComSupport.h"
+#include "com/Object.h"
 #include "wizard/Converter.h"
 
 namespace codewiz::server {
@@ -14,18 +12,12 @@ namespace codewiz::server {
 // The creatable class: the wizard's Converter behind the dual interface
 // _Converter2, which extends _Converter. Like the Converter it wraps, it holds
 // no generation state.
-class ConverterObject final : public _Converter2, public ISupportErrorInfo {
+//
+// One function table serves both interfaces: _Converter's slots begin
+// _Converter2's.
+class ConverterObject final
+    : public com::ComObject<com::Chain<_Converter2, _Converter, IDispatch>, ISupportErrorInfo> {
  public:
-  ConverterObject();
-  ~ConverterObject();
-  ConverterObject(const ConverterObject&) = delete;
-  ConverterObject& operator=(const ConverterObject&) = delete;
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-
   // IDispatch
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** typeInfo) override;
@@ -69,9 +61,8 @@ class ConverterObject final : public _Converter2, public ISupportErrorInfo {
                            UINT* argumentError);
   HRESULT typeInfo(ITypeInfo** info);
 
-  std::atomic<ULONG> references_{1};
   Converter converter_;
-  ComPtr<ITypeInfo> typeInfo_;
+  com::ComPtr<ITypeInfo> typeInfo_;
 };
 
 }  // namespace codewiz::server

@@ -25,7 +25,7 @@ HRESULT StringArgument::read(VARIANT& argument) {
 }
 
 HRESULT StringArgument::readCopy(VARIANT& argument) {
-  ScopedVariant text;
+  com::Variant text;
   const HRESULT status = VariantChangeType(text.get(), &argument, 0, VT_BSTR);
   if (FAILED(status))
     return DISP_E_TYPEMISMATCH;
@@ -35,7 +35,7 @@ HRESULT StringArgument::readCopy(VARIANT& argument) {
   return S_OK;
 }
 
-HRESULT readDispatchArgument(VARIANT& argument, ComPtr<IDispatch>& object) {
+HRESULT readDispatchArgument(VARIANT& argument, com::ComPtr<IDispatch>& object) {
   object.Reset();
   switch (V_VT(&argument)) {
     case VT_EMPTY:

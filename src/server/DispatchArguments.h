@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include "server/ComSupport.h"
+#include "com/Owned.h"
 
 namespace codewiz::server {
 
@@ -26,12 +26,12 @@ class StringArgument {
  private:
   HRESULT readCopy(VARIANT& argument);
 
-  Bstr copy_;
+  com::Bstr copy_;
   BSTR* target_ = copy_.address();
 };
 
 // An object parameter: an object by value or by reference, or a variant by
 // reference holding one; Nothing, Empty and Null stand for none.
-HRESULT readDispatchArgument(VARIANT& argument, ComPtr<IDispatch>& object);
+HRESULT readDispatchArgument(VARIANT& argument, com::ComPtr<IDispatch>& object);
 
 }  // namespace codewiz::server

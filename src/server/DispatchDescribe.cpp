@@ -2,42 +2,30 @@
 
 #include <string>
 
+#include "com/DispatchIds.h"
 #include "common/Status.h"
 #include "common/Text.h"
 
 namespace codewiz::server {
 
+using com::Bstr;
+using com::ComPtr;
+using com::u16;
+namespace dispid = com::dispid;
+
 namespace {
 
-constexpr DISPID kDescribeId = 0x60010014;
-constexpr DISPID kTypeId = 0x60010000;
-constexpr DISPID kCountId = 0x60010001;
-constexpr DISPID kNameId = 0x60010000;
-
-// The strings of an EXCEPINFO, freed whichever way the call ends.
-struct ExceptionInfo {
-  EXCEPINFO info{};
-  ExceptionInfo() = default;
-  ExceptionInfo(const ExceptionInfo&) = delete;
-  ExceptionInfo& operator=(const ExceptionInfo&) = delete;
-  ~ExceptionInfo() {
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
-  }
-};
-
-[[noreturn]] void fail(HRESULT status, const std::string& what, EXCEPINFO& exception) {
+[[noreturn]] void fail(HRESULT status, const std::string& what, com::ExceptionInfo& exception) {
   if (status != DISP_E_EXCEPTION) {
     throw Failure(static_cast<Status>(status), what + " failed");
   }
-  if (exception.pfnDeferredFillIn != nullptr)
-    exception.pfnDeferredFillIn(&exception);
-  const HRESULT reported =
-      exception.scode != 0 ? exception.scode : static_cast<HRESULT>(0x800A0000u | exception.wCode);
+  exception.fillIn();
+  const HRESULT reported = exception->scode != 0
+                               ? exception->scode
+                               : static_cast<HRESULT>(0x800A0000u | exception->wCode);
   std::string detail = what + " failed";
-  if (exception.bstrDescription != nullptr) {
-    detail += ": " + utf16ToUtf8(fromBstr(exception.bstrDescription));
+  if (exception->bstrDescription != nullptr) {
+    detail += ": " + utf16ToUtf8(u16(exception->bstrDescription));
   }
   throw Failure(static_cast<Status>(reported), detail);
 }
@@ -45,18 +33,18 @@ struct ExceptionInfo {
 // One late-bound call as a Visual Basic client makes it: a method or property
 // get, the arguments given last first.
 void call(IDispatch& object, DISPID id, VARIANT* arguments, UINT argumentCount,
-          ScopedVariant& result, const std::string& what) {
+          com::Variant& result, const std::string& what) {
   DISPPARAMS parameters{arguments, nullptr, argumentCount, 0};
-  ExceptionInfo exception;
+  com::ExceptionInfo exception;
   UINT argumentError = 0;
   const HRESULT status =
       object.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                    &parameters, result.get(), &exception.info, &argumentError);
+                    &parameters, result.get(), exception.get(), &argumentError);
   if (FAILED(status))
-    fail(status, what, exception.info);
+    fail(status, what, exception);
 }
 
-ComPtr<IDispatch> requireObject(ScopedVariant& result, const std::string& what) {
+ComPtr<IDispatch> requireObject(com::Variant& result, const std::string& what) {
   VARIANT* value = result.get();
   if (V_VT(value) == (VT_DISPATCH | VT_BYREF)) {
     ComPtr<IDispatch> object = *V_DISPATCHREF(value);
@@ -72,8 +60,8 @@ ComPtr<IDispatch> requireObject(ScopedVariant& result, const std::string& what) 
   throw Failure(Status::kTypeMismatch, what + " gave no object");
 }
 
-std::int32_t toLong(ScopedVariant& result, const std::string& what) {
-  ScopedVariant number;
+std::int32_t toLong(com::Variant& result, const std::string& what) {
+  com::Variant number;
   const HRESULT status = VariantChangeType(number.get(), result.get(), 0, VT_I4);
   if (FAILED(status)) {
     throw Failure(static_cast<Status>(status), what + " gave no number");
@@ -82,8 +70,8 @@ std::int32_t toLong(ScopedVariant& result, const std::string& what) {
 }
 
 // A value of the facility as the wizard's own variant.
-codewiz::Variant toVariant(ScopedVariant& result) {
-  ScopedVariant value;
+codewiz::Variant toVariant(com::Variant& result) {
+  com::Variant value;
   if (FAILED(VariantCopyInd(value.get(), result.get()))) {
     throw Failure(Status::kTypeMismatch, "the value could not be read");
   }
@@ -96,7 +84,7 @@ codewiz::Variant toVariant(ScopedVariant& result) {
     case VT_BOOL:
       return V_BOOL(v) != VARIANT_FALSE;
     case VT_BSTR:
-      return fromBstr(V_BSTR(v));
+      return u16(V_BSTR(v));
     case VT_DISPATCH:
     case VT_UNKNOWN: {
       if (V_UNKNOWN(v) == nullptr)
@@ -110,13 +98,13 @@ codewiz::Variant toVariant(ScopedVariant& result) {
     default:
       break;
   }
-  ScopedVariant converted;
+  com::Variant converted;
   if (SUCCEEDED(VariantChangeType(converted.get(), v, 0, VT_I4)))
     return std::int32_t{V_I4(converted.get())};
   if (SUCCEEDED(VariantChangeType(converted.get(), v, 0, VT_R8)))
     return V_R8(converted.get());
   if (SUCCEEDED(VariantChangeType(converted.get(), v, 0, VT_BSTR))) {
-    return fromBstr(V_BSTR(converted.get()));
+    return u16(V_BSTR(converted.get()));
   }
   throw Failure(Status::kTypeMismatch, "the value is of a kind the wizard does not read");
 }
@@ -125,11 +113,9 @@ codewiz::Variant toVariant(ScopedVariant& result) {
 
 std::shared_ptr<MetadataObject> DispatchDatabase::describe(std::u16string& name) {
   Bstr text(name);
-  VARIANT argument;
-  V_VT(&argument) = VT_BSTR | VT_BYREF;
-  V_BSTRREF(&argument) = text.address();
-  ScopedVariant result;
-  call(*database_.Get(), kDescribeId, &argument, 1, result, "the describe operation");
+  com::Variant argument = com::Variant::byRef(text);
+  com::Variant result;
+  call(*database_.Get(), dispid::kDescribe, argument.get(), 1, result, "the describe operation");
   return std::make_shared<DispatchMetadataObject>(requireObject(result, "the describe operation"));
 }
 
@@ -139,14 +125,14 @@ DispatchMetadataObject::DispatchMetadataObject(ComPtr<IDispatch> object)
 }
 
 std::int32_t DispatchMetadataObject::type() {
-  ScopedVariant result;
-  call(*object_.Get(), kTypeId, nullptr, 0, result, "reading the type");
+  com::Variant result;
+  call(*object_.Get(), dispid::kObjectType, nullptr, 0, result, "reading the type");
   return toLong(result, "reading the type");
 }
 
 std::int32_t DispatchMetadataObject::count() {
-  ScopedVariant result;
-  call(*object_.Get(), kCountId, nullptr, 0, result, "reading the count");
+  com::Variant result;
+  call(*object_.Get(), dispid::kObjectCount, nullptr, 0, result, "reading the count");
   return toLong(result, "reading the count");
 }
 
@@ -155,7 +141,7 @@ std::shared_ptr<MetadataAttribute> DispatchMetadataObject::attribute(const std::
   VARIANT argument;
   V_VT(&argument) = VT_BSTR;
   V_BSTR(&argument) = text.get();
-  ScopedVariant result;
+  com::Variant result;
   const std::string what = "reading the attribute \"" + utf16ToUtf8(name) + "\"";
   call(*object_.Get(), DISPID_VALUE, &argument, 1, result, what);
   return std::make_shared<DispatchMetadataAttribute>(requireObject(result, what));
@@ -163,17 +149,15 @@ std::shared_ptr<MetadataAttribute> DispatchMetadataObject::attribute(const std::
 
 std::shared_ptr<MetadataAttribute> DispatchMetadataObject::attribute(std::int32_t position) {
   LONG index = position;
-  VARIANT argument;
-  V_VT(&argument) = VT_I4 | VT_BYREF;
-  V_I4REF(&argument) = &index;
-  ScopedVariant result;
+  com::Variant argument = com::Variant::byRef(index);
+  com::Variant result;
   const std::string what = "reading the entry at position " + std::to_string(position);
-  call(*object_.Get(), DISPID_VALUE, &argument, 1, result, what);
+  call(*object_.Get(), DISPID_VALUE, argument.get(), 1, result, what);
   return std::make_shared<DispatchMetadataAttribute>(requireObject(result, what));
 }
 
 codewiz::Variant DispatchMetadataAttribute::defaultValue() {
-  ScopedVariant result;
+  com::Variant result;
   call(*attribute_.Get(), DISPID_VALUE, nullptr, 0, result, "reading the value");
   return toVariant(result);
 }
@@ -186,19 +170,19 @@ codewiz::Variant DispatchMetadataAttribute::value() {
   if (FAILED(status)) {
     throw Failure(static_cast<Status>(status), "the attribute has no member \"value\"");
   }
-  ScopedVariant result;
+  com::Variant result;
   call(*attribute_.Get(), id, nullptr, 0, result, "reading \"value\"");
   return toVariant(result);
 }
 
 std::u16string DispatchMetadataAttribute::name() {
-  ScopedVariant result;
-  call(*attribute_.Get(), kNameId, nullptr, 0, result, "reading the name");
-  ScopedVariant text;
+  com::Variant result;
+  call(*attribute_.Get(), dispid::kAttributeName, nullptr, 0, result, "reading the name");
+  com::Variant text;
   const HRESULT status = VariantChangeType(text.get(), result.get(), 0, VT_BSTR);
   if (FAILED(status))
     throw Failure(static_cast<Status>(status), "the name is not text");
-  return fromBstr(V_BSTR(text.get()));
+  return u16(V_BSTR(text.get()));
 }
 
 }  // namespace codewiz::server

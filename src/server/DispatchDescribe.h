@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include "com/Owned.h"
 #include "describe/Metadata.h"
-#include "server/ComSupport.h"
 
 namespace codewiz::server {
 
@@ -20,12 +20,12 @@ class DispatchDatabase final : public Database {
   std::shared_ptr<MetadataObject> describe(std::u16string& name) override;
 
  private:
-  ComPtr<IDispatch> database_;
+  com::ComPtr<IDispatch> database_;
 };
 
 class DispatchMetadataObject final : public MetadataObject {
  public:
-  explicit DispatchMetadataObject(ComPtr<IDispatch> object);
+  explicit DispatchMetadataObject(com::ComPtr<IDispatch> object);
 
   std::int32_t type() override;
   std::int32_t count() override;
@@ -34,13 +34,13 @@ class DispatchMetadataObject final : public MetadataObject {
   const void* identity() const override { return identity_.Get(); }
 
  private:
-  ComPtr<IDispatch> object_;
-  ComPtr<IUnknown> identity_;  // COM's identity of the object
+  com::ComPtr<IDispatch> object_;
+  com::ComPtr<IUnknown> identity_;  // COM's identity of the object
 };
 
 class DispatchMetadataAttribute final : public MetadataAttribute {
  public:
-  explicit DispatchMetadataAttribute(ComPtr<IDispatch> attribute)
+  explicit DispatchMetadataAttribute(com::ComPtr<IDispatch> attribute)
       : attribute_(std::move(attribute)) {}
 
   codewiz::Variant defaultValue() override;
@@ -48,7 +48,7 @@ class DispatchMetadataAttribute final : public MetadataAttribute {
   std::u16string name() override;
 
  private:
-  ComPtr<IDispatch> attribute_;
+  com::ComPtr<IDispatch> attribute_;
 };
 
 }  // namespace codewiz::server

@@ -11,20 +11,18 @@
 #include <vector>
 
 #include "Tessimcodewiz.h"
-#include "server/ComSupport.h"
+#include "com/Module.h"
+#include "com/Owned.h"
 #include "server/ServerModule.h"
 
 using namespace codewiz::server;
+using codewiz::com::ComPtr;
+using codewiz::com::kSysKind;
+using codewiz::com::RegistryKey;
 
 namespace {
 
 constexpr wchar_t kDescription[] = L"Tessim Code Wizard";
-
-#ifdef _WIN64
-constexpr SYSKIND kSysKind = SYS_WIN64;
-#else
-constexpr SYSKIND kSysKind = SYS_WIN32;
-#endif
 
 std::wstring guidText(REFGUID guid) {
   wchar_t text[40];
@@ -73,29 +71,12 @@ HKEY classesHive(bool perUser) {
   return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-class RegistryKey {
- public:
-  ~RegistryKey() {
-    if (key_ != nullptr)
-      RegCloseKey(key_);
-  }
-  HKEY* address() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 HRESULT writeValue(HKEY classes, const RegistryValue& value) {
   RegistryKey key;
-  LSTATUS status = RegCreateKeyExW(classes, value.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                   KEY_SET_VALUE, nullptr, key.address(), nullptr);
+  const LSTATUS status = key.create(classes, value.key.c_str(), KEY_SET_VALUE);
   if (status != ERROR_SUCCESS)
     return HRESULT_FROM_WIN32(status);
-  const auto bytes = static_cast<DWORD>((value.data.size() + 1) * sizeof(wchar_t));
-  status = RegSetValueExW(key.get(), value.name, 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(value.data.c_str()), bytes);
-  return HRESULT_FROM_WIN32(status);
+  return HRESULT_FROM_WIN32(key.setString(value.name, value.data));
 }
 
 // The per-user forms of the type library calls, which the import library
@@ -122,8 +103,7 @@ HRESULT unregisterTypeLibrary(bool perUser) {
 
 HRESULT unregisterServer(bool perUser) {
   RegistryKey classes;
-  if (RegOpenKeyExW(classesHive(perUser), classesRootPath(), 0, KEY_ALL_ACCESS,
-                    classes.address()) == ERROR_SUCCESS) {
+  if (classes.open(classesHive(perUser), classesRootPath(), KEY_ALL_ACCESS) == ERROR_SUCCESS) {
     for (const std::wstring& key : ownedKeys())
       RegDeleteTreeW(classes.get(), key.c_str());
   }
@@ -157,8 +137,7 @@ HRESULT registerServer(bool perUser) {
     return HRESULT_FROM_WIN32(GetLastError());
   RegistryKey classes;
   const LSTATUS opened =
-      RegCreateKeyExW(classesHive(perUser), classesRootPath(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, classes.address(), nullptr);
+      classes.create(classesHive(perUser), classesRootPath(), KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
   HRESULT status = HRESULT_FROM_WIN32(opened);
   for (const RegistryValue& value : classValues(serverFile)) {
     if (SUCCEEDED(status))

@@ -6,13 +6,6 @@
 
 namespace codewiz::server {
 
-// What keeps the server loaded: its live objects and the locks of its class
-// factory.
-void objectCreated();
-void objectDestroyed();
-void lockServer(bool lock);
-bool serverInUse();
-
 HINSTANCE serverInstance();
 
 // The DLL's own path, for registration and for loading its type library.

@@ -9,9 +9,12 @@
 #include <string_view>
 
 #include "CodeWizSmoke.h"
+#include "com/Module.h"
+#include "com/Object.h"
+#include "com/Owned.h"
 #include "describe/MessageBox.h"
+#include "server/ThreadContexts.h"
 #include "wizard/Converter.h"
-#include "wizard/GenerationContext.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
 
@@ -19,38 +22,11 @@ namespace {
 
 HMODULE thisModule = nullptr;
 
-// TLS slots of the DLL's own, as the server has them: C++ thread-local
-// objects with destructors would keep the DLL loaded until their threads end.
-// One holds the generation context of each thread, the other the text that
-// takes what the wizard shows during a call on that thread.
-DWORD contextSlot = TLS_OUT_OF_INDEXES;
+// The generation contexts in a TLS slot of the DLL's own, as the server
+// keeps them, and another slot for the text that takes what the wizard shows
+// during a call on each thread: C++ thread-local objects with destructors
+// would keep the DLL loaded until their threads end.
 DWORD messageSlot = TLS_OUT_OF_INDEXES;
-
-std::wstring modulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetModuleFileNameW(thisModule, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0)
-      return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-BSTR toBstr(std::u16string_view text) {
-  return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
-                           static_cast<UINT>(text.size()));
-}
-
-#ifdef _WIN64
-constexpr SYSKIND kSysKind = SYS_WIN64;
-#else
-constexpr SYSKIND kSysKind = SYS_WIN32;
-#endif
 
 }  // namespace
 
@@ -58,44 +34,37 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       thisModule = instance;
-      contextSlot = TlsAlloc();
       messageSlot = TlsAlloc();
-      if (contextSlot == TLS_OUT_OF_INDEXES || messageSlot == TLS_OUT_OF_INDEXES)
+      if (messageSlot == TLS_OUT_OF_INDEXES || !codewiz::server::ThreadContexts::attach())
         return FALSE;
-      codewiz::KeepThreadContextsIn(
-          {[] { return static_cast<codewiz::GenerationContext*>(TlsGetValue(contextSlot)); },
-           [](codewiz::GenerationContext* context) { TlsSetValue(contextSlot, context); }});
       codewiz::setMessageBoxHandler([](std::u16string_view text) {
         if (auto* shown = static_cast<std::u16string*>(TlsGetValue(messageSlot)))
           *shown = text;
       });
       break;
     case DLL_THREAD_DETACH:
-      codewiz::DiscardThreadContext();
+      codewiz::server::ThreadContexts::threadDetach();
       break;
     case DLL_PROCESS_DETACH:
       // At process exit (reserved set) other DLLs may be gone already.
-      if (reserved == nullptr) {
-        codewiz::DiscardAllContexts();
-        TlsFree(contextSlot);
+      codewiz::server::ThreadContexts::processDetach(reserved != nullptr);
+      if (reserved == nullptr)
         TlsFree(messageSlot);
-      }
       break;
   }
   return TRUE;
 }
 
 STDAPI DllRegisterServer() {
-  ITypeLib* library = nullptr;
-  const HRESULT result = LoadTypeLibEx(modulePath().c_str(), REGKIND_REGISTER, &library);
-  if (FAILED(result))
-    return SELFREG_E_TYPELIB;
-  library->Release();
-  return S_OK;
+  codewiz::com::ComPtr<ITypeLib> library;
+  const HRESULT result =
+      LoadTypeLibEx(codewiz::com::modulePath(thisModule).c_str(), REGKIND_REGISTER, &library);
+  return FAILED(result) ? SELFREG_E_TYPELIB : S_OK;
 }
 
 STDAPI DllUnregisterServer() {
-  const HRESULT result = UnRegisterTypeLib(LIBID_CodeWizSmokeLib, 1, 0, LOCALE_NEUTRAL, kSysKind);
+  const HRESULT result =
+      UnRegisterTypeLib(LIBID_CodeWizSmokeLib, 1, 0, LOCALE_NEUTRAL, codewiz::com::kSysKind);
   return SUCCEEDED(result) ? S_OK : SELFREG_E_TYPELIB;
 }
 
@@ -114,7 +83,7 @@ extern "C" HRESULT WINAPI CodeWizSmokeClassHeader(const wchar_t* packageName, BS
   TlsSetValue(messageSlot, nullptr);
   if (!result.succeeded())
     return E_FAIL;
-  *text = toBstr(result.text);
-  *message = toBstr(shown);
+  *text = codewiz::com::allocateBstr(result.text);
+  *message = codewiz::com::allocateBstr(shown);
   return S_OK;
 }

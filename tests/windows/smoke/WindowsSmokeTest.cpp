@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "CodeWizSmoke.h"
+#include "com/Module.h"
+#include "com/Object.h"
+#include "com/Owned.h"
 #include "common/Text.h"
 #include "describe/MessageBox.h"
 #include "wizard/Converter.h"
@@ -31,15 +34,12 @@ const char16_t* const kScaffolding =
     u"   set KivDatabase = vData\r\n"
     u"End Property\r\n";
 
-std::u16string fromBstr(BSTR text) {
-  return {reinterpret_cast<const char16_t*>(text), SysStringLen(text)};
-}
+using codewiz::com::Bstr;
+using codewiz::com::ComPtr;
 
 // The smoke DLL is built beside this program.
 std::wstring smokeDllPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(length);
+  const std::wstring path = codewiz::com::modulePath(nullptr);
   return path.substr(0, path.find_last_of(L"\\/") + 1) + L"codewiz_smoke.dll";
 }
 
@@ -71,14 +71,12 @@ void generateInTheDll() {
       reinterpret_cast<void*>(GetProcAddress(dll, "CodeWizSmokeClassHeader")));
   ASSERT_NE(classHeader, nullptr);
   auto generate = [classHeader](std::u16string& text, std::u16string& message) {
-    BSTR textBstr = nullptr;
-    BSTR messageBstr = nullptr;
-    if (classHeader(L"PKG", &textBstr, &messageBstr) != S_OK)
+    Bstr textBstr;
+    Bstr messageBstr;
+    if (classHeader(L"PKG", textBstr.address(), messageBstr.address()) != S_OK)
       return;
-    text = fromBstr(textBstr);
-    message = fromBstr(messageBstr);
-    SysFreeString(textBstr);
-    SysFreeString(messageBstr);
+    text = textBstr.u16();
+    message = messageBstr.u16();
   };
   std::u16string text, message, otherText, otherMessage;
   generate(text, message);
@@ -99,7 +97,7 @@ TEST(SmokeDll, GeneratesOnAnyThreadAndUnloads) {
 }
 
 TEST(SmokeDll, EmbedsTheTypeLibraryOfItsBitness) {
-  ITypeLib* library = nullptr;
+  ComPtr<ITypeLib> library;
   ASSERT_EQ(LoadTypeLibEx(smokeDllPath().c_str(), REGKIND_NONE, &library), S_OK);
   TLIBATTR* libraryAttributes = nullptr;
   ASSERT_EQ(library->GetLibAttr(&libraryAttributes), S_OK);
@@ -108,27 +106,25 @@ TEST(SmokeDll, EmbedsTheTypeLibraryOfItsBitness) {
   EXPECT_EQ(libraryAttributes->wMajorVerNum, 1);
   library->ReleaseTLibAttr(libraryAttributes);
 
-  ITypeInfo* interfaceInfo = nullptr;
+  ComPtr<ITypeInfo> interfaceInfo;
   ASSERT_EQ(library->GetTypeInfoOfGuid(IID_ICodeWizSmoke, &interfaceInfo), S_OK);
-  BSTR name = nullptr;
-  ASSERT_EQ(interfaceInfo->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
-  EXPECT_EQ(fromBstr(name), u"ICodeWizSmoke");
-  SysFreeString(name);
+  Bstr name;
+  ASSERT_EQ(
+      interfaceInfo->GetDocumentation(MEMBERID_NIL, name.address(), nullptr, nullptr, nullptr),
+      S_OK);
+  EXPECT_EQ(name.u16(), u"ICodeWizSmoke");
   OLECHAR memberName[] = L"ClassHeader";
   LPOLESTR names[] = {memberName};
   MEMBERID id = 0;
   EXPECT_EQ(interfaceInfo->GetIDsOfNames(names, 1, &id), S_OK);
   EXPECT_EQ(id, 1);
-  interfaceInfo->Release();
 
-  ITypeInfo* classInfo = nullptr;
+  ComPtr<ITypeInfo> classInfo;
   ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_CodeWizSmoke, &classInfo), S_OK);
   TYPEATTR* classAttributes = nullptr;
   ASSERT_EQ(classInfo->GetTypeAttr(&classAttributes), S_OK);
   EXPECT_EQ(classAttributes->typekind, TKIND_COCLASS);
   classInfo->ReleaseTypeAttr(classAttributes);
-  classInfo->Release();
-  library->Release();
 }
 
 }  // namespace
