@@ -68,9 +68,9 @@ void ScalarParameter::takeAnswer() {
       break;
     case ParameterMode::kOutput:
       if (isObjectServerType(serverType_)) {
-        value_ = Variant::ofObject(makeObject<ObjectAnswer>(name()));
+        value_ = Variant::object(makeObject<ObjectAnswer>(name()));
       } else {
-        value_ = Variant::ofText(name());
+        value_ = Variant::text(name());
       }
       break;
     case ParameterMode::kBoth:
@@ -141,7 +141,7 @@ std::wstring TableParameter::bindText() const {
 void TableParameter::takeAnswer() {
   for (std::size_t position = 0; position < elements_.size(); ++position) {
     if (mode() == ParameterMode::kOutput) {
-      elements_[position] = Variant::ofText(name() + L"(" + std::to_wstring(position) + L")");
+      elements_[position] = Variant::text(name() + L"(" + std::to_wstring(position) + L")");
     } else if (mode() == ParameterMode::kBoth) {
       elements_[position] = answerForBoth(*elements_[position], name());
     }

@@ -35,24 +35,20 @@ HRESULT report(const InvokeError& error, EXCEPINFO* exception, UINT* argumentErr
   }
   *exception = EXCEPINFO{};
   exception->scode = error.code();
-  exception->bstrSource = Bstr(error.source()).release();
-  exception->bstrDescription = Bstr(error.description()).release();
+  exception->bstrSource = com::allocateBstr(error.source());
+  exception->bstrDescription = com::allocateBstr(error.description());
   return DISP_E_EXCEPTION;
 }
 
 // The error that a callee reported through Invoke, for passing on.
-InvokeError calleeError(HRESULT status, EXCEPINFO& exception, UINT argumentError) {
-  if (status == DISP_E_EXCEPTION && exception.pfnDeferredFillIn != nullptr) {
-    exception.pfnDeferredFillIn(&exception);
-  }
-  Bstr source = Bstr::adopt(exception.bstrSource);
-  Bstr description = Bstr::adopt(exception.bstrDescription);
-  Bstr helpFile = Bstr::adopt(exception.bstrHelpFile);
+InvokeError calleeError(HRESULT status, com::ExceptionInfo& exception, UINT argumentError) {
   if (status != DISP_E_EXCEPTION) {
     return InvokeError::plain(status, argumentError);
   }
-  return InvokeError::exception(exception.scode, std::wstring(description.view()),
-                                std::wstring(source.view()));
+  exception.fillIn();
+  return InvokeError::exception(exception->scode,
+                                std::wstring(com::view(exception->bstrDescription)),
+                                std::wstring(com::view(exception->bstrSource)));
 }
 
 }  // namespace
@@ -148,47 +144,14 @@ void Call::returnValue(Variant value) {
 }
 
 void Call::forwardTo(IDispatch& target, DISPID member) {
-  EXCEPINFO exception{};
+  com::ExceptionInfo exception;
   UINT argumentError = 0;
-  HRESULT status =
-      target.Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags_,
-                    const_cast<DISPPARAMS*>(&parameters_), result_, &exception, &argumentError);
+  HRESULT status = target.Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags_,
+                                 const_cast<DISPPARAMS*>(&parameters_), result_, exception.get(),
+                                 &argumentError);
   if (FAILED(status)) {
     throw calleeError(status, exception, argumentError);
   }
-}
-
-DispatchObject::DispatchObject() {
-  ++liveComObjects;
-}
-
-DispatchObject::~DispatchObject() {
-  --liveComObjects;
-}
-
-HRESULT STDMETHODCALLTYPE DispatchObject::QueryInterface(REFIID interfaceId, void** object) {
-  if (object == nullptr) {
-    return E_POINTER;
-  }
-  if (interfaceId == IID_IUnknown || interfaceId == IID_IDispatch) {
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE DispatchObject::AddRef() {
-  return ++references_;
-}
-
-ULONG STDMETHODCALLTYPE DispatchObject::Release() {
-  ULONG remaining = --references_;
-  if (remaining == 0) {
-    delete this;
-  }
-  return remaining;
 }
 
 HRESULT STDMETHODCALLTYPE DispatchObject::GetTypeInfoCount(UINT* count) {
@@ -244,6 +207,8 @@ HRESULT STDMETHODCALLTYPE DispatchObject::Invoke(DISPID member, REFIID interface
     return S_OK;
   } catch (const InvokeError& error) {
     return report(error, exception, argumentError);
+  } catch (const com::Error& error) {
+    return report(InvokeError::plain(error.status()), exception, argumentError);
   } catch (const Failure& failure) {
     auto code = static_cast<HRESULT>(failure.status());
     return report(InvokeError::exception(code, widenUtf8(failure.detail())), exception,

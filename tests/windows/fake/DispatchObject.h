@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,10 +8,6 @@
 #include "FakeSupport.h"
 
 namespace codewiz::fake {
-
-// Every COM object of the fake, the class factories included: the DLL may
-// unload only when none is left.
-inline std::atomic<long> liveComObjects{0};
 
 // One member of a late-bound object: found by name (GetIDsOfNames), called
 // by identifier (Invoke).
@@ -50,13 +45,13 @@ class Call {
   std::int32_t putInteger() const;
 
   void returnValue(Variant value);
-  void returnText(std::wstring_view text) { returnValue(Variant::ofText(text)); }
-  void returnInteger(std::int32_t number) { returnValue(Variant::ofInteger(number)); }
+  void returnText(std::wstring_view text) { returnValue(Variant::text(text)); }
+  void returnInteger(std::int32_t number) { returnValue(Variant::integer(number)); }
   template <class T>
   void returnObject(const ComPtr<T>& object) {
     ComPtr<IDispatch> dispatch;
     throwIfFailed(object.As(&dispatch));
-    returnValue(Variant::ofObject(std::move(dispatch)));
+    returnValue(Variant::object(std::move(dispatch)));
   }
 
   // The same call made on another object's member: how a property that
@@ -75,19 +70,12 @@ class Call {
   UINT positionalCount_;
 };
 
-// IUnknown and IDispatch of a late-bound object with a fixed member table.
-// Members are found by name without regard to letter case, as automation
-// does; a derived class answers calls in invoke(), throwing InvokeError
-// (or codewiz::Failure) to fail them.
-class DispatchObject : public IDispatch {
+// IDispatch of a late-bound object with a fixed member table. Members are
+// found by name without regard to letter case, as automation does; a derived
+// class answers calls in invoke(), throwing InvokeError (or codewiz::Failure,
+// or com::Error) to fail them.
+class DispatchObject : public com::ComObject<IDispatch> {
  public:
-  DispatchObject(const DispatchObject&) = delete;
-  DispatchObject& operator=(const DispatchObject&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID interfaceId, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** typeInfo) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID interfaceId, LPOLESTR* names, UINT nameCount,
@@ -97,16 +85,13 @@ class DispatchObject : public IDispatch {
                                    UINT* argumentError) override;
 
  protected:
-  DispatchObject();
-  virtual ~DispatchObject();
+  DispatchObject() = default;
 
   virtual std::span<const Member> members() const = 0;
   virtual void invoke(DISPID member, Call& call) = 0;
 
  private:
   bool hasMember(DISPID member) const;
-
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace codewiz::fake

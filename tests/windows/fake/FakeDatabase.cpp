@@ -8,6 +8,8 @@
 
 #include "MetadataDispatch.h"
 #include "MetadataFaults.h"
+#include "com/DispatchIds.h"
+#include "com/Module.h"
 #include "common/Status.h"
 
 namespace codewiz::fake {
@@ -92,7 +94,7 @@ FakeDatabase::FakeDatabase() : parameters_(makeObject<ParameterCollection>()) {}
 
 std::span<const Member> FakeDatabase::members() const {
   static constexpr Member table[] = {{kOpen, L"Open"},
-                                     {kDescribe, L"Describe"},
+                                     {com::dispid::kDescribe, L"Describe"},
                                      {kParameters, L"Parameters"},
                                      {kExecuteSql, L"ExecuteSQL"},
                                      {kLastSql, L"LastSQL"},
@@ -120,7 +122,7 @@ void FakeDatabase::invoke(DISPID member, Call& call) {
   switch (member) {
     case kOpen:
       return open(call);
-    case kDescribe:
+    case com::dispid::kDescribe:
       return describe(call);
     case kExecuteSql:
       return executeSql(call);
@@ -153,7 +155,7 @@ void FakeDatabase::invoke(DISPID member, Call& call) {
     case kLiveObjects:
       return call.returnInteger(liveMetadataWrappers);
     case kLiveFakeObjects:
-      return call.returnInteger(static_cast<std::int32_t>(liveComObjects));
+      return call.returnInteger(static_cast<std::int32_t>(com::moduleUse.objects()));
 
     default:
       return call.returnInteger(metadataInvokeCount);
@@ -198,13 +200,11 @@ void FakeDatabase::callBack() {
   callingBack_ = true;
   DISPPARAMS none{};
   Variant result;
-  EXCEPINFO exception{};
-  const HRESULT status = target->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT,
-                                        DISPATCH_METHOD, &none, result.get(), &exception, nullptr);
+  com::ExceptionInfo exception;
+  const HRESULT status =
+      target->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none,
+                     result.get(), exception.get(), nullptr);
   callingBack_ = false;
-  SysFreeString(exception.bstrSource);
-  SysFreeString(exception.bstrDescription);
-  SysFreeString(exception.bstrHelpFile);
   throwIfFailed(status);
 }
 

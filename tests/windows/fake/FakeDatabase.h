@@ -33,8 +33,6 @@ namespace codewiz::fake {
 
 class FakeDatabase final : public DispatchObject {
  public:
-  static constexpr DISPID kDescribe = 0x60010014;
-
   FakeDatabase();
 
  private:

@@ -5,8 +5,11 @@
 #include <variant>
 
 #include "MetadataFaults.h"
+#include "com/DispatchIds.h"
 
 namespace codewiz::fake {
+
+namespace dispid = com::dispid;
 
 HRESULT STDMETHODCALLTYPE MetadataWrapper::Invoke(DISPID member, REFIID interfaceId, LCID locale,
                                                   WORD flags, DISPPARAMS* parameters,
@@ -34,18 +37,19 @@ MetadataObjectDispatch::MetadataObjectDispatch(std::shared_ptr<MetadataObject> o
     : object_(std::move(object)) {}
 
 std::span<const Member> MetadataObjectDispatch::members() const {
-  static constexpr Member table[] = {{kType, L"Type"}, {kCount, L"Count"}, {DISPID_VALUE, L"Item"}};
+  static constexpr Member table[] = {
+      {dispid::kObjectType, L"Type"}, {dispid::kObjectCount, L"Count"}, {DISPID_VALUE, L"Item"}};
   return table;
 }
 
 void MetadataObjectDispatch::invoke(DISPID member, Call& call) {
   call.requireGet();
   switch (member) {
-    case kType:
+    case dispid::kObjectType:
       call.expectArguments(0, 0);
       call.returnInteger(object_->type());
       break;
-    case kCount:
+    case dispid::kObjectCount:
       call.expectArguments(0, 0);
       call.returnInteger(object_->count());
       break;
@@ -67,18 +71,20 @@ MetadataAttributeDispatch::MetadataAttributeDispatch(std::shared_ptr<MetadataAtt
     : attribute_(std::move(attribute)) {}
 
 std::span<const Member> MetadataAttributeDispatch::members() const {
-  static constexpr Member table[] = {
-      {DISPID_VALUE, L"_Default"}, {kName, L"Name"}, {kValue, L"value"}};
+  static constexpr Member table[] = {{DISPID_VALUE, L"_Default"},
+                                     {dispid::kAttributeName, L"Name"},
+                                     {dispid::kAttributeValue, L"value"}};
   return table;
 }
 
 void MetadataAttributeDispatch::invoke(DISPID member, Call& call) {
   call.requireGet();
-  if (member == kName) {
+  if (member == dispid::kAttributeName) {
     call.expectArguments(0, 0);
     return call.returnText(toWide(attribute_->name()));
   }
-  Variant value = toAutomation(member == kValue ? attribute_->value() : attribute_->defaultValue());
+  Variant value = toAutomation(member == dispid::kAttributeValue ? attribute_->value()
+                                                                 : attribute_->defaultValue());
   // attribute.value(0): arguments for the default member of the object held.
   if (call.count() > 0 && value.type() == VT_DISPATCH && V_DISPATCH(value.get()) != nullptr) {
     return call.forwardTo(*V_DISPATCH(value.get()), DISPID_VALUE);
@@ -99,18 +105,18 @@ Variant toAutomation(const codewiz::Variant& value) {
           V_VT(&out) = VT_BOOL;
           V_BOOL(&out) = held ? VARIANT_TRUE : VARIANT_FALSE;
         } else if constexpr (std::is_same_v<Held, std::int32_t>) {
-          return Variant::ofInteger(held);
+          return Variant::integer(held);
         } else if constexpr (std::is_same_v<Held, double>) {
           V_VT(&out) = VT_R8;
           V_R8(&out) = held;
         } else if constexpr (std::is_same_v<Held, std::u16string>) {
-          return Variant::ofText(toWide(held));
+          return Variant::text(toWide(held));
         } else if constexpr (std::is_same_v<Held, std::shared_ptr<MetadataObject>>) {
           ComPtr<IDispatch> object;
           if (held) {
             object = makeObject<MetadataObjectDispatch>(held);
           }
-          return Variant::ofObject(std::move(object));
+          return Variant::object(std::move(object));
         }
         return result;
       },

@@ -29,9 +29,6 @@ class MetadataWrapper : public DispatchObject {
 
 class MetadataObjectDispatch final : public MetadataWrapper {
  public:
-  static constexpr DISPID kType = 0x60010000;
-  static constexpr DISPID kCount = 0x60010001;
-
   explicit MetadataObjectDispatch(std::shared_ptr<MetadataObject> object);
 
  private:
@@ -45,9 +42,6 @@ class MetadataObjectDispatch final : public MetadataWrapper {
 
 class MetadataAttributeDispatch final : public MetadataWrapper {
  public:
-  static constexpr DISPID kName = 0x60010000;
-  static constexpr DISPID kValue = 0x60010001;
-
   explicit MetadataAttributeDispatch(std::shared_ptr<MetadataAttribute> attribute);
 
  private:

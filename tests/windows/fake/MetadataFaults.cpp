@@ -64,30 +64,7 @@ class CountedLive {
 };
 
 // An object with IUnknown only: no late binding at all.
-class PlainUnknown final : public IUnknown, private CountedLive {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID interfaceId, void** object) override {
-    if (object == nullptr)
-      return E_POINTER;
-    if (interfaceId != IID_IUnknown) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG remaining = --references_;
-    if (remaining == 0)
-      delete this;
-    return remaining;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
-};
+class PlainUnknown final : public com::ComObject<IUnknown>, private CountedLive {};
 
 // A dispatch object that is no metadata object: it has no member at all.
 class ForeignObject final : public DispatchObject, private CountedLive {
@@ -103,7 +80,7 @@ Variant arrayHolding(Variant answer) {
   LONG index = 0;
   SafeArrayPutElement(array, &index, answer.get());
   index = 1;
-  Variant text = Variant::ofText(L"and more");
+  Variant text = Variant::text(L"and more");
   SafeArrayPutElement(array, &index, text.get());
   Variant value;
   V_VT(value.get()) = VT_ARRAY | VT_VARIANT;
@@ -117,7 +94,7 @@ Variant textWithNul(const Variant& answer) {
     text.assign(V_BSTR(&*answer), SysStringLen(V_BSTR(&*answer)));
   text += L'\0';
   text += L"after";
-  return Variant::ofText(text);
+  return Variant::text(text);
 }
 
 Variant replacement(Fault fault, Variant answer) {
@@ -133,18 +110,18 @@ Variant replacement(Fault fault, Variant answer) {
       break;
     case Fault::kUnknown:
       V_VT(&out) = VT_UNKNOWN;
-      V_UNKNOWN(&out) = new PlainUnknown;
+      V_UNKNOWN(&out) = makeObject<PlainUnknown>().Detach();
       break;
     case Fault::kForeignObject:
-      return Variant::ofObject(makeObject<ForeignObject>());
+      return Variant::object(makeObject<ForeignObject>());
     case Fault::kArray:
       return arrayHolding(std::move(answer));
     case Fault::kText:
-      return Variant::ofText(L"not a number");
+      return Variant::text(L"not a number");
     case Fault::kNumber:
-      return Variant::ofInteger(7);
+      return Variant::integer(7);
     case Fault::kOverflow:
-      return Variant::ofInteger(32768);
+      return Variant::integer(32768);
     case Fault::kTextWithNul:
       return textWithNul(answer);
     case Fault::kNullText:
@@ -222,6 +199,8 @@ HRESULT replaceAnswer(Fault fault, VARIANT& result) {
   try {
     result = replacement(fault, std::move(answer)).release();
   } catch (const InvokeError& error) {
+    return error.status();
+  } catch (const com::Error& error) {
     return error.status();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

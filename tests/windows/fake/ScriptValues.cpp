@@ -68,10 +68,10 @@ std::wstring scriptText(const VARIANT& value) {
 Variant answerForBoth(const VARIANT& value, std::wstring_view parameterName) {
   VARTYPE type = V_VT(&value);
   if (type == VT_EMPTY || type == VT_NULL) {
-    return Variant::ofText(parameterName);
+    return Variant::text(parameterName);
   }
   if (type == VT_BSTR) {
-    return Variant::ofText(scriptText(value) + L"!");
+    return Variant::text(scriptText(value) + L"!");
   }
   if (type == VT_DISPATCH) {
     return Variant::copyOf(value);
@@ -88,7 +88,7 @@ Variant answerForBoth(const VARIANT& value, std::wstring_view parameterName) {
                                      std::to_wstring(type) + L" in the parameter " +
                                      std::wstring(parameterName));
   }
-  Variant one = Variant::ofInteger(1);
+  Variant one = Variant::integer(1);
   throwIfFailed(VarAdd(readOnly(value), one.get(), answer.get()));
   return answer;
 }

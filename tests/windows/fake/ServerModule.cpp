@@ -5,12 +5,11 @@
 #include <olectl.h>
 
 #include <array>
-#include <atomic>
-#include <new>
 #include <string>
-#include <string_view>
 
 #include "FakeDatabase.h"
+#include "com/ClassFactory.h"
+#include "com/Module.h"
 
 namespace codewiz::fake {
 
@@ -24,108 +23,11 @@ constexpr wchar_t kProgId[] = L"TessimFake.Database";
 constexpr wchar_t kVersionedProgId[] = L"TessimFake.Database.1";
 
 HMODULE thisModule = nullptr;
-std::atomic<long> serverLocks{0};
 
-class ClassFactory final : public IClassFactory {
- public:
-  ClassFactory() { ++liveComObjects; }
-  ~ClassFactory() { --liveComObjects; }
-  ClassFactory(const ClassFactory&) = delete;
-  ClassFactory& operator=(const ClassFactory&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID interfaceId, void** object) override {
-    if (object == nullptr) {
-      return E_POINTER;
-    }
-    if (interfaceId == IID_IUnknown || interfaceId == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG remaining = --references_;
-    if (remaining == 0) {
-      delete this;
-    }
-    return remaining;
-  }
-
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID interfaceId,
-                                           void** object) override {
-    if (object == nullptr) {
-      return E_POINTER;
-    }
-    *object = nullptr;
-    if (outer != nullptr) {
-      return CLASS_E_NOAGGREGATION;
-    }
-    try {
-      return makeObject<FakeDatabase>()->QueryInterface(interfaceId, object);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    serverLocks += lock ? 1 : -1;
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
-};
-
-// An open registry key, closed when it goes.
-class RegistryKey {
- public:
-  RegistryKey(HKEY parent, const std::wstring& path) {
-    status_ = RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                              nullptr, &key_, nullptr);
-  }
-  ~RegistryKey() {
-    if (key_ != nullptr) {
-      RegCloseKey(key_);
-    }
-  }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-
-  // Sets a string value; an empty name is the key's default value.
-  bool set(const wchar_t* name, std::wstring_view value) {
-    if (status_ != ERROR_SUCCESS) {
-      return false;
-    }
-    auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    status_ =
-        RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()), bytes);
-    return status_ == ERROR_SUCCESS;
-  }
-
- private:
-  HKEY key_ = nullptr;
-  LSTATUS status_;
-};
-
-bool setValue(const std::wstring& path, const wchar_t* name, std::wstring_view value) {
-  return RegistryKey(HKEY_CLASSES_ROOT, path).set(name, value);
-}
-
-std::wstring modulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(thisModule, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) {
-      return {};
-    }
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
+bool setValue(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
+  com::RegistryKey key;
+  return key.create(HKEY_CLASSES_ROOT, path.c_str(), KEY_WRITE) == ERROR_SUCCESS &&
+         key.setString(name, value) == ERROR_SUCCESS;
 }
 
 // The key itself, its values and all keys below it.
@@ -135,7 +37,7 @@ bool deleteTree(const std::wstring& path) {
 }
 
 bool registerServer() {
-  std::wstring dll = modulePath();
+  std::wstring dll = com::modulePath(thisModule);
   std::wstring classKey = std::wstring(L"CLSID\\") + kClassIdText;
   return !dll.empty() && setValue(classKey, nullptr, L"TessimFake Database (tests only)") &&
          setValue(classKey + L"\\InprocServer32", nullptr, dll) &&
@@ -175,22 +77,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classId, REFIID interfaceId,
                                                     void** object) {
-  if (object == nullptr) {
-    return E_POINTER;
-  }
-  *object = nullptr;
-  if (classId != kDatabaseClassId) {
-    return CLASS_E_CLASSNOTAVAILABLE;
-  }
-  try {
-    return makeObject<ClassFactory>()->QueryInterface(interfaceId, object);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return codewiz::com::getClassObject<FakeDatabase>(kDatabaseClassId, classId, interfaceId, object);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
-  return liveComObjects == 0 && serverLocks == 0 ? S_OK : S_FALSE;
+  return codewiz::com::canUnloadNow();
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
