@@ -192,10 +192,10 @@ TEST_F(ServerTest, EveryCallGivesBackTheObjectsItObtained) {
       }
       EXPECT_EQ(database_->liveObjects(), 0);
 
-      std::vector<Value> arguments;
-      arguments.push_back(Value::text(package));
+      std::vector<Variant> arguments;
+      arguments.push_back(Variant::text(package));
       if (op.takesProcedureName)
-        arguments.push_back(Value::text(procedure));
+        arguments.push_back(Variant::text(procedure));
       invoke(*dispatch.Get(), op.id, std::move(arguments));
       EXPECT_EQ(database_->liveObjects(), 0);
       EXPECT_EQ(referenceCount(database_->get()), databaseReferences);

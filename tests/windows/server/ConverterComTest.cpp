@@ -39,10 +39,10 @@ TEST(ServerCreation, ByEitherProgIdAsADualInterfaceWithErrorInfo) {
     EXPECT_EQ(count, 1u);
     ComPtr<ITypeInfo> typeInfo;
     ASSERT_EQ(converter->GetTypeInfo(0, LOCALE_USER_DEFAULT, &typeInfo), S_OK);
-    BSTR name = nullptr;
-    ASSERT_EQ(typeInfo->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(utf8(name), "_Converter2");  // the default interface
-    SysFreeString(name);
+    Bstr name;
+    ASSERT_EQ(typeInfo->GetDocumentation(MEMBERID_NIL, name.address(), nullptr, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(utf8(name.get()), "_Converter2");  // the default interface
     ComPtr<ITypeLib> library;
     UINT index = 0;
     ASSERT_EQ(typeInfo->GetContainingTypeLib(&library, &index), S_OK);

@@ -28,11 +28,11 @@ std::vector<Function> functionsOf(ITypeInfo& info) {
   for (UINT index = 0; attributes != nullptr && index < attributes->cFuncs; ++index) {
     FUNCDESC* function = nullptr;
     EXPECT_EQ(info.GetFuncDesc(index, &function), S_OK);
-    BSTR name = nullptr;
-    EXPECT_EQ(info.GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr), S_OK);
-    functions.push_back({std::wstring(name, SysStringLen(name)), function->memid,
+    Bstr name;
+    EXPECT_EQ(info.GetDocumentation(function->memid, name.address(), nullptr, nullptr, nullptr),
+              S_OK);
+    functions.push_back({name.text(), function->memid,
                          static_cast<SHORT>(function->oVft / static_cast<SHORT>(sizeof(void*)))});
-    SysFreeString(name);
     info.ReleaseFuncDesc(function);
   }
   info.ReleaseTypeAttr(attributes);
@@ -118,11 +118,11 @@ TEST(ServerInterfaces, ConverterStaysAsItWasAndConverter2ExtendsIt) {
     ASSERT_EQ(coclass->GetRefTypeOfImplType(index, &reference), S_OK);
     ASSERT_EQ(coclass->GetRefTypeInfo(reference, &implementedInfo), S_OK);
     ASSERT_EQ(coclass->GetImplTypeFlags(index, &flags), S_OK);
-    BSTR name = nullptr;
-    ASSERT_EQ(implementedInfo->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr),
-              S_OK);
-    implemented.emplace_back(std::wstring(name, SysStringLen(name)), flags);
-    SysFreeString(name);
+    Bstr name;
+    ASSERT_EQ(
+        implementedInfo->GetDocumentation(MEMBERID_NIL, name.address(), nullptr, nullptr, nullptr),
+        S_OK);
+    implemented.emplace_back(name.text(), flags);
   }
   EXPECT_EQ(implemented, (std::vector<std::pair<std::wstring, INT>>{
                              {L"_Converter2", IMPLTYPEFLAG_FDEFAULT}, {L"_Converter", 0}}));
@@ -161,14 +161,14 @@ TEST_F(DescribePackageTest, GivesTheDescribeFileThroughEitherWayOfCalling) {
   EXPECT_EQ(package.text(), L"PKG");
 
   // As a script calls it, its variable passed by reference.
-  Value variable = Value::text(L"PKG");
+  Variant variable = Variant::text(L"PKG");
   const DISPID id = memberId(*dispatch_.Get(), L"describepackage");
   EXPECT_EQ(id, 0x60030008);
-  InvokeResult outcome = invoke(*dispatch_.Get(), id, {Value::byRef(variable)},
+  InvokeResult outcome = invoke(*dispatch_.Get(), id, {Variant::byRef(variable)},
                                 DISPATCH_METHOD | DISPATCH_PROPERTYGET);
   ASSERT_EQ(outcome.status, S_OK);
   ASSERT_EQ(outcome.result.type(), VT_BSTR);
-  EXPECT_EQ(utf8(outcome.result.string()), text);
+  EXPECT_EQ(utf8(stringOf(outcome.result)), text);
   EXPECT_TRUE(messageBoxes_.shown().empty());
 }
 
@@ -186,9 +186,9 @@ TEST_F(DescribePackageTest, FailsAsTheGenerationOperationsDo) {
             "list of subprograms");
   EXPECT_EQ(messageBoxes_.texts(), std::vector<std::wstring>{L"LOG_TEXT is not a package name"});
 
-  InvokeResult outcome = invoke(*dispatch_.Get(), 0x60030008, {Value::text(L"LOG_TEXT")});
+  InvokeResult outcome = invoke(*dispatch_.Get(), 0x60030008, {Variant::text(L"LOG_TEXT")});
   EXPECT_EQ(outcome.status, DISP_E_EXCEPTION);
-  EXPECT_EQ(outcome.exception.scode, kNoObject);
+  EXPECT_EQ(outcome.exception->scode, kNoObject);
 
   EXPECT_EQ(converter2_->DescribePackage(nullptr, result.address()), E_POINTER);
   EXPECT_EQ(converter2_->DescribePackage(package.address(), nullptr), E_POINTER);

@@ -19,10 +19,10 @@ class DispatchTest : public ServerTest {
     ASSERT_EQ(converter_.As(&dispatch_), S_OK);
   }
 
-  InvokeResult call(DISPID id, std::vector<Value> arguments, WORD flags = DISPATCH_METHOD) {
+  InvokeResult call(DISPID id, std::vector<Variant> arguments, WORD flags = DISPATCH_METHOD) {
     return invoke(*dispatch_.Get(), id, std::move(arguments), flags);
   }
-  InvokeResult call(const wchar_t* operationName, std::vector<Value> arguments) {
+  InvokeResult call(const wchar_t* operationName, std::vector<Variant> arguments) {
     return call(operation(operationName).id, std::move(arguments));
   }
 
@@ -31,8 +31,8 @@ class DispatchTest : public ServerTest {
 
 TEST_F(DispatchTest, NamesAreFoundWithoutRegardToLetterCase) {
   const std::pair<const wchar_t*, DISPID> cases[] = {
-      {L"Init", kInitId},
-      {L"INIT", kInitId},
+      {L"Init", 0x60030000},
+      {L"INIT", 0x60030000},
       {L"genproccodeforvbclass", 0x60030001},
       {L"GENCODEFORVBMODULE", 0x60030002},
       {L"GenProcCodeForVbModule", 0x60030003},
@@ -84,15 +84,15 @@ TEST_F(DispatchTest, EveryOperationByIdentifierAndByName) {
     std::wstring lowerName = op.name;
     CharLowerW(lowerName.data());
     for (const DISPID id : {op.id, memberId(*dispatch_.Get(), lowerName)}) {
-      std::vector<Value> arguments;
-      arguments.push_back(Value::text(L"PKG"));
+      std::vector<Variant> arguments;
+      arguments.push_back(Variant::text(L"PKG"));
       if (op.takesProcedureName)
-        arguments.push_back(Value::text(L"trim_text"));
+        arguments.push_back(Variant::text(L"trim_text"));
       // As a script assigns a result: method and property get at once.
       InvokeResult outcome = call(id, std::move(arguments), DISPATCH_METHOD | DISPATCH_PROPERTYGET);
       ASSERT_EQ(outcome.status, S_OK);
       ASSERT_EQ(outcome.result.type(), VT_BSTR);
-      EXPECT_EQ(utf8(outcome.result.string()), workedText(op));
+      EXPECT_EQ(utf8(stringOf(outcome.result)), workedText(op));
     }
   }
 }
@@ -106,27 +106,27 @@ TEST_F(DispatchTest, ProcedureNameComesBackUpperCasedThroughEitherReferenceForm)
       // A typed string variable (Dim name As String, passed ByRef).
       Bstr package(L"PKG");
       Bstr procedure(L"trim_text");
-      InvokeResult outcome = call(op.id, {Value::byRef(package), Value::byRef(procedure)});
+      InvokeResult outcome = call(op.id, {Variant::byRef(package), Variant::byRef(procedure)});
       ASSERT_EQ(outcome.status, S_OK);
-      EXPECT_EQ(utf8(outcome.result.string()), workedText(op));
+      EXPECT_EQ(utf8(stringOf(outcome.result)), workedText(op));
       EXPECT_EQ(procedure.text(), L"TRIM_TEXT");
       EXPECT_EQ(package.text(), L"PKG");
     }
     {
       // A script's variable: a variant holding a string.
-      Value package = Value::text(L"PKG");
-      Value procedure = Value::text(L"trim_text");
-      InvokeResult outcome = call(op.id, {Value::byRef(package), Value::byRef(procedure)});
+      Variant package = Variant::text(L"PKG");
+      Variant procedure = Variant::text(L"trim_text");
+      InvokeResult outcome = call(op.id, {Variant::byRef(package), Variant::byRef(procedure)});
       ASSERT_EQ(outcome.status, S_OK);
-      EXPECT_EQ(utf8(outcome.result.string()), workedText(op));
-      EXPECT_EQ(procedure.string(), L"TRIM_TEXT");
-      EXPECT_EQ(package.string(), L"PKG");
+      EXPECT_EQ(utf8(stringOf(outcome.result)), workedText(op));
+      EXPECT_EQ(stringOf(procedure), L"TRIM_TEXT");
+      EXPECT_EQ(stringOf(package), L"PKG");
     }
     {
       // A variant that itself refers to a string variable.
       Bstr target(L"trim_text");
-      Value procedure = Value::byRef(target);
-      InvokeResult outcome = call(op.id, {Value::text(L"PKG"), Value::byRef(procedure)});
+      Variant procedure = Variant::byRef(target);
+      InvokeResult outcome = call(op.id, {Variant::text(L"PKG"), Variant::byRef(procedure)});
       ASSERT_EQ(outcome.status, S_OK);
       EXPECT_EQ(target.text(), L"TRIM_TEXT");
     }
@@ -137,52 +137,52 @@ TEST_F(DispatchTest, ThePackageNameIsNeverChanged) {
   // Lower case through both reference forms: the caller's variables keep it,
   // and the text uses it.
   Bstr typed(L"pkg");
-  Value script = Value::text(L"pkg");
-  Value procedure = Value::text(L"log_text");
-  for (const Value& package : {Value::byRef(typed), Value::byRef(script)}) {
-    InvokeResult outcome = call(L"GenProcCodeForVBScript", {package, Value::byRef(procedure)});
+  Variant script = Variant::text(L"pkg");
+  Variant procedure = Variant::text(L"log_text");
+  for (const Variant& package : {Variant::byRef(typed), Variant::byRef(script)}) {
+    InvokeResult outcome = call(L"GenProcCodeForVBScript", {package, Variant::byRef(procedure)});
     ASSERT_EQ(outcome.status, S_OK);
-    EXPECT_NE(utf8(outcome.result.string()).find("(\"Begin pkg.LOG_TEXT(:MSG); end;\")"),
+    EXPECT_NE(utf8(stringOf(outcome.result)).find("(\"Begin pkg.LOG_TEXT(:MSG); end;\")"),
               std::string::npos);
   }
   EXPECT_EQ(typed.text(), L"pkg");
-  EXPECT_EQ(script.string(), L"pkg");
-  EXPECT_EQ(procedure.string(), L"LOG_TEXT");
+  EXPECT_EQ(stringOf(script), L"pkg");
+  EXPECT_EQ(stringOf(procedure), L"LOG_TEXT");
 }
 
 TEST_F(DispatchTest, NumbersAreReadAsTheirText) {
   // By value: the number is the name; the class takes it as an identifier.
-  InvokeResult header = call(L"GenVBClassHeader", {Value::integer(2024)});
+  InvokeResult header = call(L"GenVBClassHeader", {Variant::integer(2024)});
   ASSERT_EQ(header.status, S_OK);
-  EXPECT_EQ(utf8(header.result.string()), crlfLines(classScaffolding("X2024")));
+  EXPECT_EQ(utf8(stringOf(header.result)), crlfLines(classScaffolding("X2024")));
   EXPECT_EQ(messageBoxes_.texts(), std::vector<std::wstring>{L"2024 is not a package name"});
 
   // A variable holding a number is read, and left a number.
-  Value number = Value::integer(7);
+  Variant number = Variant::integer(7);
   InvokeResult unmatched =
-      call(L"GenProcCodeForVBModule", {Value::text(L"PKG"), Value::byRef(number)});
+      call(L"GenProcCodeForVBModule", {Variant::text(L"PKG"), Variant::byRef(number)});
   ASSERT_EQ(unmatched.status, S_OK);
-  EXPECT_EQ(unmatched.result.string(), L"");
+  EXPECT_EQ(stringOf(unmatched.result), L"");
   EXPECT_EQ(number.type(), VT_I4);
   EXPECT_EQ(V_I4(number.get()), 7);
 }
 
 TEST_F(DispatchTest, InitTakesTheDatabaseInEveryFormAScriptPasses) {
   IDispatch* variable = database_->get();
-  Value holder = Value::object(database_->get());
+  Variant holder = Variant::object(database_->get());
   ComPtr<IUnknown> unknown;
   ASSERT_EQ(database_->get()->QueryInterface(IID_PPV_ARGS(&unknown)), S_OK);
-  std::vector<std::pair<const char*, Value>> forms;
-  forms.emplace_back("object", Value::object(database_->get()));
-  forms.emplace_back("object by reference", Value::byRef(variable));
-  forms.emplace_back("variant by reference", Value::byRef(holder));
-  forms.emplace_back("unknown", Value::unknown(unknown.Get()));
+  std::vector<std::pair<const char*, Variant>> forms;
+  forms.emplace_back("object", Variant::object(database_->get()));
+  forms.emplace_back("object by reference", Variant::byRef(variable));
+  forms.emplace_back("variant by reference", Variant::byRef(holder));
+  forms.emplace_back("unknown", Variant::unknown(unknown.Get()));
   for (auto& [form, argument] : forms) {
     SCOPED_TRACE(form);
     init(nullptr);
-    std::vector<Value> arguments;
+    std::vector<Variant> arguments;
     arguments.push_back(std::move(argument));
-    InvokeResult outcome = call(kInitId, std::move(arguments));
+    InvokeResult outcome = call(dispid::kInit, std::move(arguments));
     ASSERT_EQ(outcome.status, S_OK);
     EXPECT_EQ(outcome.result.type(), VT_EMPTY);
     EXPECT_EQ(generate(operation(L"GenCodeForVBScript"), L"PKG").text,
@@ -195,18 +195,18 @@ TEST_F(DispatchTest, InitTakesTheDatabaseInEveryFormAScriptPasses) {
 }
 
 TEST_F(DispatchTest, InitWithNothingEmptyOrNullClearsTheDatabase) {
-  Value empty;
-  std::vector<std::pair<const char*, Value>> forms;
-  forms.emplace_back("Nothing", Value::object(nullptr));
-  forms.emplace_back("Empty", Value());
-  forms.emplace_back("Null", Value::null());
-  forms.emplace_back("Empty variable", Value::byRef(empty));
+  Variant empty;
+  std::vector<std::pair<const char*, Variant>> forms;
+  forms.emplace_back("Nothing", Variant::object(nullptr));
+  forms.emplace_back("Empty", Variant());
+  forms.emplace_back("Null", Variant::null());
+  forms.emplace_back("Empty variable", Variant::byRef(empty));
   for (auto& [form, argument] : forms) {
     SCOPED_TRACE(form);
     init(database_->get());
-    std::vector<Value> arguments;
+    std::vector<Variant> arguments;
     arguments.push_back(std::move(argument));
-    ASSERT_EQ(call(kInitId, std::move(arguments)).status, S_OK);
+    ASSERT_EQ(call(dispid::kInit, std::move(arguments)).status, S_OK);
     EXPECT_EQ(generate(operation(L"GenCodeForVBScript"), L"PKG").status, kNoObject);
   }
 }
@@ -216,28 +216,28 @@ TEST_F(DispatchTest, FailureIsAnExceptionWithTheStatusAndDescription) {
                                                       {L"BROKEN", kSubscriptOutOfRange}};
   for (const auto& [package, status] : cases) {
     SCOPED_TRACE(utf8(package));
-    InvokeResult outcome = call(L"GenCodeForVBModule", {Value::text(package)});
+    InvokeResult outcome = call(L"GenCodeForVBModule", {Variant::text(package)});
     EXPECT_EQ(outcome.status, DISP_E_EXCEPTION);
-    EXPECT_EQ(outcome.exception.scode, status);
-    EXPECT_EQ(outcome.exception.wCode, 0);
-    EXPECT_EQ(utf8(outcome.exception.bstrSource), "Tessimcodewiz.Converter");
-    EXPECT_NE(utf8(outcome.exception.bstrDescription).find("\"" + utf8(package) + "\""),
+    EXPECT_EQ(outcome.exception->scode, status);
+    EXPECT_EQ(outcome.exception->wCode, 0);
+    EXPECT_EQ(utf8(outcome.exception->bstrSource), "Tessimcodewiz.Converter");
+    EXPECT_NE(utf8(outcome.exception->bstrDescription).find("\"" + utf8(package) + "\""),
               std::string::npos)
-        << utf8(outcome.exception.bstrDescription);
+        << utf8(outcome.exception->bstrDescription);
     EXPECT_EQ(outcome.result.type(), VT_EMPTY);
   }
 
   // Without room for the exception, the status alone.
-  Value package = Value::text(L"LOG_TEXT");
+  Variant package = Variant::text(L"LOG_TEXT");
   DISPPARAMS parameters{package.get(), nullptr, 1, 0};
-  Value result;
+  Variant result;
   EXPECT_EQ(dispatch_->Invoke(operation(L"GenVBClass").id, IID_NULL, LOCALE_USER_DEFAULT,
                               DISPATCH_METHOD, &parameters, result.get(), nullptr, nullptr),
             DISP_E_EXCEPTION);
 }
 
 TEST_F(DispatchTest, CalledAsAStatementTheTextIsDropped) {
-  Value package = Value::text(L"PKG");
+  Variant package = Variant::text(L"PKG");
   DISPPARAMS parameters{package.get(), nullptr, 1, 0};
   EXPECT_EQ(dispatch_->Invoke(operation(L"GenVBClass").id, IID_NULL, LOCALE_USER_DEFAULT,
                               DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr),
@@ -248,69 +248,69 @@ TEST_F(DispatchTest, MalformedCallsAreRefusedBeforeAnythingIsDescribed) {
   struct Case {
     const char* what;
     DISPID id;
-    std::vector<Value> arguments;
+    std::vector<Variant> arguments;
     HRESULT status;
     UINT argumentError = UINT_MAX;  // UINT_MAX: not looked at
     WORD flags = DISPATCH_METHOD;
     std::vector<DISPID> named = {};
   };
   auto values = [](auto&&... arguments) {
-    std::vector<Value> list;
+    std::vector<Variant> list;
     (list.push_back(std::move(arguments)), ...);
     return list;
   };
   const DISPID vbClass = operation(L"GenProcCodeForVBClass").id;
   const DISPID script = operation(L"GenCodeForVBScript").id;
-  Value nullVariable = Value::null();
+  Variant nullVariable = Variant::null();
   std::vector<Case> cases;
   cases.push_back({"no argument", script, values(), DISP_E_BADPARAMCOUNT});
-  cases.push_back({"one too many", script, values(Value::text(L"PKG"), Value::text(L"x")),
+  cases.push_back({"one too many", script, values(Variant::text(L"PKG"), Variant::text(L"x")),
                    DISP_E_BADPARAMCOUNT});
-  cases.push_back({"one too few", vbClass, values(Value::text(L"PKG")), DISP_E_BADPARAMCOUNT});
+  cases.push_back({"one too few", vbClass, values(Variant::text(L"PKG")), DISP_E_BADPARAMCOUNT});
   cases.push_back({"three for two", vbClass,
-                   values(Value::text(L"PKG"), Value::text(L"x"), Value::text(L"y")),
+                   values(Variant::text(L"PKG"), Variant::text(L"x"), Variant::text(L"y")),
                    DISP_E_BADPARAMCOUNT});
-  cases.push_back({"Init without the database", kInitId, values(), DISP_E_BADPARAMCOUNT});
-  cases.push_back({"Init with two", kInitId,
-                   values(Value::object(database_->get()), Value::object(database_->get())),
+  cases.push_back({"Init without the database", dispid::kInit, values(), DISP_E_BADPARAMCOUNT});
+  cases.push_back({"Init with two", dispid::kInit,
+                   values(Variant::object(database_->get()), Variant::object(database_->get())),
                    DISP_E_BADPARAMCOUNT});
   cases.push_back({"named argument",
                    script,
-                   values(Value::text(L"PKG")),
+                   values(Variant::text(L"PKG")),
                    DISP_E_NONAMEDARGS,
                    UINT_MAX,
                    DISPATCH_METHOD,
                    {0}});
   cases.push_back({"named Init",
-                   kInitId,
-                   values(Value::object(database_->get())),
+                   dispid::kInit,
+                   values(Variant::object(database_->get())),
                    DISP_E_NONAMEDARGS,
                    UINT_MAX,
                    DISPATCH_METHOD,
                    {0}});
   cases.push_back(
-      {"no such member", 0x60030009, values(Value::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
+      {"no such member", 0x60030009, values(Variant::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
   cases.push_back({"DescribePackage with two", 0x60030008,
-                   values(Value::text(L"PKG"), Value::text(L"x")), DISP_E_BADPARAMCOUNT});
+                   values(Variant::text(L"PKG"), Variant::text(L"x")), DISP_E_BADPARAMCOUNT});
   cases.push_back(
-      {"no default member", DISPID_VALUE, values(Value::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
+      {"no default member", DISPID_VALUE, values(Variant::text(L"PKG")), DISP_E_MEMBERNOTFOUND});
   cases.push_back({"a property put",
                    script,
-                   values(Value::text(L"PKG")),
+                   values(Variant::text(L"PKG")),
                    DISP_E_MEMBERNOTFOUND,
                    UINT_MAX,
                    DISPATCH_PROPERTYPUT,
                    {DISPID_PROPERTYPUT}});
-  cases.push_back({"Null procedure name", vbClass, values(Value::text(L"PKG"), Value::null()),
+  cases.push_back({"Null procedure name", vbClass, values(Variant::text(L"PKG"), Variant::null()),
                    DISP_E_TYPEMISMATCH, 0});
-  cases.push_back({"Null package name", vbClass, values(Value::null(), Value::text(L"x")),
+  cases.push_back({"Null package name", vbClass, values(Variant::null(), Variant::text(L"x")),
                    DISP_E_TYPEMISMATCH, 1});
   cases.push_back(
-      {"Null package name alone", script, values(Value::null()), DISP_E_TYPEMISMATCH, 0});
-  cases.push_back({"variable holding Null", script, values(Value::byRef(nullVariable)),
+      {"Null package name alone", script, values(Variant::null()), DISP_E_TYPEMISMATCH, 0});
+  cases.push_back({"variable holding Null", script, values(Variant::byRef(nullVariable)),
                    DISP_E_TYPEMISMATCH, 0});
   cases.push_back(
-      {"Init with a string", kInitId, values(Value::text(L"db")), DISP_E_TYPEMISMATCH, 0});
+      {"Init with a string", dispid::kInit, values(Variant::text(L"db")), DISP_E_TYPEMISMATCH, 0});
 
   database_->resetCounts();
   for (Case& c : cases) {
@@ -326,7 +326,7 @@ TEST_F(DispatchTest, MalformedCallsAreRefusedBeforeAnythingIsDescribed) {
   // Not one of them touched the database of the thread.
   EXPECT_EQ(generate(operation(L"GenCodeForVBScript"), L"PKG").status, S_OK);
 
-  Value package = Value::text(L"PKG");
+  Variant package = Variant::text(L"PKG");
   DISPPARAMS parameters{package.get(), nullptr, 1, 0};
   EXPECT_EQ(dispatch_->Invoke(script, IID_IUnknown, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
                               &parameters, nullptr, nullptr, nullptr),

@@ -310,12 +310,12 @@ class FaultSweep : public ::testing::Test {
       converter_->Init(&none);
   }
 
-  void noFaults() { callByName(*database_->get(), L"FailAt", {Value::integer(0)}); }
+  void noFaults() { callByName(*database_->get(), L"FailAt", {Variant::integer(0)}); }
 
   void inject(const FaultKind& kind, Choice choice, std::int32_t n) {
     IDispatch& db = *database_->get();
-    callByName(db, kind.member, {Value::text(kind.name)});
-    callByName(db, choice == Choice::kAt ? L"FailAt" : L"FailEvery", {Value::integer(n)});
+    callByName(db, kind.member, {Variant::text(kind.name)});
+    callByName(db, choice == Choice::kAt ? L"FailAt" : L"FailEvery", {Variant::integer(n)});
   }
 
   Outcome throughCom(std::size_t operationIndex) {

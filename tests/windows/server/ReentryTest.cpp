@@ -19,28 +19,10 @@ namespace {
 
 // A late-bound object whose default member runs a function: what the fake
 // calls back on each Describe.
-class CallBack final : public IDispatch {
+class CallBack final : public com::ComObject<IDispatch> {
  public:
   explicit CallBack(std::function<void()> run) : run_(std::move(run)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr)
-      return E_POINTER;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG remaining = --references_;
-    if (remaining == 0)
-      delete this;
-    return remaining;
-  }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     *count = 0;
     return S_OK;
@@ -63,9 +45,6 @@ class CallBack final : public IDispatch {
   int calls() const { return calls_; }
 
  private:
-  ~CallBack() = default;
-
-  std::atomic<ULONG> references_{1};
   std::function<void()> run_;
   int calls_ = 0;
 };
@@ -74,14 +53,13 @@ class ReentryTest : public ServerTest {
  protected:
   // Each Describe of the fake runs `nested` first.
   ComPtr<CallBack> callBackOnDescribe(std::function<void()> nested) {
-    ComPtr<CallBack> callBack;
-    *callBack.GetAddressOf() = new CallBack(std::move(nested));
-    callByName(*database_->get(), L"CallBackOnDescribe", {Value::object(callBack.Get())});
+    ComPtr<CallBack> callBack = com::makeObject<CallBack>(std::move(nested));
+    callByName(*database_->get(), L"CallBackOnDescribe", {Variant::object(callBack.Get())});
     return callBack;
   }
   void TearDown() override {
     if (database_ && database_->get())
-      callByName(*database_->get(), L"CallBackOnDescribe", {Value::object(nullptr)});
+      callByName(*database_->get(), L"CallBackOnDescribe", {Variant::object(nullptr)});
     ServerTest::TearDown();
   }
 };
@@ -147,7 +125,7 @@ TEST_F(ReentryTest, TheDatabaseLetGoInTheMiddleOfACall) {
   EXPECT_EQ(generated.status, S_OK);
   EXPECT_EQ(generated.text, workedText(script));
   EXPECT_EQ(V_I4(callByName(*db, L"LiveObjects").get()), 0);
-  callByName(*db, L"CallBackOnDescribe", {Value::object(nullptr)});
+  callByName(*db, L"CallBackOnDescribe", {Variant::object(nullptr)});
   EXPECT_EQ(db->Release(), 0u) << "the server kept a reference to the database";
 }
 
@@ -193,22 +171,23 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
   // How far the other thread got, for a test that would otherwise hang.
   std::atomic<const char*> otherStep{"CoInitializeEx"};
   std::thread other([&] {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    otherStep = "CoGetInterfaceAndReleaseStream";
-    ComPtr<IDispatch> proxy;
-    CoGetInterfaceAndReleaseStream(stream, IID_PPV_ARGS(&proxy));
-    otherThread = GetCurrentThreadId();
-    otherStep = "waiting for the facility";
-    WaitForSingleObject(go, 60000);
-    otherStep = "the call through the proxy";
-    if (proxy)
-      fromOtherApartment.emplace(invoke(*proxy.Get(), script.id, {Value::text(L"PKG")}));
-    // Let go while the converter's apartment still pumps.
-    otherStep = "releasing the proxy";
-    proxy.Reset();
-    SetEvent(done);
-    otherStep = "CoUninitialize";
-    CoUninitialize();
+    {
+      const Apartment apartment(COINIT_MULTITHREADED);
+      otherStep = "CoGetInterfaceAndReleaseStream";
+      ComPtr<IDispatch> proxy;
+      CoGetInterfaceAndReleaseStream(stream, IID_PPV_ARGS(&proxy));
+      otherThread = GetCurrentThreadId();
+      otherStep = "waiting for the facility";
+      WaitForSingleObject(go, 60000);
+      otherStep = "the call through the proxy";
+      if (proxy)
+        fromOtherApartment.emplace(invoke(*proxy.Get(), script.id, {Variant::text(L"PKG")}));
+      // Let go while the converter's apartment still pumps.
+      otherStep = "releasing the proxy";
+      proxy.Reset();
+      SetEvent(done);
+      otherStep = "CoUninitialize";
+    }
     SetEvent(ended);
   });
 
@@ -247,7 +226,7 @@ TEST_F(ReentryTest, ACallFromAnotherApartmentRunsWhileTheFacilityPumpsMessages) 
   EXPECT_NE(otherThread, GetCurrentThreadId());
   ASSERT_TRUE(fromOtherApartment);
   EXPECT_EQ(fromOtherApartment->status, S_OK);
-  EXPECT_EQ(utf8(fromOtherApartment->result.string()), workedText(script));
+  EXPECT_EQ(utf8(stringOf(fromOtherApartment->result)), workedText(script));
   EXPECT_EQ(generated.status, S_OK);
   EXPECT_EQ(generated.text, workedText(module));
   EXPECT_EQ(database_->liveObjects(), 0);

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "com/Owned.h"
+
 namespace {
+
+using codewiz::com::RegistryKey;
 
 constexpr wchar_t kClassKey[] = L"CLSID\\{DB7557CD-D7F1-4B08-A31C-3F4CBBF012C4}";
 constexpr wchar_t kClassId[] = L"{DB7557CD-D7F1-4B08-A31C-3F4CBBF012C4}";
@@ -84,29 +88,17 @@ DWORD regsvr32(const std::wstring& options) {
   return exitCode;
 }
 
-class Key {
- public:
-  Key(HKEY root, const std::wstring& path, REGSAM view = 0) {
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key_) != ERROR_SUCCESS)
-      key_ = nullptr;
-  }
-  ~Key() {
-    if (key_ != nullptr)
-      RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY get() const { return key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-
- private:
-  HKEY key_ = nullptr;
-};
+// The key opened for reading; none when it is missing.
+RegistryKey readKey(HKEY root, const std::wstring& path, REGSAM view = 0) {
+  RegistryKey key;
+  key.open(root, path.c_str(), KEY_READ | view);
+  return key;
+}
 
 // A string value; nullopt when the key or the value is missing.
 std::optional<std::wstring> stringValue(HKEY root, const std::wstring& path,
                                         const wchar_t* name = nullptr) {
-  const Key key(root, path);
+  const RegistryKey key = readKey(root, path);
   if (!key)
     return std::nullopt;
   wchar_t data[1024];
@@ -120,7 +112,7 @@ std::optional<std::wstring> stringValue(HKEY root, const std::wstring& path,
 }
 
 bool keyExists(HKEY root, const std::wstring& path, REGSAM view = 0) {
-  return static_cast<bool>(Key(root, path, view));
+  return static_cast<bool>(readKey(root, path, view));
 }
 
 // A whole subtree: each key as "path\", each value as "path\:name" with
@@ -158,17 +150,14 @@ void addTree(HKEY key, const std::wstring& path, Snapshot& snapshot) {
     children.emplace_back(name, nameLength);
   }
   for (const std::wstring& child : children) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(key, child.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
-      addTree(opened, path + L"\\" + child, snapshot);
-      RegCloseKey(opened);
-    }
+    if (const RegistryKey opened = readKey(key, child))
+      addTree(opened.get(), path + L"\\" + child, snapshot);
   }
 }
 
 Snapshot snapshot(HKEY root) {
   Snapshot taken;
-  const Key classes(root, kClasses);
+  const RegistryKey classes = readKey(root, kClasses);
   if (classes)
     addTree(classes.get(), L"", taken);
   return taken;
@@ -239,11 +228,8 @@ void expectTypeLibraryRegistered(HKEY root) {
 // has and a new wine prefix has not: without it, the per-user registration
 // would leave it behind as an empty key.
 void givePerUserClasses() {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID", 0, nullptr, 0, KEY_READ,
-                            nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  RegistryKey key;
+  ASSERT_EQ(key.create(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID", KEY_READ), ERROR_SUCCESS);
 }
 
 std::wstring classesPath(const std::wstring& key) {
@@ -260,7 +246,7 @@ TEST(ServerRegistration, PerMachineWritesTheClassAndTypeLibraryAndRemovesThemAga
   const HKEY machine = HKEY_LOCAL_MACHINE;
   {
     SCOPED_TRACE("HKLM");
-    const Key classes(machine, kClasses);
+    const RegistryKey classes = readKey(machine, kClasses);
     expectClassRegistered(classes.get());
     expectTypeLibraryRegistered(classes.get());
   }
@@ -289,7 +275,7 @@ TEST(ServerRegistration, PerUserWritesUnderTheUsersClasses) {
   ASSERT_EQ(regsvr32(L"/n /i:user"), 0u);
   {
     SCOPED_TRACE("HKCU");
-    const Key classes(HKEY_CURRENT_USER, kClasses);
+    const RegistryKey classes = readKey(HKEY_CURRENT_USER, kClasses);
     ASSERT_TRUE(classes);
     expectClassRegistered(classes.get());
   }
@@ -300,7 +286,8 @@ TEST(ServerRegistration, PerUserWritesUnderTheUsersClasses) {
   // library is the user's too.
   {
     SCOPED_TRACE(underWine() ? "type library, HKLM under wine" : "type library, HKCU");
-    const Key classes(underWine() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kClasses);
+    const RegistryKey classes =
+        readKey(underWine() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kClasses);
     expectTypeLibraryRegistered(classes.get());
   }
   if (!underWine()) {

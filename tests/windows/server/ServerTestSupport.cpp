@@ -13,19 +13,19 @@ namespace codewiz::server::test {
 
 const std::vector<Operation>& operations() {
   static const std::vector<Operation> table = {
-      {L"GenProcCodeForVBClass", 0x60030001, true,
+      {L"GenProcCodeForVBClass", dispid::kGenProcCodeForVBClass, true,
        [](_Converter& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBClass(p, n, r); }},
-      {L"GenCodeForVBModule", 0x60030002, false,
+      {L"GenCodeForVBModule", dispid::kGenCodeForVBModule, false,
        [](_Converter& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBModule(p, r); }},
-      {L"GenProcCodeForVBModule", 0x60030003, true,
+      {L"GenProcCodeForVBModule", dispid::kGenProcCodeForVBModule, true,
        [](_Converter& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBModule(p, n, r); }},
-      {L"GenCodeForVBScript", 0x60030004, false,
+      {L"GenCodeForVBScript", dispid::kGenCodeForVBScript, false,
        [](_Converter& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBScript(p, r); }},
-      {L"GenProcCodeForVBScript", 0x60030005, true,
+      {L"GenProcCodeForVBScript", dispid::kGenProcCodeForVBScript, true,
        [](_Converter& c, BSTR* p, BSTR* n, BSTR* r) { return c.GenProcCodeForVBScript(p, n, r); }},
-      {L"GenVBClass", 0x60030006, false,
+      {L"GenVBClass", dispid::kGenVBClass, false,
        [](_Converter& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClass(p, r); }},
-      {L"GenVBClassHeader", 0x60030007, false,
+      {L"GenVBClassHeader", dispid::kGenVBClassHeader, false,
        [](_Converter& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClassHeader(p, r); }},
   };
   return table;
@@ -93,114 +93,13 @@ std::string workedText(const Operation& operation) {
   return crlfLines(classScaffolding("PKG"));
 }
 
-Apartment::Apartment() : status_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-
-Apartment::~Apartment() {
-  if (SUCCEEDED(status_))
-    CoUninitialize();
+std::wstring stringOf(const Variant& value) {
+  if (value.type() != VT_BSTR)
+    return L"<not a string: VARTYPE " + std::to_wstring(value.type()) + L">";
+  return std::wstring(com::view(V_BSTR(value.get())));
 }
 
-Bstr::Bstr(std::wstring_view text)
-    : value_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-
-Value::Value(Value&& other) noexcept : value_(other.value_) {
-  VariantInit(&other.value_);
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-  std::swap(value_, other.value_);
-  return *this;
-}
-
-Value::Value(const Value& other) {
-  VariantInit(&value_);
-  VariantCopy(&value_, const_cast<VARIANT*>(&other.value_));
-}
-
-Value& Value::operator=(const Value& other) {
-  if (this != &other)
-    VariantCopy(&value_, const_cast<VARIANT*>(&other.value_));
-  return *this;
-}
-
-Value Value::text(std::wstring_view text) {
-  Value value;
-  V_VT(&value.value_) = VT_BSTR;
-  V_BSTR(&value.value_) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return value;
-}
-
-Value Value::integer(std::int32_t number) {
-  Value value;
-  V_VT(&value.value_) = VT_I4;
-  V_I4(&value.value_) = number;
-  return value;
-}
-
-Value Value::null() {
-  Value value;
-  V_VT(&value.value_) = VT_NULL;
-  return value;
-}
-
-Value Value::object(IDispatch* object) {
-  Value value;
-  V_VT(&value.value_) = VT_DISPATCH;
-  V_DISPATCH(&value.value_) = object;
-  if (object != nullptr)
-    object->AddRef();
-  return value;
-}
-
-Value Value::unknown(IUnknown* object) {
-  Value value;
-  V_VT(&value.value_) = VT_UNKNOWN;
-  V_UNKNOWN(&value.value_) = object;
-  if (object != nullptr)
-    object->AddRef();
-  return value;
-}
-
-Value Value::byRef(Bstr& variable) {
-  Value value;
-  V_VT(&value.value_) = VT_BSTR | VT_BYREF;
-  V_BSTRREF(&value.value_) = variable.address();
-  return value;
-}
-
-Value Value::byRef(Value& variable) {
-  Value value;
-  V_VT(&value.value_) = VT_VARIANT | VT_BYREF;
-  V_VARIANTREF(&value.value_) = variable.get();
-  return value;
-}
-
-Value Value::byRef(IDispatch*& variable) {
-  Value value;
-  V_VT(&value.value_) = VT_DISPATCH | VT_BYREF;
-  V_DISPATCHREF(&value.value_) = &variable;
-  return value;
-}
-
-std::wstring Value::string() const {
-  if (V_VT(&value_) != VT_BSTR)
-    return L"<not a string: VARTYPE " + std::to_wstring(V_VT(&value_)) + L">";
-  return {V_BSTR(&value_), SysStringLen(V_BSTR(&value_))};
-}
-
-InvokeResult::InvokeResult(InvokeResult&& other) noexcept
-    : status(other.status),
-      result(std::move(other.result)),
-      exception(std::exchange(other.exception, EXCEPINFO{})),
-      argumentError(other.argumentError) {}
-
-InvokeResult::~InvokeResult() {
-  SysFreeString(exception.bstrSource);
-  SysFreeString(exception.bstrDescription);
-  SysFreeString(exception.bstrHelpFile);
-}
-
-InvokeResult invoke(IDispatch& object, DISPID id, std::vector<Value> arguments, WORD flags,
+InvokeResult invoke(IDispatch& object, DISPID id, std::vector<Variant> arguments, WORD flags,
                     std::vector<DISPID> namedIds) {
   // Shallow copies, last first: the values stay owned by `arguments`.
   std::vector<VARIANT> lastFirst;
@@ -209,8 +108,9 @@ InvokeResult invoke(IDispatch& object, DISPID id, std::vector<Value> arguments, 
   DISPPARAMS parameters{lastFirst.data(), namedIds.empty() ? nullptr : namedIds.data(),
                         static_cast<UINT>(lastFirst.size()), static_cast<UINT>(namedIds.size())};
   InvokeResult outcome;
-  outcome.status = object.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters,
-                                 outcome.result.get(), &outcome.exception, &outcome.argumentError);
+  outcome.status =
+      object.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, outcome.result.get(),
+                    outcome.exception.get(), &outcome.argumentError);
   return outcome;
 }
 
@@ -223,13 +123,13 @@ DISPID memberId(IDispatch& object, std::wstring_view name) {
   return id;
 }
 
-Value callByName(IDispatch& object, std::wstring_view name, std::vector<Value> arguments) {
+Variant callByName(IDispatch& object, std::wstring_view name, std::vector<Variant> arguments) {
   const DISPID id = memberId(object, name);
   EXPECT_NE(id, DISPID_UNKNOWN) << "no member " << utf8(name);
   InvokeResult outcome =
       invoke(object, id, std::move(arguments), DISPATCH_METHOD | DISPATCH_PROPERTYGET);
   EXPECT_EQ(outcome.status, S_OK) << utf8(name)
-                                  << " failed: " << utf8(outcome.exception.bstrDescription);
+                                  << " failed: " << utf8(outcome.exception->bstrDescription);
   return std::move(outcome.result);
 }
 
@@ -266,14 +166,13 @@ std::wstring serverDllPath() {
 
 namespace {
 
-std::int32_t asInteger(const Value& value) {
-  VARIANT number;
-  VariantInit(&number);
-  if (FAILED(VariantChangeType(&number, const_cast<VARIANT*>(value.get()), 0, VT_I4))) {
+std::int32_t asInteger(const Variant& value) {
+  Variant number;
+  if (FAILED(VariantChangeType(number.get(), const_cast<VARIANT*>(value.get()), 0, VT_I4))) {
     ADD_FAILURE() << "not a number: VARTYPE " << value.type();
     return -1;
   }
-  return V_I4(&number);
+  return V_I4(number.get());
 }
 
 }  // namespace
@@ -284,7 +183,7 @@ FakeDatabase::FakeDatabase(std::wstring_view fixtureFile) {
       << "TessimFake.Database is not registered";
   EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&database_)), S_OK);
   if (database_)
-    callByName(*database_.Get(), L"Open", {Value::text(fixturePath(fixtureFile))});
+    callByName(*database_.Get(), L"Open", {Variant::text(fixturePath(fixtureFile))});
 }
 
 std::int32_t FakeDatabase::liveObjects() const {
@@ -316,7 +215,7 @@ std::string utf8(std::wstring_view text) {
 }
 
 std::string utf8(BSTR text) {
-  return utf8(std::wstring_view(text, SysStringLen(text)));
+  return utf8(com::view(text));
 }
 
 ErrorInfo takeErrorInfo() {
@@ -326,14 +225,12 @@ ErrorInfo takeErrorInfo() {
     return taken;
   taken.present = true;
   info->GetGUID(&taken.guid);
-  BSTR source = nullptr;
-  BSTR description = nullptr;
-  if (SUCCEEDED(info->GetSource(&source)))
-    taken.source.assign(source, SysStringLen(source));
-  if (SUCCEEDED(info->GetDescription(&description)))
-    taken.description.assign(description, SysStringLen(description));
-  SysFreeString(source);
-  SysFreeString(description);
+  Bstr source;
+  Bstr description;
+  if (SUCCEEDED(info->GetSource(source.address())))
+    taken.source = source.text();
+  if (SUCCEEDED(info->GetDescription(description.address())))
+    taken.description = description.text();
   return taken;
 }
 
@@ -435,14 +332,14 @@ Generated generate(_Converter& converter, const Operation& operation, std::wstri
                    std::wstring_view procedureName) {
   Bstr package(pkgName);
   Bstr procedure(procedureName);
-  BSTR result = nullptr;
+  Bstr result;
   Generated generated;
-  generated.status = operation.call(converter, package.address(), procedure.address(), &result);
-  generated.hasText = result != nullptr;
-  generated.text = utf8(result);
+  generated.status =
+      operation.call(converter, package.address(), procedure.address(), result.address());
+  generated.hasText = result.get() != nullptr;
+  generated.text = utf8(result.get());
   generated.pkgName = package.text();
   generated.procedureName = procedure.text();
-  SysFreeString(result);
   return generated;
 }
 

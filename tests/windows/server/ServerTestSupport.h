@@ -9,7 +9,6 @@
 
 #include <oaidl.h>
 #include <oleauto.h>
-#include <wrl/client.h>
 
 #include <climits>
 #include <cstdint>
@@ -19,17 +18,23 @@
 #include <vector>
 
 #include "Tessimcodewiz.h"
+#include "com/Apartment.h"
+#include "com/DispatchIds.h"
+#include "com/Object.h"
+#include "com/Owned.h"
 
 namespace codewiz::server::test {
 
-using Microsoft::WRL::ComPtr;
+using com::Apartment;
+using com::Bstr;
+using com::ComPtr;
+using com::Variant;
+namespace dispid = com::dispid;
 
 // The status of an operation whose package is not one, and of a
 // subscript out of range (a package whose description is faulty).
 inline constexpr HRESULT kNoObject = static_cast<HRESULT>(0x800A005B);
 inline constexpr HRESULT kSubscriptOutOfRange = static_cast<HRESULT>(0x800A0009);
-
-inline constexpr DISPID kInitId = 0x60030000;
 
 // The generation operations of _Converter, in slot order, called through
 // the function table.
@@ -46,89 +51,27 @@ const Operation& operation(std::wstring_view name);
 // operations of one subprogram, that of its function TRIM_TEXT.
 std::string workedText(const Operation& operation);
 
-// A single-threaded apartment for the calling thread, as long as it lives.
-class Apartment {
- public:
-  Apartment();
-  ~Apartment();
-  Apartment(const Apartment&) = delete;
-  Apartment& operator=(const Apartment&) = delete;
-  HRESULT status() const { return status_; }
-
- private:
-  HRESULT status_;
-};
-
-// An owned BSTR; a caller's variable for by-reference arguments.
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(std::wstring_view text);
-  ~Bstr() { SysFreeString(value_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-
-  BSTR get() const { return value_; }
-  BSTR* address() { return &value_; }
-  std::wstring text() const { return {value_, SysStringLen(value_)}; }
-
- private:
-  BSTR value_ = nullptr;
-};
-
-// An owned VARIANT. The by-reference forms refer to the caller's variable,
-// which must outlive the value.
-class Value {
- public:
-  Value() { VariantInit(&value_); }
-  ~Value() { VariantClear(&value_); }
-  Value(Value&& other) noexcept;
-  Value& operator=(Value&& other) noexcept;
-  // A copy of a by-reference value refers to the same variable.
-  Value(const Value& other);
-  Value& operator=(const Value& other);
-
-  static Value text(std::wstring_view text);
-  static Value integer(std::int32_t number);
-  static Value null();
-  static Value object(IDispatch* object);  // Nothing when null
-  static Value unknown(IUnknown* object);
-  static Value byRef(Bstr& variable);        // VT_BSTR | VT_BYREF
-  static Value byRef(Value& variable);       // VT_VARIANT | VT_BYREF
-  static Value byRef(IDispatch*& variable);  // VT_DISPATCH | VT_BYREF
-
-  VARIANT* get() { return &value_; }
-  const VARIANT* get() const { return &value_; }
-  VARTYPE type() const { return V_VT(&value_); }
-  // The string a VT_BSTR value holds.
-  std::wstring string() const;
-
- private:
-  VARIANT value_;
-};
+// The string a VT_BSTR value holds, or what the value is instead.
+std::wstring stringOf(const Variant& value);
 
 // What Invoke hands back.
 struct InvokeResult {
   HRESULT status = E_FAIL;
-  Value result;
-  EXCEPINFO exception{};
+  Variant result;
+  com::ExceptionInfo exception;
   UINT argumentError = UINT_MAX;
-
-  InvokeResult() = default;
-  InvokeResult(InvokeResult&& other) noexcept;
-  ~InvokeResult();
 };
 
 // A method call through IDispatch::Invoke with the arguments in the order a
 // script writes them (Invoke takes them last first).
-InvokeResult invoke(IDispatch& object, DISPID id, std::vector<Value> arguments,
+InvokeResult invoke(IDispatch& object, DISPID id, std::vector<Variant> arguments,
                     WORD flags = DISPATCH_METHOD, std::vector<DISPID> namedIds = {});
 
 // The identifier of a member, found by name; DISPID_UNKNOWN when not found.
 DISPID memberId(IDispatch& object, std::wstring_view name);
 
 // A late-bound call by member name; fails the test when the call fails.
-Value callByName(IDispatch& object, std::wstring_view name, std::vector<Value> arguments = {});
+Variant callByName(IDispatch& object, std::wstring_view name, std::vector<Variant> arguments = {});
 
 // A converter, created by ProgID as a script host creates it.
 ComPtr<_Converter> createConverter(const wchar_t* progId = L"Tessimcodewiz.Converter");
