@@ -123,6 +123,7 @@ std::shared_ptr<SourceDatabase> SourceDatabase::readAgainIfNeeded(
 
 void SourceDatabase::add(std::string sourceName, std::string_view text) {
   tree_.fileNames.push_back(std::move(sourceName));
+  tree_.fileTexts.push_back(text);
   SourceParser(tree_, tree_.fileNames.size() - 1, text,
                ConditionNames{&settings_.flags, &tree_, nullptr, &foreknown_}, &variables_)
       .parse();
@@ -136,6 +137,7 @@ void SourceDatabase::finishWarnings() {
 }
 
 void SourceDatabase::finish() {
+  tree_.fileTexts.clear();  // the texts are the caller's, and go
   leaveOutPackagesOfBrokenUnits(tree_);
   finishWarnings();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -34,6 +35,50 @@ constexpr std::array<std::string_view, 7> kTableConstraintWords = {
 constexpr std::array<std::string_view, 9> kAfterQueryTable = {
     "WHERE", "ORDER", "GROUP", "HAVING", "FOR", "FETCH", "CONNECT", "START", "WITH"};
 
+// The next token of a unit's text; a last ';' and a line "/" end it too.
+SourceToken nextOfUnit(SourceLexer& lexer) {
+  SourceToken token = lexer.next();
+  if (token.kind == Kind::kSlashLine) {
+    return SourceToken{};
+  }
+  if (token.isSymbol(";")) {
+    SourceLexer ahead = lexer;
+    const SourceToken after = ahead.next();
+    if (after.kind == Kind::kEnd || after.kind == Kind::kSlashLine) {
+      return SourceToken{};
+    }
+  }
+  return token;
+}
+
+bool sameWord(std::string_view a, std::string_view b) {
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// Whether two units say the same: the same tokens, whatever blanks, comments
+// and letter case of words stand between them and a last ';'.
+bool sameTokens(std::string_view first, std::string_view second) {
+  SourceLexer a(first);
+  SourceLexer b(second);
+  while (true) {
+    const SourceToken x = nextOfUnit(a);
+    const SourceToken y = nextOfUnit(b);
+    if (x.kind != y.kind) {
+      return false;
+    }
+    if (x.kind == Kind::kEnd) {
+      return true;
+    }
+    if (x.kind == Kind::kWord ? !sameWord(x.text, y.text) : x.text != y.text) {
+      return false;
+    }
+  }
+}
+
 template <std::size_t N>
 bool isOneOf(const SourceToken& token, const std::array<std::string_view, N>& words) {
   return std::any_of(words.begin(), words.end(),
@@ -64,12 +109,16 @@ bool isAscii(std::string_view text) {
 
 SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
                            const ConditionNames& names, SubstitutionVariables* variables)
-    : tree_(tree), file_(file), names_(names), tokens_(text, names, variables) {}
+    : tree_(tree), file_(file), names_(names), tokens_(text, names, variables), text_(text) {}
 
 SourceParser::SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
                            const ConditionNames& names, std::size_t firstLine,
                            std::size_t firstColumn)
-    : tree_(tree), file_(file), names_(names), tokens_(text, names, firstLine, firstColumn) {}
+    : tree_(tree),
+      file_(file),
+      names_(names),
+      tokens_(text, names, firstLine, firstColumn),
+      text_(text) {}
 
 void SourceParser::parse() {
   for (SourceToken token = tokens_.next(); token.kind != Kind::kEnd; token = tokens_.next()) {
@@ -155,10 +204,12 @@ void SourceParser::parseCreate() {
 
 // ---- passing over ----------------------------------------------------------
 
-void SourceParser::skipStatement() {
-  for (SourceToken token = tokens_.next(); !endsUnit(token) && !token.isSymbol(";");
-       token = tokens_.next()) {
+const char* SourceParser::skipStatement() {
+  SourceToken token = tokens_.next();
+  while (!endsUnit(token) && !token.isSymbol(";")) {
+    token = tokens_.next();
   }
+  return token.text.data() + token.text.size();
 }
 
 void SourceParser::skipToSlashLine() {
@@ -235,13 +286,12 @@ void SourceParser::skipBlock(bool headerPending, std::vector<Frame> frames, bool
 // ---- units that cannot be read --------------------------------------------------
 
 void SourceParser::refuseBrokenUnit(const std::string& message) {
-  tokens_.takeFingerprint();
   tree_.unitErrors.push_back(message);
   // As the database keeps an object that does not compile: it replaces one
   // of its kind that OR REPLACE names, and leaves any other as it was.
   if (unit_.kind != UnitKind::kOther && !unit_.name.empty()) {
     const auto earlier = definitionOf(unit_.name);
-    if (earlier && unit_.orReplace && earlier->first == unit_.kind) {
+    if (earlier && unit_.orReplace && earlier->kind == unit_.kind) {
       forgetDefinition(unit_.name);
     }
     if (!definitionOf(unit_.name)) {
@@ -278,19 +328,19 @@ void SourceParser::skipRestOfBrokenUnit() {
 
 // ---- the names that units define ---------------------------------------------------
 
-std::optional<std::pair<SourceParser::UnitKind, SourcePlace>> SourceParser::definitionOf(
+std::optional<SourceParser::Definition> SourceParser::definitionOf(
     const std::u16string& name) const {
   if (auto package = tree_.packages.find(name); package != tree_.packages.end()) {
-    return std::pair{UnitKind::kPackage, package->second.place};
+    return Definition{UnitKind::kPackage, package->second.place, package->second.text};
   }
   if (auto type = tree_.types.find(name); type != tree_.types.end()) {
-    return std::pair{UnitKind::kType, type->second.place};
+    return Definition{UnitKind::kType, type->second.place, type->second.text};
   }
   if (auto table = tree_.tables.find(name); table != tree_.tables.end()) {
-    return std::pair{UnitKind::kTable, table->second.place};
+    return Definition{UnitKind::kTable, table->second.place, table->second.text};
   }
   if (auto view = tree_.views.find(name); view != tree_.views.end()) {
-    return std::pair{UnitKind::kView, view->second.place};
+    return Definition{UnitKind::kView, view->second.place, view->second.text};
   }
   return std::nullopt;
 }
@@ -300,42 +350,77 @@ void SourceParser::forgetDefinition(const std::u16string& name) {
   tree_.types.erase(name);
   tree_.tables.erase(name);
   tree_.views.erase(name);
-  tree_.fingerprints.erase(name);
 }
 
 // A unit read whole: whether its name may be defined, as the database decides
 // it. CREATE refuses a name that is taken; OR REPLACE replaces an object of
 // its own kind, the later unit in the order of the inputs; a unit that could
 // not be parsed gives way to a later one of its name.
-bool SourceParser::mayDefine(UnitKind kind, const SourcePlace& place, std::uint64_t fingerprint) {
+bool SourceParser::mayDefine(UnitKind kind, const SourcePlace& place, const UnitText& text) {
+  const std::optional<Definition> earlier = definitionOf(unit_.name);
+  if (earlier) {
+    if (!mayReplace(*earlier, kind, place, text)) {
+      return false;
+    }
+    forgetDefinition(unit_.name);
+  }
+  if (!tree_.brokenUnits.empty()) {
+    tree_.brokenUnits.erase(unit_.name);
+  }
+  return true;
+}
+
+bool SourceParser::mayReplace(const Definition& earlier, UnitKind kind, const SourcePlace& place,
+                              const UnitText& text) {
   static constexpr std::array<std::string_view, 5> kKindWords = {"", "package", "type", "table",
                                                                  "view"};
   const std::string name = utf16ToUtf8(unit_.name);
   const std::string kindWord(kKindWords[static_cast<std::size_t>(kind)]);
-  const auto earlier = definitionOf(unit_.name);
-  if (earlier && earlier->first != kind) {
+  if (earlier.kind != kind) {
     refuse(tree_.placeText(place) + ": " + name + " is already defined at " +
-           tree_.placeText(earlier->second) + " as a " +
-           std::string(kKindWords[static_cast<std::size_t>(earlier->first)]) + ", and a " +
-           kindWord + " cannot replace it");
+           tree_.placeText(earlier.place) + " as a " +
+           std::string(kKindWords[static_cast<std::size_t>(earlier.kind)]) + ", and a " + kindWord +
+           " cannot replace it");
     return false;
   }
-  if (earlier && !unit_.orReplace) {
+  if (!unit_.orReplace) {
     refuse(tree_.placeText(place) + ": " + name + " is already defined at " +
-           tree_.placeText(earlier->second) +
+           tree_.placeText(earlier.place) +
            "; CREATE refuses a name that is taken (CREATE OR REPLACE replaces it)");
     return false;
   }
-  if (earlier && tree_.fingerprints[unit_.name] != fingerprint) {
+  const std::optional<std::string_view> earlierText = textOf(earlier.text);
+  const std::optional<std::string_view> laterText = textOf(text);
+  if (!earlierText || !laterText || !sameTokens(*earlierText, *laterText)) {
     tree_.warnings.push_back({place,
                               "the " + kindWord + " " + name + " replaces the one at " +
-                                  tree_.placeText(earlier->second) + ", whose text differs",
+                                  tree_.placeText(earlier.place) + ", whose text differs",
                               {}});
   }
-  forgetDefinition(unit_.name);
-  tree_.brokenUnits.erase(unit_.name);
-  tree_.fingerprints[unit_.name] = fingerprint;
   return true;
+}
+
+UnitText SourceParser::unitText(const char* end) const {
+  // A unit made of substituted text, or read from a string of a block, is
+  // not where its file holds it.
+  const std::string_view file = tree_.fileTexts[file_];
+  const auto inFile = [&](const char* at) {
+    return std::less_equal<>()(file.data(), at) &&
+           std::less_equal<>()(at, file.data() + file.size());
+  };
+  if (unitTextBegin_ == nullptr || !inFile(unitTextBegin_) || !inFile(end) ||
+      end < unitTextBegin_) {
+    return UnitText{file_, std::string_view::npos, std::string_view::npos};
+  }
+  return UnitText{file_, static_cast<std::size_t>(unitTextBegin_ - file.data()),
+                  static_cast<std::size_t>(end - file.data())};
+}
+
+std::optional<std::string_view> SourceParser::textOf(const UnitText& unit) const {
+  if (unit.begin == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return tree_.fileTexts[unit.file].substr(unit.begin, unit.end - unit.begin);
 }
 
 void SourceParser::refuse(std::string message) {
@@ -407,7 +492,7 @@ void SourceParser::parsePackage() {
   package.place = placeOf(tokens_.peek());
   package.name = parseObjectName();
   unit_.name = package.name;
-  tokens_.startFingerprint();
+  unitTextBegin_ = tokens_.peek().text.data();
   // AUTHID, ACCESSIBLE BY (...), DEFAULT COLLATION, SHARING: up to IS or AS.
   while (!tokens_.peek().is("IS") && !tokens_.peek().is("AS")) {
     const SourceToken& token = tokens_.peek();
@@ -430,6 +515,7 @@ void SourceParser::parsePackage() {
   tokens_.next();
   unit_.inPackageBody = true;
 
+  const char* end = nullptr;  // of the unit
   while (true) {
     if (tokens_.peek().is("CREATE")) {
       fail(tokens_.peek(), "a declaration or END of package " + utf16ToUtf8(package.name));
@@ -439,6 +525,7 @@ void SourceParser::parsePackage() {
       if (isName(tokens_.peek())) {
         tokens_.next();
       }
+      end = tokens_.peek().text.data() + 1;
       expectSymbol(";", "after END of package " + utf16ToUtf8(package.name));
       break;
     }
@@ -459,8 +546,8 @@ void SourceParser::parsePackage() {
     }
   }
   claimRemarks();
-  const SourcePlace place = package.place;
-  if (mayDefine(UnitKind::kPackage, place, tokens_.takeFingerprint())) {
+  package.text = unitText(end);
+  if (mayDefine(UnitKind::kPackage, package.place, package.text)) {
     tree_.packages.emplace(package.name, std::move(package));
   }
 }
@@ -834,13 +921,12 @@ void SourceParser::parseSchemaType() {
   type.place = placeOf(tokens_.peek());
   type.name = parseObjectName();
   unit_.name = type.name;
-  tokens_.startFingerprint();
+  unitTextBegin_ = tokens_.peek().text.data();
   // FORCE, OID '...', AUTHID ..., ACCESSIBLE BY (...): up to AS, IS or UNDER.
   while (!tokens_.peek().is("AS") && !tokens_.peek().is("IS") && !tokens_.peek().is("UNDER")) {
     const SourceToken& token = tokens_.peek();
     if (endsUnit(token) || token.isSymbol(";")) {
       tokens_.next();
-      tokens_.takeFingerprint();
       return;  // CREATE TYPE name; declares it ahead of its definition
     }
     if (token.isSymbol("(")) {
@@ -878,10 +964,10 @@ void SourceParser::parseSchemaType() {
     }
   }
   // [NOT] FINAL, [NOT] INSTANTIABLE, NOT NULL, up to the end of the unit
-  skipStatement();
+  const char* end = skipStatement();
   claimRemarks();
-  const SourcePlace place = type.place;
-  if (mayDefine(UnitKind::kType, place, tokens_.takeFingerprint())) {
+  type.text = unitText(end);
+  if (mayDefine(UnitKind::kType, type.place, type.text)) {
     tree_.types.emplace(type.name, std::move(type));
   }
 }
@@ -908,9 +994,8 @@ void SourceParser::parseTable() {
   table.place = placeOf(tokens_.peek());
   table.name = parseObjectName();
   unit_.name = table.name;
-  tokens_.startFingerprint();
+  unitTextBegin_ = tokens_.peek().text.data();
   if (!takeSymbol("(")) {
-    tokens_.takeFingerprint();
     skipStatement();  // OF type, AS SELECT ...: no columns of its own are written
     return;
   }
@@ -939,10 +1024,10 @@ void SourceParser::parseTable() {
       break;
     }
   }
-  skipStatement();  // storage, partitions, ...
+  const char* end = skipStatement();  // storage, partitions, ...
   claimRemarks();
-  const SourcePlace place = table.place;
-  if (mayDefine(UnitKind::kTable, place, tokens_.takeFingerprint())) {
+  table.text = unitText(end);
+  if (mayDefine(UnitKind::kTable, table.place, table.text)) {
     tree_.tables.emplace(table.name, std::move(table));
   }
 }
@@ -1021,7 +1106,7 @@ void SourceParser::parseView() {
   view.place = placeOf(tokens_.peek());
   view.name = parseObjectName();
   unit_.name = view.name;
-  tokens_.startFingerprint();
+  unitTextBegin_ = tokens_.peek().text.data();
   if (takeSymbol("(")) {
     while (true) {
       if (isOneOf(tokens_.peek(), kTableConstraintWords)) {
@@ -1048,10 +1133,10 @@ void SourceParser::parseView() {
     }
   }
   parseQuery(view.query);
-  skipStatement();  // the rest of the query, WITH READ ONLY, ...
+  const char* end = skipStatement();  // the rest of the query, WITH READ ONLY, ...
   claimRemarks();
-  const SourcePlace place = view.place;
-  if (mayDefine(UnitKind::kView, place, tokens_.takeFingerprint())) {
+  view.text = unitText(end);
+  if (mayDefine(UnitKind::kView, view.place, view.text)) {
     tree_.views.emplace(view.name, std::move(view));
   }
 }

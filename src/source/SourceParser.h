@@ -53,14 +53,27 @@ class SourceParser {
   std::optional<std::u16string> parseTableConstraint();
   TypeExpr parseReferencedType();
   bool skipColumnClauses();
-  void skipStatement();
+  // Up to the ';' or the line "/" that ends the statement: where it ends.
+  const char* skipStatement();
   void skipToSlashLine();
   void skipBlock(bool headerPending, std::vector<Frame> frames, bool anonymous = false);
   void readDynamicStatement(const SourceToken& literal);
   void refuseBrokenUnit(const std::string& message);
   void skipRestOfBrokenUnit();
-  bool mayDefine(UnitKind kind, const SourcePlace& place, std::uint64_t fingerprint);
-  std::optional<std::pair<UnitKind, SourcePlace>> definitionOf(const std::u16string& name) const;
+  // What defines a name already.
+  struct Definition {
+    UnitKind kind = UnitKind::kOther;
+    SourcePlace place;
+    UnitText text;
+  };
+  bool mayDefine(UnitKind kind, const SourcePlace& place, const UnitText& text);
+  bool mayReplace(const Definition& earlier, UnitKind kind, const SourcePlace& place,
+                  const UnitText& text);
+  // The unit's text from unitTextBegin_ to `end`.
+  UnitText unitText(const char* end) const;
+  // Nothing when the unit's text is not its file's (unitText).
+  std::optional<std::string_view> textOf(const UnitText& unit) const;
+  std::optional<Definition> definitionOf(const std::u16string& name) const;
   void forgetDefinition(const std::u16string& name);
   void refuse(std::string message);
 
@@ -113,7 +126,9 @@ class SourceParser {
   std::size_t file_;
   ConditionNames names_;
   TokenStream tokens_;
+  std::string_view text_;
   Unit unit_;
+  const char* unitTextBegin_ = nullptr;  // after the name of the unit being read
   // Whether the fault last found stood where the unit ends (its line "/", the
   // end of the text), so that nothing of the next unit is passed over.
   bool failedAtUnitEnd_ = false;

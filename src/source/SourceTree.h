@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "source/CompileCondition.h"
@@ -18,6 +19,14 @@ struct SourcePlace {
   std::size_t file = 0;  // index into SourceTree::fileNames
   std::size_t line = 1;
   std::size_t column = 1;
+};
+
+// Where a unit's text stands in its file (SourceTree::fileTexts): from the
+// token after its name to the end of its last token, as byte offsets.
+struct UnitText {
+  std::size_t file = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
 };
 
 // A type as it is written: `VARCHAR2(30 CHAR)`, `orders.status%TYPE`,
@@ -127,6 +136,7 @@ struct Package {
   // conditions of conditional compilation.
   std::map<std::u16string, CompileValue> constants;
   std::optional<Uncallable> uncallable;  // of every subprogram: ACCESSIBLE BY
+  UnitText text;                         // to tell whether a unit that replaces it says the same
   SourcePlace place;
 };
 
@@ -138,6 +148,7 @@ struct SchemaType {
   std::optional<TypeExpr> supertype;  // UNDER
   std::vector<Field> attributes;      // its own, without the supertype's
   TypeExpr element;                   // collections
+  UnitText text;                      // to tell whether a unit that replaces it says the same
   SourcePlace place;
 };
 
@@ -145,6 +156,7 @@ struct Table {
   std::u16string name;
   std::vector<Field> columns;
   std::optional<std::u16string> primaryKey;  // its column, when the key is one column
+  UnitText text;  // to tell whether a unit that replaces it says the same
   SourcePlace place;
 };
 
@@ -153,6 +165,7 @@ struct View {
   std::u16string name;
   std::vector<std::u16string> columnNames;  // its own list of names, when it has one
   Query query;
+  UnitText text;  // to tell whether a unit that replaces it says the same
   SourcePlace place;
 };
 
@@ -183,6 +196,9 @@ struct LeftOutPackage {
 // schema types, tables and views share one namespace, as in the database).
 struct SourceTree {
   std::vector<std::string> fileNames;
+  // Each file's text, while the files are read: a unit that replaces
+  // another is compared with it then.
+  std::vector<std::string_view> fileTexts;
   std::map<std::u16string, Package> packages;
   std::map<std::u16string, SchemaType> types;
   std::map<std::u16string, Table> tables;
@@ -198,9 +214,6 @@ struct SourceTree {
   std::vector<std::string> unitErrors;
   std::map<std::u16string, BrokenUnit> brokenUnits;
   std::map<std::u16string, LeftOutPackage> leftOutPackages;
-  // Of each unit that defined a name, its tokens in short, to tell whether a
-  // unit that replaces it says the same.
-  std::map<std::u16string, std::uint64_t> fingerprints;
 
   // "FILE:LINE:COLUMN"
   std::string placeText(const SourcePlace& place) const;

@@ -1,7 +1,5 @@
 #include "source/TokenStream.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "common/Text.h"
@@ -13,19 +11,6 @@ namespace {
 bool isDirective(const SourceToken& token, std::string_view upperName) {
   return token.kind == SourceToken::Kind::kDirective &&
          SourceToken{SourceToken::Kind::kWord, token.text.substr(1)}.is(upperName);
-}
-
-constexpr std::uint64_t kFingerprintStart = 0x243F6A8885A308D3ULL;
-
-// The eight bytes with each of a to z made upper case, all at once.
-std::uint64_t upperCaseAscii(std::uint64_t bytes) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  const std::uint64_t low7 = bytes & ~kHighBits;
-  const std::uint64_t fromA = low7 + (0x80 - 'a') * kOnes;      // high bit set from 'a' up
-  const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit set past 'z'
-  const std::uint64_t lower = (fromA ^ pastZ) & ~bytes & kHighBits;
-  return bytes ^ (lower >> 2);
 }
 
 // $IF and $ERROR each end with their own $END.
@@ -67,51 +52,12 @@ const SourceToken& TokenStream::peek() {
 }
 
 SourceToken TokenStream::next() {
-  SourceToken token = peeked_ ? *peeked_ : fetch();
-  peeked_.reset();
-  if (fingerprinting_) {
-    addToFingerprint(token);
+  if (peeked_) {
+    SourceToken token = *peeked_;
+    peeked_.reset();
+    return token;
   }
-  return token;
-}
-
-void TokenStream::startFingerprint() {
-  fingerprinting_ = true;
-  semicolonPending_ = false;
-  fingerprint_ = kFingerprintStart;
-}
-
-void TokenStream::mix(std::uint64_t value) {
-  fingerprint_ = (fingerprint_ ^ value) * 0x9E3779B97F4A7C15ULL;
-  fingerprint_ ^= fingerprint_ >> 29;
-}
-
-std::uint64_t TokenStream::takeFingerprint() {
-  fingerprinting_ = false;
-  return fingerprint_;
-}
-
-void TokenStream::addToFingerprint(const SourceToken& token) {
-  using Kind = SourceToken::Kind;
-  if (token.kind == Kind::kSlashLine || token.kind == Kind::kEnd) {
-    return;
-  }
-  if (semicolonPending_) {
-    semicolonPending_ = false;
-    addToFingerprint(SourceToken{Kind::kSymbol, ";"});
-  }
-  if (token.isSymbol(";")) {
-    semicolonPending_ = true;
-    return;
-  }
-  // The kind and the length first, so that "AB" "C" and "A" "BC" differ.
-  mix(static_cast<std::uint64_t>(token.kind) << 56 | token.text.size());
-  const bool word = token.kind == Kind::kWord;
-  for (std::size_t at = 0; at < token.text.size(); at += 8) {
-    std::uint64_t chunk = 0;
-    std::memcpy(&chunk, token.text.data() + at, std::min<std::size_t>(8, token.text.size() - at));
-    mix(word ? upperCaseAscii(chunk) : chunk);
-  }
+  return fetch();
 }
 
 void TokenStream::takeToolCommand(const SourceToken& command) {

@@ -46,16 +46,8 @@ class TokenStream {
   // Those of what was passed over before `at`.
   void dropRemarksBefore(const SourceToken& at);
 
-  // A digest of the tokens taken from now (a token peeked but not yet taken
-  // counts) up to takeFingerprint(): the same for two units that differ only
-  // in blanks, comments, the letter case of words and a last ';'.
-  void startFingerprint();
-  std::uint64_t takeFingerprint();
-
  private:
   SourceToken fetch();
-  void addToFingerprint(const SourceToken& token);
-  void mix(std::uint64_t value);
   // From an $IF: evaluates its conditions in turn and stops in front of the
   // branch that is taken, or after the $END when none is.
   void chooseBranch(SourceToken directive);
@@ -72,9 +64,6 @@ class TokenStream {
   ConditionNames names_;
   std::optional<SourceToken> peeked_;
   std::size_t branchesOpen_ = 0;  // $IF levels whose taken branch is being read
-  bool fingerprinting_ = false;
-  bool semicolonPending_ = false;  // taken last, not yet in the digest
-  std::uint64_t fingerprint_ = 0;
 };
 
 }  // namespace codewiz
