@@ -2358,6 +2358,19 @@ const std::string kAuditWarnings =
 const std::string kOrdersWarnings =
     "codewiz: warning: ORDERS_API.ORDER_STATUS (subprogram 3): the function's value: data type "
     "250 has no Visual Basic type: the text holds it in a Variant\n";
+// A pipelined function that no block may call, a view's row as a function's
+// value, and a package that only another package may call.
+const std::string kShippingWarnings =
+    "codewiz: warning: SHIPPING.OPEN_ORDERS (subprogram 3): could not read its argument list "
+    "(\"Arguments\"): FIXTURES/install-tree/shipping/shipping.pks:6:46: OPEN_ORDERS is PIPELINED: "
+    "only a query may call it, as TABLE(...) in its FROM clause, and the wrapper calls it from an "
+    "anonymous block (Invalid procedure call or argument, 0x800A0005); it is left out\n"
+    "codewiz: warning: SHIPPING.NEXT_OPEN (subprogram 2): the function's value: data type 250 has "
+    "no Visual Basic type: the text holds it in a Variant\n"
+    "codewiz: warning: SHIPPING_INTERNAL: FIXTURES/install-tree/shipping/shipping.pks:12:4: its "
+    "specification is ACCESSIBLE BY (PACKAGE shipping): only those units may call its "
+    "subprograms, and the wrapper's anonymous block is none of them; its one subprogram is not "
+    "written\n";
 
 TEST_F(InstallTreeTest, EveryPackageThatTheDatabaseWouldHaveIsWritten) {
   const fs::path output = work() / "out";
@@ -2366,12 +2379,22 @@ TEST_F(InstallTreeTest, EveryPackageThatTheDatabaseWouldHaveIsWritten) {
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(withFixturesFolder(run.err), kInstallTreeReading + kAuditWarnings + kOrdersWarnings +
-                                             "codewiz: 4 written, 0 unchanged, 0 failed\n");
+                                             kShippingWarnings +
+                                             "codewiz: 6 written, 0 unchanged, 0 failed\n");
   EXPECT_EQ(subprogramsWritten(output),
             "AUDIT_API.vbs: LOG_EVENT LAST_EVENT\n"
             "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS\n"
             "CUSTOMERS.vbs: REGISTER RENAME_ALL FIND_BY_EMAIL\n"
-            "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS\n");
+            "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS\n"
+            "SHIPPING.vbs: SHIP NEXT_OPEN\n"
+            "SHIPPING_INTERNAL.vbs:\n");
+  // The order's number by the key that the table made in a block refers to,
+  // the carrier by the view's column.
+  const std::string shipping = readFile(output / "SHIPPING.vbs");
+  EXPECT_THAT(shipping, HasSubstr("KivDatabase.Parameters.Add \"P_ORDER_NO\", P_ORDER_NO, "
+                                  "KIVPARM_INPUT, 2\r\n"));
+  EXPECT_THAT(shipping, HasSubstr("KivDatabase.Parameters.Add \"P_CARRIER\", P_CARRIER, "
+                                  "KIVPARM_INPUT, 1\r\n"));
 }
 
 // A unit that cannot be parsed takes with it what needs it, and nothing else.
@@ -2388,11 +2411,14 @@ TEST_F(InstallTreeTest, OneBrokenUnitLeavesOutOnlyWhatNeedsIt) {
                 "codewiz: warning: CUSTOMERS: left out: it names CUSTOMER_T "
                 "(FIXTURES/install-tree/customers/customers.pks:3:48), whose unit at "
                 "FIXTURES/install-tree-broken/customer_t_v2.sql:2:1 could not be parsed\n" +
-                kOrdersWarnings + "codewiz: 3 written, 0 unchanged, 1 failed\n");
+                kOrdersWarnings + kShippingWarnings +
+                "codewiz: 5 written, 0 unchanged, 1 failed\n");
   EXPECT_EQ(subprogramsWritten(output),
             "AUDIT_API.vbs: LOG_EVENT LAST_EVENT\n"
             "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS\n"
-            "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS\n");
+            "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS\n"
+            "SHIPPING.vbs: SHIP NEXT_OPEN\n"
+            "SHIPPING_INTERNAL.vbs:\n");
 }
 
 // One package asked for: written when it needs nothing of the broken unit,
