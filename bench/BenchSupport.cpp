@@ -8,6 +8,7 @@
 #include "describe/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/Converter.h"
+#include "wizard/GenerationContext.h"
 
 namespace codewiz::bench {
 

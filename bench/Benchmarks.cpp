@@ -57,10 +57,10 @@ void generate(benchmark::State& state, Operation operation, std::size_t subprogr
   setTarget(operation, fixture.package);
   for (auto _ : state) {
     generateOnly(*package, operation, fixture.middle);
-    benchmark::DoNotOptimize(Context().outputText.data());
+    benchmark::DoNotOptimize(generatedText().data());
   }
-  setCounters(state, subprograms, Context().outputText.size());
-  ClearOutput();
+  setCounters(state, subprograms, generatedText().size());
+  clearText();
 }
 
 void both(benchmark::State& state, Operation operation, std::size_t subprograms) {
@@ -79,7 +79,7 @@ void both(benchmark::State& state, Operation operation, std::size_t subprograms)
     benchmark::DoNotOptimize(result.text.data());
   }
   setCounters(state, subprograms, bytes);
-  ClearOutput();
+  clearText();
 }
 
 void lineCopy(benchmark::State& state, Operation operation, std::size_t subprograms) {

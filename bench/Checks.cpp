@@ -165,7 +165,7 @@ void linearCost(int repetitions) {
                          return timeGeneration(*packages[which], kWholePackage[op], fixture);
                        }) / n);
         }
-        ClearOutput();
+        clearText();
       }
     }
   } while (!holdsSoFar() && rounds < kMaxRounds);
@@ -204,7 +204,7 @@ void closeToTheLimit(unsigned threads) {
           return timeGeneration(*package, operation, fixture);
         });
         setParallelThreads(1);
-        const std::u16string& text = Context().outputText;
+        const std::u16string& text = generatedText();
         const std::size_t bytes = text.size() * sizeof(char16_t);
         std::vector<char> target(bytes, 1);  // touched, so no page faults are timed
         const double copy = bestOf(timing.repetitions + 4, timing.minSeconds, [&] {
@@ -221,7 +221,7 @@ void closeToTheLimit(unsigned threads) {
             "ratio %6.1f\n",
             subprograms, operationName(operation).data(), used, used == 1 ? "thread" : "threads",
             static_cast<double>(bytes) / 1e6, generation * 1e3, copy * 1e3, generation / copy);
-        ClearOutput();
+        clearText();
       }
     }
   }
@@ -248,8 +248,8 @@ void lineCopyBaseline(std::size_t subprograms) {
     const Timing timing = timingFor(subprograms);
     own = bestOf(timing.repetitions, timing.minSeconds,
                  [&] { return timeGeneration(*package, operation, fixture); });
-    ownText = Context().outputText;
-    ClearOutput();
+    ownText = generatedText();
+    clearText();
   }
   // Slow by design: run once, and stopped once it has taken well over the
   // ratio to check, which then holds whatever the rest would take.
@@ -279,7 +279,7 @@ void lineCopyBaseline(std::size_t subprograms) {
             "the line-copy text so far is the same as the own");
   }
   verdict(baseline.seconds / own >= kMinBaselineRatio, "the own text building is fast enough");
-  ClearOutput();
+  clearText();
 }
 
 }  // namespace

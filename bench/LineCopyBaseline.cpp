@@ -51,11 +51,11 @@ LoadedPackage::LoadedPackage(std::string_view json, const std::string& package)
 }
 
 LoadedPackage::~LoadedPackage() {
-  codewiz::ClearOutput();
+  codewiz::bench::clearText();
 }
 
 const std::u16string& LoadedPackage::text() const {
-  return codewiz::Context().outputText;
+  return codewiz::bench::generatedText();
 }
 
 LoadedPackage::Outcome LoadedPackage::generate(int operationIndex, const std::string& subprogram,
@@ -77,7 +77,7 @@ LoadedPackage::Outcome LoadedPackage::generate(int operationIndex, const std::st
   }
   outcome.seconds = std::chrono::duration<double>(codewiz::Clock::now() - start).count();
   codewiz::deadline = codewiz::Clock::time_point::max();
-  outcome.length = codewiz::Context().outputText.size();
+  outcome.length = codewiz::bench::generatedText().size();
   return outcome;
 }
 

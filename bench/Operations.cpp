@@ -1,39 +1,40 @@
 #include "Operations.h"
 
+#include <vector>
+
 #include "model/PelgraPackage.h"
 #include "visualbasic/ClassScaffolding.h"
 #include "visualbasic/PackageWriter.h"
-#include "wizard/Converter.h"
-#include "wizard/GenerationContext.h"
+#include "wizard/GenerationOperation.h"
 
 namespace codewiz::bench {
 
 namespace {
 
-bool isClass(Operation operation) {
-  return operation == Operation::kGenVBClass || operation == Operation::kGenVBClassHeader ||
-         operation == Operation::kGenProcCodeForVBClass;
-}
-
-bool isModule(Operation operation) {
-  return operation == Operation::kGenCodeForVBModule ||
-         operation == Operation::kGenProcCodeForVBModule;
-}
+thread_local GenerationTarget threadTarget;
+thread_local std::u16string threadPackage;
+thread_local std::u16string threadText;
 
 }  // namespace
 
 void setTarget(Operation operation, const std::u16string& package) {
-  GenerationContext& context = Context();
-  context.isVBClass = isClass(operation);
-  context.isVBModule = isModule(operation);
-  context.isVB = context.isVBClass || context.isVBModule;
-  context.packageName = package;
+  threadPackage = package;
+  threadTarget = {*specOf(operation).target, threadPackage};
+}
+
+std::u16string& generatedText() {
+  return threadText;
+}
+
+void clearText() {
+  std::u16string().swap(threadText);
 }
 
 void generateOnly(const PelgraPackage& package, Operation operation,
                   const std::u16string& subprogram) {
-  ClearOutput();
-  GenerationOutput out = ContextOutput();
+  clearText();
+  std::vector<LoadIssue> findings;
+  GenerationOutput out{threadTarget, threadText, findings};
   if (operation == Operation::kGenVBClass || operation == Operation::kGenVBClassHeader) {
     OutputClassHeader(out, package.name());
     appendLine(out.text, u"' local variable(s) to hold property value(s)");

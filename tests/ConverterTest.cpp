@@ -172,25 +172,25 @@ TEST_F(ConverterTest, SuccessiveOperationsShareNothingButTheDatabase) {
 }
 
 TEST_F(ConverterTest, DatabaseForOneLoadIsLetGoOfOnceThePackageIsLoaded) {
-  using Operation = GenerationResult (Converter::*)(const std::u16string&);
-  for (const Operation operation : {&Converter::GenVBClass, &Converter::DescribePackage}) {
+  for (const GenerationOperation operation :
+       {GenerationOperation::kGenVBClass, GenerationOperation::kDescribePackage}) {
+    GenerationRequest request;
+    request.operation = operation;
+    request.package = u"PKG";
     converter_.Init(DescribeFileDatabase::parse(worked()));
-    const GenerationResult kept = (converter_.*operation)(u"PKG");
+    const GenerationResult kept = converter_.Generate(request);
     std::shared_ptr<Database> database = DescribeFileDatabase::parse(worked());
     const std::weak_ptr<Database> freed = database;
-    converter_.InitForOneLoad(std::move(database));
+    converter_.Init(std::move(database));
 
-    const GenerationResult result = (converter_.*operation)(u"PKG");
+    GenerationRequest forOneLoad = request;
+    forOneLoad.releaseDatabaseOnceLoaded = true;
+    const GenerationResult result = converter_.Generate(forOneLoad);
 
     EXPECT_TRUE(freed.expired());
     EXPECT_EQ(text(result), text(kept));
-    EXPECT_EQ((converter_.*operation)(u"PKG").status, Status::kNoObject);
+    EXPECT_EQ(converter_.Generate(request).status, Status::kNoObject);
   }
-  // Init gives a database for every operation again.
-  converter_.InitForOneLoad(DescribeFileDatabase::parse(worked()));
-  converter_.Init(DescribeFileDatabase::parse(worked()));
-  text(converter_.GenVBClass(u"PKG"));
-  text(converter_.GenVBClass(u"PKG"));
 }
 
 TEST_F(ConverterTest, TrappedFailuresComeWithTheResult) {

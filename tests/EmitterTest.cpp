@@ -13,19 +13,31 @@
 #include "visualbasic/ArgumentListWriter.h"
 #include "visualbasic/ArgumentWriter.h"
 #include "visualbasic/MethodWriter.h"
-#include "wizard/GenerationContext.h"
 
 namespace codewiz::test {
 namespace {
 
 enum class Target { kClass, kModule, kScript };
 
+// What the writers under test write into, for the test's target.
+struct Sink {
+  GenerationTarget target;
+  std::u16string packageName = u"PKG";
+  std::u16string text;
+  std::vector<LoadIssue> findings;
+  GenerationOutput out() { return {{target.kind, packageName}, text, findings}; }
+};
+
+Sink& sink() {
+  static Sink written;
+  return written;
+}
+
 void useTarget(Target target) {
-  GenerationContext& context = Context();
-  context.isVB = target != Target::kScript;
-  context.isVBClass = target == Target::kClass;
-  context.isVBModule = target == Target::kModule;
-  ClearOutput();
+  sink() = Sink();
+  sink().target.kind = target == Target::kClass    ? VisualBasicTarget::kClassModule
+                       : target == Target::kModule ? VisualBasicTarget::kStandardModule
+                                                   : VisualBasicTarget::kScript;
 }
 
 std::shared_ptr<ArgumentColl> list() {
@@ -57,22 +69,22 @@ std::shared_ptr<Argument> array(const std::string& name, const std::string& iomo
 }
 
 std::string output() {
-  return utf8(Context().outputText);
+  return utf8(sink().text);
 }
 
 // The writers, into the thread's context, each argument under its own name.
 void bind(const Argument& argument) {
-  GenerationOutput out = ContextOutput();
+  GenerationOutput out = sink().out();
   ArgumentWriter(argument).genParameterBindingCode(out, argument.name(), 0);
 }
 
 void copyBack(const Argument& argument) {
-  GenerationOutput out = ContextOutput();
+  GenerationOutput out = sink().out();
   ArgumentWriter(argument).genOutParamAssignment(out, argument.name());
 }
 
 std::u16string declaration(const Argument& argument) {
-  return ArgumentWriter(argument).toString(ContextOutput().target);
+  return ArgumentWriter(argument).toString(sink().out().target);
 }
 
 std::vector<std::u16string> namesOf(const ArgumentColl& arguments) {
@@ -83,7 +95,7 @@ std::vector<std::u16string> namesOf(const ArgumentColl& arguments) {
 }
 
 void writeWrapper(const PelgraMethod& record) {
-  GenerationOutput out = ContextOutput();
+  GenerationOutput out = sink().out();
   MethodWriter(record).output(out);
 }
 
@@ -338,7 +350,7 @@ TEST(OutValues, InOutArrayDeclaresItsCounterOnceInAWrapper) {
   auto element = list();
   add(*element, "E", 2, "in", list(), "", 22);
   add(*arguments, "P1", 251, "in/out", element);
-  GenerationOutput out = ContextOutput();
+  GenerationOutput out = sink().out();
   ArgumentListWriter(*arguments).genParameterBindingCode(out, namesOf(*arguments), false);
   ArgumentListWriter(*arguments).genOutParamAssignment(out, namesOf(*arguments));
   const std::string text = output();
@@ -372,9 +384,9 @@ TEST(ArgumentLists, JoinDeclarationsAndBindVariablesOfTheirOwnLevel) {
       add(arguments, name, 1, "in", inner);
     }
     const ArgumentListWriter writer(arguments);
-    EXPECT_EQ(utf8(writer.toString(ContextOutput().target)), c.declarations);
+    EXPECT_EQ(utf8(writer.toString(sink().out().target)), c.declarations);
     EXPECT_EQ(utf8(writer.toSQLParams()), c.bindList);
-    GenerationOutput out = ContextOutput();
+    GenerationOutput out = sink().out();
     writer.genParameterRemovingCode(out);
     EXPECT_EQ(output(), crlfLines(c.removals));
   }
@@ -398,7 +410,7 @@ std::shared_ptr<PelgraMethod> method(const std::string& name, std::int16_t retur
 
 std::string wrapper(const PelgraMethod& record, Target target, const std::string& package = "PKG") {
   useTarget(target);
-  Context().packageName = u(package);
+  sink().packageName = u(package);
   writeWrapper(record);
   return output();
 }
@@ -508,14 +520,9 @@ TEST(Wrapper, ArgumentsDoNotHideWhatTheWrapperUses) {
             std::string::npos);
 }
 
-TEST(Wrapper, PackageNameAsGivenAndClassFormFirst) {
+TEST(Wrapper, PackageNameAsGiven) {
   const std::string text = wrapper(*method("LOG_TEXT", -1), Target::kScript, "pkg");
   EXPECT_NE(text.find("(\"Begin pkg.LOG_TEXT(:MSG); end;\")"), std::string::npos);
-
-  useTarget(Target::kClass);
-  Context().isVBModule = true;
-  writeWrapper(*method("LOG_TEXT", -1));
-  EXPECT_EQ(output().substr(0, output().find("\r\n")), "Public Sub LOG_TEXT(MSG As String)");
 }
 
 TEST(Wrapper, ClassFunctionWithoutReturnDescriptionFailsBeforeWriting) {

@@ -1,54 +1,51 @@
-// The thread's generation context, its output text and the class scaffolding.
+// The thread's generation context, the line writer and the class scaffolding.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "TestSupport.h"
+#include "describe/DescribeFile.h"
 #include "visualbasic/ClassScaffolding.h"
 #include "wizard/GenerationContext.h"
 
 namespace codewiz::test {
 namespace {
 
-TEST(OutputText, EveryLineEndsWithCarriageReturnAndLineFeed) {
-  ClearOutput();
-  OutputLine(u"A");
-  OutputLine(u"B");
-  EXPECT_EQ(Context().outputText, u"A\r\nB\r\n");
+// Where the line writer writes: a text and its findings, for a target.
+struct Written {
+  std::u16string text;
+  std::vector<LoadIssue> findings;
+  GenerationOutput out{{VisualBasicTarget::kStandardModule, u"PKG"}, text, findings};
+};
 
-  ClearOutput();
-  OutputLine(u"");
-  OutputLine(u"x\ry\nz");
-  EXPECT_EQ(Context().outputText, u"\r\nx\ry\nz\r\n");
+TEST(OutputText, EveryLineEndsWithCarriageReturnAndLineFeed) {
+  Written written;
+  OutputLine(written.out, u"A");
+  OutputLine(written.out, u"B");
+  EXPECT_EQ(written.text, u"A\r\nB\r\n");
+
+  Written other;
+  OutputLine(other.out, u"");
+  OutputLine(other.out, u"x\ry\nz");
+  EXPECT_EQ(other.text, u"\r\nx\ry\nz\r\n");
 }
 
 TEST(OutputText, PiecesAndNumbers) {
-  ClearOutput();
-  OutputLine(u"n = ", std::int16_t{-32768}, u", ", 0, u", ", std::int16_t{251});
-  EXPECT_EQ(Context().outputText, u"n = -32768, 0, 251\r\n");
+  Written written;
+  OutputLine(written.out, u"n = ", std::int16_t{-32768}, u", ", 0, u", ", std::int16_t{251});
+  EXPECT_EQ(written.text, u"n = -32768, 0, 251\r\n");
 }
 
-TEST(OutputText, ClearingLeavesTheOtherSettings) {
-  GenerationContext& context = Context();
-  context.packageName = u"PKG";
-  context.isVB = true;
-  context.isVBModule = true;
-  OutputLine(u"text");
-  ClearOutput();
-  EXPECT_EQ(context.outputText, u"");
-  EXPECT_EQ(context.packageName, u"PKG");
-  EXPECT_TRUE(context.isVB && context.isVBModule);
-}
-
-TEST(OutputText, EachThreadHasItsOwnContext) {
-  Context().packageName = u"MAIN";
-  std::u16string seenByOtherThread = u"unset";
+TEST(GenerationContext, EachThreadHasItsOwnDatabase) {
+  Context().currentDatabase = DescribeFileDatabase::parse(R"({"objects": {}})");
+  bool otherThreadHadOne = true;
   std::thread([&] {
-    seenByOtherThread = Context().packageName;
-    Context().packageName = u"OTHER";
+    otherThreadHadOne = Context().currentDatabase != nullptr;
+    Context().currentDatabase = DescribeFileDatabase::parse(R"({"objects": {}})");
   }).join();
-  EXPECT_EQ(seenByOtherThread, u"");
-  EXPECT_EQ(Context().packageName, u"MAIN");
+  EXPECT_FALSE(otherThreadHadOne);
+  EXPECT_NE(Context().currentDatabase, nullptr);
+  Context().currentDatabase = nullptr;
 }
 
 // The scaffolding without the comment line, which the operations write
@@ -66,13 +63,11 @@ TEST(ClassScaffolding, NamesTheClassAsVisualBasicTakesIt) {
                                                             {"order desk", "order_desk"},
                                                             {"SCOTT.PKG", "SCOTT_PKG"}};
   for (const auto& [given, written] : classNames) {
-    ClearOutput();
-    Context().generationIssues.clear();
-    GenerationOutput out = ContextOutput();
-    OutputClassHeader(out, u(given));
-    OutputDatabaseProperty(out);
-    EXPECT_EQ(utf8(Context().outputText), crlfLines(scaffolding(written)));
-    EXPECT_EQ(Context().generationIssues.size(), given == written ? 0u : 1u) << given;
+    Written scaffold;
+    OutputClassHeader(scaffold.out, u(given));
+    OutputDatabaseProperty(scaffold.out);
+    EXPECT_EQ(utf8(scaffold.text), crlfLines(scaffolding(written)));
+    EXPECT_EQ(scaffold.findings.size(), given == written ? 0u : 1u) << given;
   }
 }
 

@@ -92,11 +92,12 @@ class ParallelGenerationTest : public ::testing::Test {
       setParallelThreads(threads);
       Converter converter;
       converter.Init(database);
-      converter.SetTextInPieces(inPieces);
-      std::u16string procedureName = u"get";
-      GenerationResult result =
-          runGeneration(converter, operation, u"SCOTT.ODD_PKG", procedureName);
-      converter.SetTextInPieces(false);
+      GenerationRequest request;
+      request.operation = operation;
+      request.package = u"SCOTT.ODD_PKG";
+      request.subprogram = u"get";
+      request.textInPieces = inPieces;
+      GenerationResult result = converter.Generate(request);
       converter.Init(nullptr);
       setParallelThreads(1);
       generated.messages = messages.messages();

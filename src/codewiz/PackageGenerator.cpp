@@ -248,10 +248,22 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
     }
   }
 
-  GenerationResult result;
-  std::u16string subprogram = options_.subprogram;
+  GenerationRequest request;
+  request.operation = options_.operation;
+  request.package = package;
+  request.subprogram = options_.subprogram;
+  request.overload = options_.overload;
+  request.exactSubprogramName = options_.exactSubprogram;
+  // A text written on several threads is written out piece by piece, never
+  // joined into one string beside them.
+  request.textInPieces = true;
+  request.writeOut = writeOut;
+  // The single-subprogram operations upper-case the name as they begin.
+  const std::u16string& subprogram = request.subprogram;
   WarningReport report(package, subprogram, options_.verbose, outcome.messages, messagesOut_);
   const IssueListener toReport = [&report](LoadIssue&& issue) { report.take(issue); };
+  request.issueListener = &toReport;
+  GenerationResult result;
   {
     const MessagesOfThisThread capture(outcome.messages);
     Converter converter;
@@ -259,25 +271,15 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
       // Nothing is generated that would take the descriptions' place: they
       // are left to the end of the process, which follows, as the model is.
       converter.Init(database_);
-      converter.LeaveModelToExit();
       leaveToExit(std::move(database_));
     } else if (last) {
-      converter.InitForOneLoad(std::move(database_));
-      converter.LeaveModelToExit();
+      converter.Init(std::move(database_));
+      request.releaseDatabaseOnceLoaded = true;
     } else {
       converter.Init(database_);
     }
-    // A text written on several threads is written out piece by piece, never
-    // joined into one string beside them.
-    converter.SetTextInPieces(true);
-    converter.WriteTextOutTo(writeOut);
-    converter.ReportIssuesTo(&toReport);
-    converter.ChooseSubprogram(options_.overload, options_.exactSubprogram);
-    result = runGeneration(converter, options_.operation, package, subprogram);
-    converter.ChooseSubprogram(1, false);
-    converter.ReportIssuesTo(nullptr);
-    converter.WriteTextOutTo(nullptr);
-    converter.SetTextInPieces(false);
+    request.leaveModelToExit = last;
+    result = converter.Generate(request);
     converter.Init(nullptr);
   }
   report.finish();

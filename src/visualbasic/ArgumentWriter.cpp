@@ -24,7 +24,7 @@ void outputElementLoop(GenerationOutput& out, std::u16string_view identifier,
              identifier, u")");
   OutputLine(out, u"    ", copyLine...);
   OutputStepCheck(out, true);
-  if (out.target.isVB) {
+  if (out.target.isVB()) {
     OutputLine(out, u"  Next ", identifier, kCounter);
   } else {
     OutputLine(out, u"  Next");
@@ -35,7 +35,7 @@ void outputElementLoop(GenerationOutput& out, std::u16string_view identifier,
 // script, which runs under Option Explicit too.
 void outputHelperDim(GenerationOutput& out, std::u16string_view identifier,
                      std::u16string_view suffix, std::u16string_view vbType) {
-  if (out.target.isVB)
+  if (out.target.isVB())
     OutputLine(out, u"  Dim ", identifier, suffix, u" As ", vbType);
   else
     OutputLine(out, u"  Dim ", identifier, suffix);
@@ -79,7 +79,7 @@ void ArgumentWriter::appendDeclaration(std::u16string& text, const GenerationTar
   std::u16string_view type = vbTypeNameOf(argument_.declaredTypeCode());
   if (type == kUnsupportedVbType)
     type = u"Variant";
-  const bool typed = target.isVB;
+  const bool typed = target.isVB();
   appendPieces(text, argument_.direction() == Argument::Direction::kInput ? u""sv : u"ByRef "sv,
                identifier, isArray ? u"()"sv : u""sv, typed ? u" As "sv : u""sv,
                typed ? type : u""sv);

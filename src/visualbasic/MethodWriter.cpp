@@ -105,7 +105,7 @@ constexpr std::u16string_view kClassEvents[] = {u"CLASS_INITIALIZE", u"CLASS_TER
 }  // namespace
 
 VisualBasicNames MethodWriter::moduleNames(const GenerationTarget& target) {
-  if (target.isVBClass) {
+  if (target.isVBClass()) {
     return VisualBasicNames(
         {u"KivDatabase", u"database", kAddedCount, kSavedError, kFailedLabel, kRemoveLabel},
         kClassEvents);
@@ -187,7 +187,7 @@ std::u16string MethodWriter::genHeader(const GenerationTarget& target,
   const std::size_t parametersStart = header.size();
   ArgumentListWriter(parameters).appendDeclarations(header, target, names.arguments);
 
-  if (target.isVBClass) {
+  if (target.isVBClass()) {
     if (isProcedure) {
       header += u")";
       return header;
@@ -202,7 +202,7 @@ std::u16string MethodWriter::genHeader(const GenerationTarget& target,
   }
   const std::u16string_view separator = header.size() == parametersStart ? u"" : u", ";
   const std::u16string_view database =
-      target.isVBModule ? u"ByRef KivDatabase as KivDatabase)" : u"ByRef KivDatabase)";
+      target.isVBModule() ? u"ByRef KivDatabase as KivDatabase)" : u"ByRef KivDatabase)";
   appendPieces(header, separator, database);
   return header;
 }
@@ -216,7 +216,7 @@ std::u16string_view MethodWriter::genFooter() const {
 std::vector<std::u16string> MethodWriter::headerComments(const GenerationTarget& target,
                                                          const WrapperNames& names) const {
   std::vector<std::u16string> comments;
-  if (!target.isVB)
+  if (!target.isVB())
     return comments;
   const auto note = [&comments](std::u16string_view identifier, std::int16_t code) {
     comments.push_back(Concat(identifier, u": ", kUnsupportedVbType, u" (data type ", code, u")"));
@@ -227,7 +227,7 @@ std::vector<std::u16string> MethodWriter::headerComments(const GenerationTarget&
     if (vbTypeNameOf(code) == kUnsupportedVbType)
       note(names.arguments[static_cast<std::size_t>(position - 1)], code);
   }
-  if (method_.isFunction() && target.isVBClass &&
+  if (method_.isFunction() && target.isVBClass() &&
       method_.returnArg()->vbTypeString() == kUnsupportedVbType)
     note(names.procedure, method_.returnArg()->dataType());
   return comments;
@@ -272,7 +272,7 @@ void MethodWriter::genBody(GenerationOutput& out, const WrapperNames& names) con
 // Visual Basic jumps to the failure path on an error; a script, which has no
 // jumps, goes on after each statement and leaves its Do block on an error.
 void MethodWriter::openFailurePath(GenerationOutput& out) const {
-  if (out.target.isVB) {
+  if (out.target.isVB()) {
     OutputLine(out, u"  Dim ", kAddedCount, u" As Long, ", kSavedError, u" As Variant");
     OutputLine(out, u"  On Error GoTo ", kFailedLabel);
     return;
@@ -301,7 +301,7 @@ void MethodWriter::closeFailurePath(GenerationOutput& out, const WrapperNames& n
                  u" Then KivDatabase.Parameters.Remove ", StringLiteral{names.result});
     }
   };
-  if (out.target.isVB) {
+  if (out.target.isVB()) {
     OutputLine(out, method_.isFunction() ? u"  Exit Function"sv : u"  Exit Sub"sv);
     OutputLine(out, kFailedLabel, u":");
     OutputLine(out, u"  ", kSaveErrorFromZero);

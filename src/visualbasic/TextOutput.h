@@ -14,13 +14,24 @@
 
 namespace codewiz {
 
-// What the emitters write for: the target and the package. It stays as it is
-// while the wrappers are written, so that threads writing them share it.
+// The three kinds of text that wrappers are written for.
+enum class VisualBasicTarget {
+  kClassModule,     // the database object is the class's member
+  kStandardModule,  // the database object is each wrapper's typed parameter
+  kScript,          // VBScript: nothing is typed
+};
+
+// What the emitters write for: the target and the package as the anonymous
+// block calls it. It stays as it is while the wrappers are written, so that
+// threads writing them share it.
 struct GenerationTarget {
-  bool isVB = false;
-  bool isVBClass = false;
-  bool isVBModule = false;
+  VisualBasicTarget kind = VisualBasicTarget::kScript;
   std::u16string_view packageName;
+
+  // Typed declarations: either Visual Basic target.
+  bool isVB() const { return kind != VisualBasicTarget::kScript; }
+  bool isVBClass() const { return kind == VisualBasicTarget::kClassModule; }
+  bool isVBModule() const { return kind == VisualBasicTarget::kStandardModule; }
 };
 
 // A text in UTF-8 pieces, in order: kept, or handed to `writeOut` as each

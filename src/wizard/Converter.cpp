@@ -20,16 +20,6 @@
 
 namespace codewiz {
 
-struct Converter::Operation {
-  enum class Body { kAllSubprograms, kOneSubprogram, kNone };
-
-  bool isVB;
-  bool isVBClass;
-  bool isVBModule;
-  bool writesScaffolding;
-  Body body;
-};
-
 namespace {
 
 // A failed operation hands back its status, no text, and `what` failed for
@@ -69,12 +59,11 @@ void returnFreedMemory() {
 #endif
 }
 
-// For InitForOneLoad, once the package is loaded.
-void releaseOneLoadDatabase() {
-  GenerationContext& context = Context();
-  if (!context.releaseDatabaseOnceLoaded)
+// Once the package is loaded, for a request that releases the database then.
+void releaseOneLoadDatabase(const GenerationRequest& request) {
+  if (!request.releaseDatabaseOnceLoaded)
     return;
-  context.releaseDatabaseOnceLoaded = false;
+  GenerationContext& context = Context();
   // Whoever else holds the database keeps it, and nothing is freed.
   const bool freesIt = context.currentDatabase.use_count() == 1;
   context.currentDatabase.reset();
@@ -82,15 +71,9 @@ void releaseOneLoadDatabase() {
     returnFreedMemory();
 }
 
-// For LeaveModelToExit: the package left last, never destroyed with the
-// process's static objects.
+// For a request that leaves its model to the end of the process: the package
+// left last, never destroyed with the process's static objects.
 std::atomic<PelgraPackage*> packageLeftToExit{nullptr};
-
-// Whether this operation leaves its package; asked once, as it begins, so
-// that a failing operation asks for no later one.
-bool leavesModelToExit() {
-  return std::exchange(Context().leaveModelToExit, false);
-}
 
 // Without the memory for the holder the package is freed as ever.
 void leaveToExit(PelgraPackage& package) {
@@ -141,35 +124,37 @@ void append(std::vector<LoadIssue>& issues, Items&& more, const IssueListener* l
 }
 
 // A piece of the text in UTF-8, written out or kept in the result.
-void takePiece(std::string&& utf8, GenerationResult& result) {
+void takePiece(const GenerationRequest& request, std::string&& utf8, GenerationResult& result) {
   if (utf8.empty())
     return;
-  if (const auto* writeOut = Context().writeOut)
-    (*writeOut)(utf8);
+  if (request.writeOut)
+    (*request.writeOut)(utf8);
   else
     result.utf8Pieces.push_back(std::move(utf8));
 }
 
 // What is written out goes in order: `text`, the lines before the pieces,
 // goes first.
-void writeHeadOut(std::u16string& text, GenerationResult& result) {
-  if (Context().writeOut != nullptr) {
-    takePiece(utf16ToUtf8(text), result);
+void writeHeadOut(const GenerationRequest& request, std::u16string& text,
+                  GenerationResult& result) {
+  if (request.writeOut != nullptr) {
+    takePiece(request, utf16ToUtf8(text), result);
     text.clear();
   }
 }
 
-// Hands the text over as the thread's converters hand it: whole, or in UTF-8
-// pieces, `text` and then those written behind it (only ever written when
-// asked for), kept or written out. Moved, not copied, so that a large
-// package's text is never held twice; `text` is left empty.
-void handOver(std::u16string& text, Utf8Pieces& later, GenerationResult& result) {
-  if (!Context().textInPieces) {
+// Hands the text over as the request asks: whole, or in UTF-8 pieces, `text`
+// and then those written behind it (only ever written when asked for), kept
+// or written out. Moved, not copied, so that a large package's text is never
+// held twice; `text` is left empty.
+void handOver(const GenerationRequest& request, std::u16string& text, Utf8Pieces& later,
+              GenerationResult& result) {
+  if (!request.textInPieces) {
     result.text.swap(text);
     return;
   }
   if (!text.empty()) {
-    takePiece(utf16ToUtf8(text), result);
+    takePiece(request, utf16ToUtf8(text), result);
     std::u16string().swap(text);
   }
   for (std::string& piece : later.kept)
@@ -177,9 +162,9 @@ void handOver(std::u16string& text, Utf8Pieces& later, GenerationResult& result)
 }
 
 // The same for a text made in UTF-8.
-void handOver(std::string&& utf8, GenerationResult& result) {
-  if (Context().textInPieces) {
-    takePiece(std::move(utf8), result);
+void handOver(const GenerationRequest& request, std::string&& utf8, GenerationResult& result) {
+  if (request.textInPieces) {
+    takePiece(request, std::move(utf8), result);
     return;
   }
   // The writer's UTF-8 is well formed throughout.
@@ -192,132 +177,131 @@ void Converter::Init(std::shared_ptr<Database> db) {
   GenerationContext& context = Context();
   context.currentDatabase = std::move(db);
   context.initCalled = true;
-  context.releaseDatabaseOnceLoaded = false;
 }
 
-void Converter::InitForOneLoad(std::shared_ptr<Database> db) {
-  Init(std::move(db));
-  Context().releaseDatabaseOnceLoaded = true;
-}
-
-void Converter::LeaveModelToExit() {
-  Context().leaveModelToExit = true;
-}
-
-void Converter::SetTextInPieces(bool inPieces) {
-  Context().textInPieces = inPieces;
-}
-
-void Converter::ChooseSubprogram(std::int32_t overload, bool exactName) {
-  Context().overload = overload;
-  Context().exactSubprogramName = exactName;
-}
-
-void Converter::WriteTextOutTo(const std::function<void(std::string_view)>* writeOut) {
-  Context().writeOut = writeOut;
-}
-
-void Converter::ReportIssuesTo(const IssueListener* listener) {
-  Context().reportIssues = listener;
+GenerationResult Converter::run(const std::u16string& pkgName, std::u16string* procedureName,
+                                GenerationOperation operation) {
+  GenerationRequest request;
+  request.operation = operation;
+  request.package = pkgName;
+  if (procedureName)
+    request.subprogram = std::move(*procedureName);
+  GenerationResult result = Generate(request);
+  if (procedureName)
+    *procedureName = std::move(request.subprogram);
+  return result;
 }
 
 GenerationResult Converter::GenProcCodeForVBClass(const std::u16string& pkgName,
                                                   std::u16string& procedureName) {
-  return run({true, true, false, false, Operation::Body::kOneSubprogram}, pkgName, &procedureName);
+  return run(pkgName, &procedureName, GenerationOperation::kGenProcCodeForVBClass);
 }
 
 GenerationResult Converter::GenCodeForVBModule(const std::u16string& pkgName) {
-  return run({true, false, true, false, Operation::Body::kAllSubprograms}, pkgName, nullptr);
+  return run(pkgName, nullptr, GenerationOperation::kGenCodeForVBModule);
 }
 
 GenerationResult Converter::GenProcCodeForVBModule(const std::u16string& pkgName,
                                                    std::u16string& procedureName) {
-  return run({true, false, true, false, Operation::Body::kOneSubprogram}, pkgName, &procedureName);
+  return run(pkgName, &procedureName, GenerationOperation::kGenProcCodeForVBModule);
 }
 
 GenerationResult Converter::GenCodeForVBScript(const std::u16string& pkgName) {
-  return run({false, false, false, false, Operation::Body::kAllSubprograms}, pkgName, nullptr);
+  return run(pkgName, nullptr, GenerationOperation::kGenCodeForVBScript);
 }
 
 GenerationResult Converter::GenProcCodeForVBScript(const std::u16string& pkgName,
                                                    std::u16string& procedureName) {
-  return run({false, false, false, false, Operation::Body::kOneSubprogram}, pkgName,
-             &procedureName);
+  return run(pkgName, &procedureName, GenerationOperation::kGenProcCodeForVBScript);
 }
 
 GenerationResult Converter::GenVBClass(const std::u16string& pkgName) {
-  return run({true, true, false, true, Operation::Body::kAllSubprograms}, pkgName, nullptr);
+  return run(pkgName, nullptr, GenerationOperation::kGenVBClass);
 }
 
 GenerationResult Converter::GenVBClassHeader(const std::u16string& pkgName) {
-  return run({true, true, false, true, Operation::Body::kNone}, pkgName, nullptr);
+  return run(pkgName, nullptr, GenerationOperation::kGenVBClassHeader);
 }
 
-GenerationResult Converter::run(const Operation& operation, const std::u16string& pkgName,
-                                std::u16string* procedureName) {
+GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
+  return run(pkgName, nullptr, GenerationOperation::kDescribePackage);
+}
+
+GenerationResult Converter::Generate(GenerationRequest& request) {
+  if (!specOf(request.operation).target)
+    return describe(request);
+  return generateCode(request);
+}
+
+GenerationResult runGeneration(Converter& converter, GenerationOperation operation,
+                               const std::u16string& pkgName, std::u16string& procedureName) {
+  GenerationRequest request;
+  request.operation = operation;
+  request.package = pkgName;
+  const bool takesName = takesProcedureName(operation);
+  if (takesName)
+    request.subprogram = procedureName;
+  GenerationResult result = converter.Generate(request);
+  if (takesName)
+    procedureName = std::move(request.subprogram);
+  return result;
+}
+
+GenerationResult Converter::generateCode(GenerationRequest& request) {
+  const OperationSpec& operation = specOf(request.operation);
+  const std::u16string& pkgName = request.package;
   const std::u16string what =
       u"The code for the package \"" + shownName(pkgName) + u"\" could not be generated";
   GenerationResult result;
-  const bool leavesModel = leavesModelToExit();
   try {
     // The caller keeps the upper-cased name whatever fails later.
-    if (procedureName && !Context().exactSubprogramName)
-      *procedureName = upperCase(*procedureName);
+    if (operation.takesSubprogram && !request.exactSubprogramName)
+      request.subprogram = upperCase(request.subprogram);
     checkPackageName(pkgName);
 
-    // Read before the load, which may run the caller's code.
-    const IssueListener* listener = Context().reportIssues;
+    const IssueListener* listener = request.issueListener;
     const bool hadDatabase = Context().currentDatabase != nullptr;
     PelgraPackage package = loadPackage(pkgName, listener, result);
-    releaseOneLoadDatabase();
-    if (operation.body != Operation::Body::kNone)
+    releaseOneLoadDatabase(request);
+    if (operation.body != OperationBody::kNone)
       requireLoadedOrDatabase(package, hadDatabase);
 
-    // The describe facility may run the caller's code while the package
-    // loads, and that code may run another operation on this thread: the
-    // request's settings enter the thread's context only once the last call
-    // into the facility is over, when nothing can come in between.
-    GenerationContext& context = Context();
-    context.isVB = operation.isVB;
-    context.isVBClass = operation.isVBClass;
-    context.isVBModule = operation.isVBModule;
-    context.generationIssues.clear();
-    context.packageName = package.blockName();
-    ClearOutput();
-    GenerationOutput out = ContextOutput();
+    const std::u16string blockName = package.blockName();
+    std::u16string text;
+    std::vector<LoadIssue> findings;
+    GenerationOutput out{{*operation.target, blockName}, text, findings};
     if (operation.writesScaffolding) {
       OutputClassHeader(out, pkgName);
       appendLine(out.text, u"' local variable(s) to hold property value(s)");
       OutputDatabaseProperty(out);
     }
-    Utf8Pieces later{{}, context.writeOut};
+    Utf8Pieces later{{}, request.writeOut};
     std::vector<LoadIssue> placeholders;
-    if (context.textInPieces) {
-      writeHeadOut(context.outputText, result);
+    if (request.textInPieces) {
+      writeHeadOut(request, text, result);
       out.laterUtf8Pieces = &later;
     }
     out.placeholders = &placeholders;
     switch (operation.body) {
-      case Operation::Body::kAllSubprograms:
+      case OperationBody::kAllSubprograms:
         result.subprogramsWritten = PackageWriter(package).output(out);
         break;
-      case Operation::Body::kOneSubprogram: {
+      case OperationBody::kOneSubprogram: {
         const PackageWriter::Overloads found =
-            PackageWriter(package).outputMethod(out, *procedureName, context.overload);
+            PackageWriter(package).outputMethod(out, request.subprogram, request.overload);
         result.subprogramsOfTheName = found.count;
         result.subprogramsWritten = found.written ? 1 : 0;
         break;
       }
-      case Operation::Body::kNone:
+      case OperationBody::kNone:
         break;
     }
     // What the writing left out or named otherwise, in the order of the text;
     // then the placeholders for missing types, in that order too.
-    append(result.issues, context.generationIssues, listener);
-    context.generationIssues.clear();
+    append(result.issues, findings, listener);
     append(result.issues, placeholders, listener);
-    handOver(context.outputText, later, result);
-    if (leavesModel)
+    handOver(request, text, later, result);
+    if (request.leaveModelToExit)
       leaveToExit(package);
     return result;
   } catch (const Failure& failure) {
@@ -328,19 +312,19 @@ GenerationResult Converter::run(const Operation& operation, const std::u16string
   }
 }
 
-GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
-  const std::u16string what = u"The package \"" + shownName(pkgName) + u"\" could not be described";
+GenerationResult Converter::describe(const GenerationRequest& request) {
+  const std::u16string what =
+      u"The package \"" + shownName(request.package) + u"\" could not be described";
   GenerationResult result;
-  const bool leavesModel = leavesModelToExit();
   try {
     const bool hadDatabase = Context().currentDatabase != nullptr;
-    PelgraPackage package = loadPackage(pkgName, Context().reportIssues, result);
-    releaseOneLoadDatabase();
+    PelgraPackage package = loadPackage(request.package, request.issueListener, result);
+    releaseOneLoadDatabase(request);
     requireLoadedOrDatabase(package, hadDatabase);
-    handOver(DescribeFileWriter::write(package), result);
+    handOver(request, DescribeFileWriter::write(package), result);
     if (package.methods())
       result.subprogramsWritten = package.methods()->Count();
-    if (leavesModel)
+    if (request.leaveModelToExit)
       leaveToExit(package);
     return result;
   } catch (const Failure& failure) {

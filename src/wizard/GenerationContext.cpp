@@ -89,17 +89,4 @@ void DiscardAllContexts() {
   slot.set(nullptr);
 }
 
-GenerationOutput ContextOutput() {
-  GenerationContext& context = Context();
-  return {{context.isVB, context.isVBClass, context.isVBModule, context.packageName},
-          context.outputText,
-          context.generationIssues};
-}
-
-void ClearOutput() {
-  // Gives the memory back too: one large package must not keep the thread's
-  // text at its size for good.
-  std::u16string().swap(Context().outputText);
-}
-
 }  // namespace codewiz
