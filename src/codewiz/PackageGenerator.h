@@ -48,10 +48,10 @@ class PackageGenerator {
   // database as soon as the package is loaded, so that the descriptions are
   // freed before the text is generated when nothing else holds them, and it
   // leaves the package's model to the end of the process, which follows soon
-  // (Converter::LeaveModelToExit). The generator generates nothing after it.
+  // (GenerationRequest::leaveModelToExit). The generator generates nothing after it.
   PackageOutcome generateLast(const std::u16string& package);
   // As generateLast, the text handed to `writeOut` as it is generated
-  // (Converter::WriteTextOutTo), not kept in the outcome: what it was
+  // (GenerationRequest::writeOut), not kept in the outcome: what it was
   // handed stands only if the outcome succeeded.
   PackageOutcome generateLast(const std::u16string& package,
                               const std::function<void(std::string_view)>& writeOut);

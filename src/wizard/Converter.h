@@ -21,7 +21,7 @@ class Database;
 struct GenerationResult {
   Status status = Status::kSuccess;
   std::u16string text;
-  // With Converter::SetTextInPieces, the text in UTF-8 pieces instead, `text`
+  // With GenerationRequest::textInPieces, the text in UTF-8 pieces instead, `text`
   // left empty: what was written on several threads, not joined. The text is
   // the pieces one after another, none empty, cut only where a line ends; a
   // lone surrogate, which UTF-8 cannot carry, is U+FFFD there.
