@@ -2331,8 +2331,9 @@ std::string withFixturesFolder(std::string messages) {
 
 class InstallTreeTest : public CommandTest {
  protected:
-  Outcome runAll(const std::vector<std::string>& extraFiles, const fs::path& output) const {
-    std::vector<std::string> arguments;
+  Outcome runAll(const std::vector<std::string>& extraFiles, const fs::path& output,
+                 const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> arguments = options;
     std::vector<std::string> files = filesBelow(kInstallTree);
     files.insert(files.end(), extraFiles.begin(), extraFiles.end());
     for (const std::string& file : files) {
@@ -2348,10 +2349,20 @@ class InstallTreeTest : public CommandTest {
 
 // The warnings that reading the tree gives, in the order read (after the
 // units refused), and the warnings of its packages.
-const std::string kInstallTreeReading =
+const std::string kLedgerCondition =
+    "codewiz: warning: FIXTURES/install-tree/billing/billing.pks:7:3: $IF "
+    "ledger_config.c_vat_enabled: the condition cannot be evaluated, since no input holds "
+    "package LEDGER_CONFIG; its branch is taken (--flag LEDGER_CONFIG.C_VAT_ENABLED=VALUE "
+    "decides it)\n";
+const std::string kNameListReplaced =
     "codewiz: warning: FIXTURES/install-tree/orders/order_types.sql:4:24: the type NAME_LIST_T "
     "replaces the one at FIXTURES/install-tree/customers/customer_types.sql:2:24, whose text "
     "differs\n";
+const std::string kInstallTreeReading = kLedgerCondition + kNameListReplaced;
+const std::string kOrdersCondition =
+    "codewiz: warning: FIXTURES/install-tree/customers/customers.pks:6:3: $IF "
+    "orders_api.c_max_lines > 100: the condition cannot be evaluated, since no input holds "
+    "package ORDERS_API; its branch is taken (--flag ORDERS_API.C_MAX_LINES=VALUE decides it)\n";
 const std::string kAuditWarnings =
     "codewiz: warning: AUDIT_API.LAST_EVENT (subprogram 2): the function's value: data type 250 "
     "has no Visual Basic type: the text holds it in a Variant\n";
@@ -2383,8 +2394,8 @@ TEST_F(InstallTreeTest, EveryPackageThatTheDatabaseWouldHaveIsWritten) {
                                              "codewiz: 6 written, 0 unchanged, 0 failed\n");
   EXPECT_EQ(subprogramsWritten(output),
             "AUDIT_API.vbs: LOG_EVENT LAST_EVENT\n"
-            "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS\n"
-            "CUSTOMERS.vbs: REGISTER RENAME_ALL FIND_BY_EMAIL\n"
+            "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS ADD_NOTE APPLY_VAT\n"
+            "CUSTOMERS.vbs: REGISTER RENAME_ALL FIND_BY_EMAIL REGISTER_MANY\n"
             "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS\n"
             "SHIPPING.vbs: SHIP NEXT_OPEN\n"
             "SHIPPING_INTERNAL.vbs:\n");
@@ -2395,6 +2406,42 @@ TEST_F(InstallTreeTest, EveryPackageThatTheDatabaseWouldHaveIsWritten) {
                                   "KIVPARM_INPUT, 2\r\n"));
   EXPECT_THAT(shipping, HasSubstr("KivDatabase.Parameters.Add \"P_CARRIER\", P_CARRIER, "
                                   "KIVPARM_INPUT, 1\r\n"));
+}
+
+// The flags decide what the tree's conditions cannot tell; --define goes
+// over the tree's own DEFINE.
+TEST_F(InstallTreeTest, FlagsAndDefinesDecideWhatTheTreeLeavesOpen) {
+  const fs::path output = work() / "out";
+
+  const Outcome run = runAll(
+      {}, output,
+      {"--flag", "Ledger_Config.C_Vat_Enabled=FALSE", "--flag", "self_test=true", "--strict"});
+  const Outcome billing =
+      codewiz({"--source", (kInstallTree / "00_settings.sql").string(), "--source",
+               (kInstallTree / "billing/billing_types.sql").string(), "--source",
+               (kInstallTree / "billing/billing.pks").string(), "--define", "note_len=2000",
+               "--flag", "ledger_config.c_vat_enabled=false", "--target", "describe", "BILLING"});
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(withFixturesFolder(run.err),
+            kNameListReplaced +
+                "codewiz: error: the sources gave 1 warning with --strict; nothing written\n");
+  const Outcome lenient = runAll(
+      {}, output, {"--flag", "Ledger_Config.C_Vat_Enabled=FALSE", "--flag", "self_test=true"});
+  EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
+  EXPECT_EQ(subprogramsWritten(output),
+            "AUDIT_API.vbs: LOG_EVENT LAST_EVENT\n"
+            "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS ADD_NOTE\n"
+            "CUSTOMERS.vbs: REGISTER RENAME_ALL FIND_BY_EMAIL REGISTER_MANY\n"
+            "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS RUN_SELF_TEST\n"
+            "SHIPPING.vbs: SHIP NEXT_OPEN\n"
+            "SHIPPING_INTERNAL.vbs:\n");
+  EXPECT_EQ(billing.exitCode, 0) << billing.err;
+  EXPECT_THAT(billing.err, IsEmpty());
+  EXPECT_THAT(billing.out, HasSubstr("\"name\": \"P_NOTE\",\n"
+                                     "                            \"DataType\": 1,\n"
+                                     "                            \"IO mode\": \"in\",\n"
+                                     "                            \"DataSize\": 2000,\n"));
 }
 
 // A unit that cannot be parsed takes with it what needs it, and nothing else.
@@ -2415,7 +2462,7 @@ TEST_F(InstallTreeTest, OneBrokenUnitLeavesOutOnlyWhatNeedsIt) {
                 "codewiz: 5 written, 0 unchanged, 1 failed\n");
   EXPECT_EQ(subprogramsWritten(output),
             "AUDIT_API.vbs: LOG_EVENT LAST_EVENT\n"
-            "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS\n"
+            "BILLING.vbs: INVOICE_ORDERS INVOICE_TOTAL SEND_REMINDERS ADD_NOTE APPLY_VAT\n"
             "ORDERS_API.vbs: PLACE_ORDER CANCEL_ORDERS ORDER_STATUS\n"
             "SHIPPING.vbs: SHIP NEXT_OPEN\n"
             "SHIPPING_INTERNAL.vbs:\n");
@@ -2426,6 +2473,7 @@ TEST_F(InstallTreeTest, OneBrokenUnitLeavesOutOnlyWhatNeedsIt) {
 // it does.
 TEST_F(CommandTest, OnePackageBesideABrokenUnit) {
   const std::vector<std::string> sources{
+      "--source", (kInstallTree / "00_settings.sql").string(),
       "--source", (kInstallTree / "customers" / "customer_types.sql").string(),
       "--source", (kInstallTree / "customers" / "customers.pks").string(),
       "--source", (kInstallTree / "billing" / "billing_types.sql").string(),
@@ -2443,13 +2491,13 @@ TEST_F(CommandTest, OnePackageBesideABrokenUnit) {
 
   const Outcome written = codewiz(billing);
   EXPECT_EQ(written.exitCode, 1) << written.err;
-  EXPECT_EQ(withFixturesFolder(written.err), brokenUnit);
-  EXPECT_EQ(wrapperHeads(written.out).size(), 3u);
+  EXPECT_EQ(withFixturesFolder(written.err), brokenUnit + kOrdersCondition + kLedgerCondition);
+  EXPECT_EQ(wrapperHeads(written.out).size(), 5u);
 
   const Outcome leftOut = codewiz(customers);
   EXPECT_EQ(leftOut.exitCode, 2) << leftOut.err;
   EXPECT_EQ(withFixturesFolder(leftOut.err),
-            brokenUnit +
+            brokenUnit + kOrdersCondition + kLedgerCondition +
                 "codewiz: warning: customers: left out: it names CUSTOMER_T "
                 "(FIXTURES/install-tree/customers/customers.pks:3:48), whose unit at "
                 "FIXTURES/install-tree-broken/customer_t_v2.sql:2:1 could not be parsed\n");
