@@ -1,7 +1,7 @@
 #pragma once
 
-// What the tests of Tessimcodewiz.dll share: COM apartments, automation
-// values and late-bound calls, the fake Tessim database, the describe files
+// What the tests of Tessimcodewiz.dll share beside the COM toolkit: the
+// operations, late-bound calls, the fake Tessim database, the describe files
 // and a watch on the server's message box.
 #include <windows.h>
 
