@@ -314,6 +314,30 @@ TEST(SourceBlockTest, PlacesOfAStatementInALiteralPointIntoTheLiteral) {
   }
 }
 
+// A table that cannot be parsed takes with it the packages that reach it
+// through a view or a cursor's query, whose names the reader keeps apart.
+TEST(SourceBrokenUnitTest, PackagesThatReachItThroughAViewOrACursorAreLeftOut) {
+  auto database = SourceDatabase::parse(
+      "CREATE TABLE stock (sku VARCHAR2(20), );\n"
+      "CREATE VIEW stock_v AS SELECT sku FROM stock;\n"
+      "CREATE PACKAGE by_view AS PROCEDURE p (a stock_v%ROWTYPE); END;\n/\n"
+      "CREATE PACKAGE by_cursor AS CURSOR c IS SELECT sku FROM stock; END;\n/\n"
+      "CREATE PACKAGE apart AS PROCEDURE q; END;\n/\n",
+      "test.sql");
+
+  std::vector<std::string> leftOut;
+  for (const auto& [name, package] : database->tree().leftOutPackages) {
+    leftOut.push_back(utf8(name) + ": " + package.why);
+  }
+  EXPECT_EQ(leftOut,
+            (std::vector<std::string>{
+                "BY_CURSOR: it names STOCK (test.sql:5:36), whose unit at test.sql:1:1 could not "
+                "be parsed",
+                "BY_VIEW: it names STOCK_V (test.sql:3:42), which needs the unit at test.sql:1:1 "
+                "that could not be parsed"}));
+  EXPECT_EQ(outline(*database, u"APART"), "PROCEDURE Q\n");
+}
+
 // ---- qualified names --------------------------------------------------------------
 
 // A schema named by a CREATE (APP), one that no input names (SUPPLIED), and

@@ -51,12 +51,7 @@ class Dependents {
       if (cursor.returnType) {
         add(*cursor.returnType);
       }
-      if (!cursor.table.empty()) {
-        TypeExpr table;
-        table.name = cursor.table;
-        table.place = cursor.place;
-        addReference(package.name, table);
-      }
+      addReference(package.name, cursor.table, cursor.place);
     }
   }
 
@@ -76,14 +71,7 @@ class Dependents {
     }
   }
 
-  void addView(const View& view) {
-    if (!view.query.from.empty()) {
-      TypeExpr from;
-      from.name = view.query.from;
-      from.place = view.place;
-      addReference(view.name, from);
-    }
-  }
+  void addView(const View& view) { addReference(view.name, view.query.from, view.place); }
 
   const std::vector<Reference>* of(std::u16string_view name) const {
     const auto found = references_.find(name);
@@ -97,17 +85,23 @@ class Dependents {
 
   // `name` or `name.part...`, else `schema.name...`.
   void addReference(const std::u16string& from, const TypeExpr& type) {
-    if (type.name.empty()) {
+    addReference(from, type.name, type.place);
+  }
+
+  // The map's keys are views of `name`, which must outlive it.
+  void addReference(const std::u16string& from, const std::vector<std::u16string>& name,
+                    const SourcePlace& place) {
+    if (name.empty()) {
       return;
     }
-    const std::u16string* named = &type.name.front();
+    const std::u16string* named = &name.front();
     if (!isUnitName(*named)) {
-      if (type.name.size() < 2 || !isUnitName(type.name[1])) {
+      if (name.size() < 2 || !isUnitName(name[1])) {
         return;
       }
-      named = &type.name[1];
+      named = &name[1];
     }
-    references_[*named].push_back(Reference{from, type.place});
+    references_[*named].push_back(Reference{from, place});
   }
 
   const SourceTree& tree_;
