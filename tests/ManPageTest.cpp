@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "codewiz/CommandLine.h"
 
@@ -58,6 +63,32 @@ TEST(ManPageTest, EndsWithExamplesFilesAndSeeAlso) {
   EXPECT_THAT(page, HasSubstr("\n  share/doc/codewiz, under the installation prefix"));
   EXPECT_THAT(page, HasSubstr("\n    LICENSE          the Apache License, version 2.0\n"));
   EXPECT_THAT(page, HasSubstr("\n  docs/command.md (every option"));
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// docs/command.md shows the usage as the manual page's SYNOPSIS does, and
+// describes every option of the table that --help shows.
+TEST(ManPageTest, TheCommandsDocumentShowsTheUsageAndEveryOption) {
+  const std::string document =
+      readFile(std::filesystem::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "docs" / "command.md");
+  std::string synopsis;
+  std::istringstream usage{std::string(commandUsage())};
+  for (std::string line; std::getline(usage, line);)
+    synopsis += line.substr(std::string_view("Usage: ").size()) + "\n";
+
+  EXPECT_NE(document.find("```\n" + synopsis + "```\n"), std::string::npos)
+      << "docs/command.md does not show the usage:\n"
+      << synopsis;
+  for (const OptionHelp& option : commandOptionHelp()) {
+    if (option.name.starts_with("-")) {
+      EXPECT_NE(document.find("`" + std::string(option.name)), std::string::npos)
+          << "docs/command.md does not describe " << option.name;
+    }
+  }
 }
 
 TEST(ManPageTest, EscapesTextAndLaysOutUsageOptionsAndFooter) {
