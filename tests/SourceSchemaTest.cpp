@@ -338,6 +338,18 @@ TEST(SourceBrokenUnitTest, PackagesThatReachItThroughAViewOrACursorAreLeftOut) {
   EXPECT_EQ(outline(*database, u"APART"), "PROCEDURE Q\n");
 }
 
+// Every message is UTF-8, also of a variable's name in another encoding.
+TEST(SourceBrokenUnitTest, UndefinedVariableInAnotherEncodingIsNamedByItsBytes) {
+  auto database =
+      SourceDatabase::parse("CREATE PACKAGE p AS PROCEDURE a (x &v\xFF\xFE); END;\n", "test.sql");
+
+  EXPECT_THAT(database->tree().unitErrors,
+              ::testing::ElementsAre(
+                  "test.sql:1:36: the substitution variable v\\xFF\\xFE is never defined: give "
+                  "it with --define v\\xFF\\xFE=VALUE, or with a line DEFINE v\\xFF\\xFE = VALUE "
+                  "in a script read before it"));
+}
+
 // ---- qualified names --------------------------------------------------------------
 
 // A schema named by a CREATE (APP), one that no input names (SUPPLIED), and
