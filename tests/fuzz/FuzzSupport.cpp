@@ -11,6 +11,7 @@
 #include "describe/LoadIssue.h"
 #include "describe/MessageBox.h"
 #include "describe/Variant.h"
+#include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"
 #include "wizard/GenerationOperation.h"
 
