@@ -2358,7 +2358,11 @@ const std::string kNameListReplaced =
     "codewiz: warning: FIXTURES/install-tree/orders/order_types.sql:4:24: the type NAME_LIST_T "
     "replaces the one at FIXTURES/install-tree/customers/customer_types.sql:2:24, whose text "
     "differs\n";
-const std::string kInstallTreeReading = kLedgerCondition + kNameListReplaced;
+const std::string kFunctionMisspelt =
+    "codewiz: warning: FIXTURES/install-tree/orders/orders.pks:17:4: FUNCTON reads as no "
+    "declaration ('RETURN' cannot follow its type ORDER_COUNT); it is passed over (did you mean "
+    "FUNCTION?)\n";
+const std::string kInstallTreeReading = kLedgerCondition + kNameListReplaced + kFunctionMisspelt;
 const std::string kOrdersCondition =
     "codewiz: warning: FIXTURES/install-tree/customers/customers.pks:6:3: $IF "
     "orders_api.c_max_lines > 100: the condition cannot be evaluated, since no input holds "
@@ -2424,8 +2428,8 @@ TEST_F(InstallTreeTest, FlagsAndDefinesDecideWhatTheTreeLeavesOpen) {
 
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(withFixturesFolder(run.err),
-            kNameListReplaced +
-                "codewiz: error: the sources gave 1 warning with --strict; nothing written\n");
+            kNameListReplaced + kFunctionMisspelt +
+                "codewiz: error: the sources gave 2 warnings with --strict; nothing written\n");
   const Outcome lenient = runAll(
       {}, output, {"--flag", "Ledger_Config.C_Vat_Enabled=FALSE", "--flag", "self_test=true"});
   EXPECT_EQ(lenient.exitCode, 0) << lenient.err;

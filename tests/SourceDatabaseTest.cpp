@@ -827,10 +827,112 @@ INSTANTIATE_TEST_SUITE_P(
                       "\n  CREATE OR REPLACE TYPE Taken AS OBJECT (x DATE);",
                       "second.sql:2:26: TAKEN is already defined at first.sql:1:14 as a table, "
                       "and a type cannot replace it"},
+        // Nothing of a subprogram's declaration is passed over.
+        BadSourceCase{"ParenthesisMissingBeforeTheParameters",
+                      "CREATE PACKAGE p AS\n  PROCEDURE q p_a IN NUMBER);\nEND;",
+                      "second.sql:2:15: expected '(' and its parameters, or ';', after procedure "
+                      "Q, found 'p_a'"},
+        BadSourceCase{"ProcedureWithAReturnType",
+                      "CREATE PACKAGE p AS\n  PROCEDURE p (x IN NUMBER) RETURN NUMBER;\nEND;",
+                      "second.sql:2:29: expected ';' at the end of the declaration of procedure P "
+                      "(RETURN makes a function: write FUNCTION), found 'RETURN'"},
+        BadSourceCase{"ClauseMisspelt",
+                      "create package p as\n  function f return number determinstic;\nend;",
+                      "second.sql:2:28: expected ';' at the end of the declaration of F, found "
+                      "'determinstic'"},
+        BadSourceCase{"ClauseOfAFunctionOnAProcedure",
+                      "CREATE PACKAGE p AS PROCEDURE q (a NUMBER) DETERMINISTIC; END;",
+                      "second.sql:1:44: expected ';' at the end of the declaration of Q, found "
+                      "'DETERMINISTIC'"},
+        BadSourceCase{"WordsAfterACollectionType",
+                      "CREATE PACKAGE p AS\n  TYPE t IS TABLE OF NUMBER INDEXBY PLS_INTEGER;\nEND;",
+                      "second.sql:2:29: expected ';' at the end of the declaration of type T, "
+                      "found 'INDEXBY'"},
         BadSourceCase{"CreateOfANameThatIsTaken", "create table TAKEN (d DATE);",
                       "second.sql:1:14: TAKEN is already defined at first.sql:1:14; CREATE "
                       "refuses a name that is taken (CREATE OR REPLACE replaces it)"}),
     caseName<BadSourceCase>);
+
+// ---- declarations that are passed over ----------------------------------------------
+
+TEST(PassedOverTest, EveryClauseOfASubprogramIsRead) {
+  const auto database = SourceDatabase::parse(
+      "CREATE PACKAGE pkg AUTHID CURRENT_USER AS\n"
+      "  FUNCTION a (x NUMBER) RETURN NUMBER DETERMINISTIC PARALLEL_ENABLE (PARTITION x BY ANY)\n"
+      "    RESULT_CACHE RELIES_ON (orders, lines);\n"
+      "  function b return number Result_Cache Deterministic;\n"
+      "  FUNCTION c (v VARCHAR2) RETURN VARCHAR2 SQL_MACRO(SCALAR);\n"
+      "  FUNCTION d (v NUMBER) RETURN NUMBER AGGREGATE USING app.sum_t;\n"
+      "  PROCEDURE e (x IN NUMBER) DEFAULT COLLATION USING_NLS_COMP;\n"
+      "END;",
+      "test.sql");
+
+  EXPECT_THAT(readingMessagesOf(*database), ::testing::IsEmpty());
+  EXPECT_EQ(outline(*database, u"PKG"),
+            "FUNCTION A\n   2 out 22 0 0\n  X 2 in 22 0 0\nFUNCTION B\n   2 out 22 0 0\n"
+            "FUNCTION C\n   1 out 0 0 0\n  V 1 in 0 0 0\nFUNCTION D\n   2 out 22 0 0\n"
+            "  V 2 in 22 0 0\nPROCEDURE E\n  X 2 in 22 0 0\n");
+}
+
+struct PassedOverCase {
+  std::string name;
+  std::string declaration;  // in the package PKG, before its procedure OK
+  std::string warning;      // none when empty
+};
+
+void PrintTo(const PassedOverCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class PassedOverTest : public ::testing::TestWithParam<PassedOverCase> {};
+
+// A declaration that reads as none, or whose type no input defines, is
+// never passed over in silence; the package's subprograms are still read.
+TEST_P(PassedOverTest, IsAWarningNamingItAndWhere) {
+  const auto database =
+      SourceDatabase::parse("CREATE TABLE orders (order_no NUMBER);\nCREATE PACKAGE pkg AS\n" +
+                                GetParam().declaration + "\n  PROCEDURE ok;\nEND;",
+                            "pkg.sql");
+
+  EXPECT_EQ(readingMessagesOf(*database), GetParam().warning.empty()
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{GetParam().warning});
+  EXPECT_EQ(outline(*database, u"PKG"), "PROCEDURE OK\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, PassedOverTest,
+    ::testing::Values(
+        PassedOverCase{"FunctionMisspelt", "  FUNCTON order_count RETURN NUMBER;",
+                       "warning: pkg.sql:3:3: FUNCTON reads as no declaration ('RETURN' cannot "
+                       "follow its type ORDER_COUNT); it is passed over (did you mean "
+                       "FUNCTION?)"},
+        // Read as a variable of type PURGE (p_days NUMBER), which no input defines.
+        PassedOverCase{"ProcedureMisspeltWithItsParameters", "  PROCEDRUE purge (p_days NUMBER);",
+                       "warning: pkg.sql:3:3: the variable PROCEDRUE of package PKG: PURGE is not "
+                       "a type that any input defines; if the database supplies it, a stub "
+                       "script can declare it: CREATE TYPE PURGE AS OBJECT (stub NUMBER); (a "
+                       "collection: AS TABLE OF its element) (did you mean PROCEDURE?)"},
+        PassedOverCase{"TypeOfAVariableThatNoInputDefines", "  g_last   ordr_t;",
+                       "warning: pkg.sql:3:3: the variable G_LAST of package PKG: ORDR_T is not "
+                       "a type that any input defines; if the database supplies it, a stub "
+                       "script can declare it: CREATE TYPE ORDR_T AS OBJECT (stub NUMBER); (a "
+                       "collection: AS TABLE OF its element)"},
+        PassedOverCase{"ColumnOfAConstantThatTheTableLacks",
+                       "  c_first CONSTANT orders.order_id%TYPE := 1;",
+                       "warning: pkg.sql:3:3: the variable C_FIRST of package PKG: "
+                       "ORDERS.ORDER_ID%TYPE: table ORDERS has no column ORDER_ID (did you mean "
+                       "ORDER_NO?)"},
+        PassedOverCase{"ExceptionWithMoreWords", "  e_gone EXCEPTION INIT;",
+                       "warning: pkg.sql:3:3: E_GONE reads as no declaration ('INIT' cannot "
+                       "follow its name); it is passed over"},
+        PassedOverCase{"WellFormedDeclarations",
+                       "  e_gone   EXCEPTION;\n  PRAGMA EXCEPTION_INIT (e_gone, -20001);\n"
+                       "  g_count  PLS_INTEGER NOT NULL := 0;\n"
+                       "  c_sep    CONSTANT VARCHAR2(3) DEFAULT ';/;';\n"
+                       "  g_order  orders.order_no%TYPE;\n  g_row orders%ROWTYPE;",
+                       ""}),
+    caseName<PassedOverCase>);
 
 // ---- reading on after a unit that cannot be parsed ---------------------------------
 

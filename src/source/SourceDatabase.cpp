@@ -10,6 +10,7 @@
 #include "common/Text.h"
 #include "source/BrokenUnits.h"
 #include "source/DescriptionBuilder.h"
+#include "source/NameResolver.h"
 #include "source/SourceError.h"
 #include "source/SourceParser.h"
 
@@ -139,7 +140,43 @@ void SourceDatabase::finishWarnings() {
 void SourceDatabase::finish() {
   tree_.fileTexts.clear();  // the texts are the caller's, and go
   leaveOutPackagesOfBrokenUnits(tree_);
+  warnOfVariablesOfNoType();
   finishWarnings();
+}
+
+namespace {
+
+std::string keywordHint(const std::u16string& name) {
+  const std::optional<std::string_view> keyword = SourceParser::nearKeyword(name);
+  return keyword ? " (did you mean " + std::string(*keyword) + "?)" : "";
+}
+
+}  // namespace
+
+// A variable or constant of a package names a type that no input defines:
+// no wrapper needs it, but the database would not compile the package, and a
+// typo in its type would otherwise pass unseen.
+void SourceDatabase::warnOfVariablesOfNoType() {
+  const NameResolver resolver(tree_);
+  std::vector<SourceWarning> found;
+  for (const auto& [name, package] : tree_.packages) {
+    for (const auto& [variableName, variable] : package.variables) {
+      try {
+        resolver.resolve(variable.type, &package);
+      } catch (const UnresolvedType& unresolved) {
+        found.push_back({variable.place,
+                         "the variable " + utf16ToUtf8(variableName) + " of package " +
+                             utf16ToUtf8(name) + ": " + unresolved.why() +
+                             keywordHint(variableName),
+                         {}});
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const SourceWarning& a, const SourceWarning& b) {
+    return std::tie(a.place.file, a.place.line, a.place.column) <
+           std::tie(b.place.file, b.place.line, b.place.column);
+  });
+  tree_.warnings.insert(tree_.warnings.end(), found.begin(), found.end());
 }
 
 std::optional<std::string> SourceDatabase::leftOutBecause(const std::u16string& name) const {

@@ -78,6 +78,7 @@ class SourceDatabase : public Database {
   // Once every input is read: the packages that refused units leave out
   // (BrokenUnits.h), and each warning in words.
   void finish();
+  void warnOfVariablesOfNoType();
   void finishWarnings();
 
   SourceSettings settings_;

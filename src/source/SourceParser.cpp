@@ -564,27 +564,25 @@ void SourceParser::parseSubprogram(Package& package, bool isFunction) {
     expectWord("RETURN", "after the parameters of function " + utf16ToUtf8(subprogram.name));
     subprogram.returnType = parseType();
   }
-  // DETERMINISTIC, PIPELINED, PARALLEL_ENABLE (...), RESULT_CACHE ..., ACCESSIBLE BY (...)
+  // DETERMINISTIC, PIPELINED, PARALLEL_ENABLE (...), RESULT_CACHE ..., ACCESSIBLE BY (...):
+  // any other token is a fault, not passed over.
+  bool clauseRead = false;
   while (!takeSymbol(";")) {
     const SourceToken& clause = tokens_.peek();
     const SourcePlace place = placeOf(clause);
-    if (endsUnit(clause) || clause.is("IS") || clause.is("AS") || clause.is("END") ||
-        clause.is("PROCEDURE") || clause.is("FUNCTION")) {
-      fail(clause, "';' at the end of the declaration of " + name);
-    }
     if (clause.is("ACCESSIBLE")) {
       subprogram.uncallable = Uncallable{name + " is " + parseAccessibleBy() +
                                              ": only those units may call it, and the wrapper's "
                                              "anonymous block is none of them",
                                          place};
-    } else if (clause.is("POLYMORPHIC")) {
+    } else if (isFunction && clause.is("POLYMORPHIC")) {
       tokens_.next();
       subprogram.uncallable = Uncallable{name +
                                              " is a polymorphic table function: only the FROM "
                                              "clause of a query may call it, and the wrapper "
                                              "calls it from an anonymous block",
                                          place};
-    } else if (clause.is("PIPELINED")) {
+    } else if (isFunction && clause.is("PIPELINED")) {
       tokens_.next();
       if (!subprogram.uncallable) {
         subprogram.uncallable = Uncallable{name +
@@ -593,13 +591,61 @@ void SourceParser::parseSubprogram(Package& package, bool isFunction) {
                                                "calls it from an anonymous block",
                                            place};
       }
-    } else if (clause.isSymbol("(")) {
-      skipParenthesized();
-    } else {
-      tokens_.next();
+    } else if (!takeSubprogramClause(isFunction)) {
+      failInSubprogram(clause, subprogram, clauseRead);
     }
+    clauseRead = true;
   }
   package.subprograms.push_back(std::move(subprogram));
+}
+
+// One of the clauses that a subprogram's declaration may carry, other than
+// ACCESSIBLE BY, PIPELINED and POLYMORPHIC, taken whole; false for any other token.
+bool SourceParser::takeSubprogramClause(bool isFunction) {
+  if (takeWord("AUTHID")) {
+    parseName("CURRENT_USER or DEFINER after AUTHID");
+  } else if (takeWord("DEFAULT")) {
+    expectWord("COLLATION", "after DEFAULT");
+    parseName("a collation after DEFAULT COLLATION");
+  } else if (!isFunction) {
+    return false;
+  } else if (takeWord("DETERMINISTIC") || takeWord("SHARD_ENABLE") || takeWord("ROW") ||
+             takeWord("TABLE")) {
+  } else if (takeWord("PARALLEL_ENABLE") || takeWord("SQL_MACRO")) {
+    if (tokens_.peek().isSymbol("(")) {
+      skipParenthesized();
+    }
+  } else if (takeWord("RESULT_CACHE")) {
+    if (takeWord("RELIES_ON")) {
+      if (!tokens_.peek().isSymbol("(")) {
+        fail(tokens_.peek(), "'(' after RELIES_ON");
+      }
+      skipParenthesized();
+    }
+  } else if (takeWord("AGGREGATE") || takeWord("USING")) {
+    takeWord("USING");
+    parseObjectName();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A token where a subprogram's declaration holds none: "PROCEDURE q p_a IN
+// NUMBER);" lacks a parenthesis, and RETURN makes a function.
+void SourceParser::failInSubprogram(const SourceToken& at, const Subprogram& subprogram,
+                                    bool clauseRead) {
+  const std::string name = utf16ToUtf8(subprogram.name);
+  if (!subprogram.isFunction && at.is("RETURN")) {
+    fail(at, "';' at the end of the declaration of procedure " + name +
+                 " (RETURN makes a function: write FUNCTION)");
+  }
+  const bool nextDeclaration = at.is("PROCEDURE") || at.is("FUNCTION") || at.is("END") ||
+                               at.is("IS") || at.is("AS") || endsUnit(at);
+  if (!nextDeclaration && !clauseRead && subprogram.parameters.empty() && !subprogram.isFunction) {
+    fail(at, "'(' and its parameters, or ';', after procedure " + name);
+  }
+  fail(at, "';' at the end of the declaration of " + name);
 }
 
 void SourceParser::parseParameters(Subprogram& subprogram) {
@@ -650,6 +696,7 @@ void SourceParser::parsePackageType(Package& package) {
     skipPast(")");
     expectWord("OF", "after the size of the VARRAY");
     type.base = parseType();
+    takeNotNull();
   } else if (takeWord("REF")) {
     expectWord("CURSOR", "after REF");
     type.kind = PackageType::Kind::kRefCursor;
@@ -659,7 +706,7 @@ void SourceParser::parsePackageType(Package& package) {
   } else {
     fail(kind, "RECORD, TABLE, VARRAY or REF CURSOR after TYPE " + utf16ToUtf8(type.name) + " IS");
   }
-  expectEndOfDeclaration("the declaration of type " + utf16ToUtf8(type.name));
+  expectSymbol(";", "at the end of the declaration of type " + utf16ToUtf8(type.name));
   declareInPackage(package, type.name, type.place);
   package.types.emplace(type.name, std::move(type));
 }
@@ -829,23 +876,51 @@ void SourceParser::parseVariable(Package& package, const SourceToken& name) {
   variable.place = placeOf(name);
   variable.name = nameOf(name);
   const bool constant = takeWord("CONSTANT");
-  if (tokens_.peek().is("EXCEPTION") || !isName(tokens_.peek())) {
-    skipPast(";");
+  if (!constant && takeWord("EXCEPTION")) {
+    if (!takeSymbol(";")) {
+      passOver(variable, tokens_.peek());
+    }
+    return;
+  }
+  if (!isName(tokens_.peek())) {
+    passOver(variable, tokens_.peek());
     return;
   }
   try {
     variable.type = parseType();
   } catch (const SourceError&) {
-    skipPast(";");
+    passOver(variable, tokens_.peek());
     return;
   }
   if (constant) {
     readConstantValue(package, variable);
   } else {
-    skipPast(";");
+    takeNotNull();
+    skipDefaultValue();
+    if (!takeSymbol(";")) {
+      passOver(variable, tokens_.peek());
+      return;
+    }
   }
   declareInPackage(package, variable.name, variable.place);
   package.variables.emplace(variable.name, std::move(variable));
+}
+
+// A declaration that reads as none, such as "FUNCTON f RETURN NUMBER;": it is
+// passed over to its ';', with a warning that names it, where it stands and
+// the keyword that was probably meant.
+void SourceParser::passOver(const Variable& declaration, const SourceToken& at) {
+  std::string text =
+      utf16ToUtf8(declaration.name) + " reads as no declaration (" + at.describe() +
+      " cannot follow " +
+      (declaration.type.name.empty() ? std::string("its name")
+                                     : "its type " + utf16ToUtf8(declaration.type.text())) +
+      "); it is passed over";
+  if (const std::optional<std::string_view> keyword = nearKeyword(declaration.name)) {
+    text += " (did you mean " + std::string(*keyword) + "?)";
+  }
+  tree_.warnings.push_back({declaration.place, std::move(text), {}});
+  skipPast(";");
 }
 
 // The value of a BOOLEAN or PLS_INTEGER constant, when it is static: a
@@ -1254,6 +1329,33 @@ std::int32_t SourceParser::wholeNumber(const SourceToken& token) {
   return static_cast<std::int32_t>(value);
 }
 
+// The keyword that begins a declaration of a package, when `name` is one
+// letter away from it (a letter left out, added, changed or two swapped).
+std::optional<std::string_view> SourceParser::nearKeyword(const std::u16string& name) {
+  static constexpr std::array<std::string_view, 7> kKeywords = {
+      "PROCEDURE", "FUNCTION", "TYPE", "SUBTYPE", "CURSOR", "PRAGMA", "CONSTANT"};
+  for (std::string_view keyword : kKeywords) {
+    const std::u16string word(keyword.begin(), keyword.end());
+    std::size_t front = 0;
+    while (front < name.size() && front < word.size() && name[front] == word[front]) {
+      ++front;
+    }
+    std::size_t back = 0;
+    while (back < name.size() - front && back < word.size() - front &&
+           name[name.size() - 1 - back] == word[word.size() - 1 - back]) {
+      ++back;
+    }
+    const std::size_t nameRest = name.size() - front - back;
+    const std::size_t wordRest = word.size() - front - back;
+    const bool swapped = nameRest == 2 && wordRest == 2 && name[front] == word[front + 1] &&
+                         name[front + 1] == word[front];
+    if (name != word && (nameRest + wordRest == 1 || (nameRest == 1 && wordRest == 1) || swapped)) {
+      return keyword;
+    }
+  }
+  return std::nullopt;
+}
+
 // ---- names and small pieces ----------------------------------------------------
 
 // CREATE, a reserved word, names nothing: where it stands, the unit before
@@ -1328,23 +1430,6 @@ void SourceParser::expectWord(std::string_view keyword, std::string_view context
 void SourceParser::expectSymbol(std::string_view symbol, std::string_view context) {
   if (!takeSymbol(symbol)) {
     fail(tokens_.peek(), "'" + std::string(symbol) + "' " + std::string(context));
-  }
-}
-
-// The clauses of a declaration up to its ";"; the end of the unit or of the
-// package before it is a fault.
-void SourceParser::expectEndOfDeclaration(std::string_view context) {
-  while (!takeSymbol(";")) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token) || token.is("IS") || token.is("AS") || token.is("END") ||
-        token.is("PROCEDURE") || token.is("FUNCTION")) {
-      fail(token, "';' at the end of " + std::string(context));
-    }
-    if (token.isSymbol("(")) {
-      skipParenthesized();
-    } else {
-      tokens_.next();
-    }
   }
 }
 

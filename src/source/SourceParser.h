@@ -30,6 +30,10 @@ class SourceParser {
 
   void parse();
 
+  // The keyword that begins a declaration of a package, when `name` is one
+  // letter away from it: for the warning of a declaration that a typo spoils.
+  static std::optional<std::string_view> nearKeyword(const std::u16string& name);
+
  private:
   enum class Frame : char { kOwner, kBegin, kCase, kIf, kLoop };
   enum class UnitKind { kOther, kPackage, kType, kTable, kView };
@@ -80,6 +84,9 @@ class SourceParser {
   // Declarations of a package specification.
   void parseSubprogram(Package& package, bool isFunction);
   void parseParameters(Subprogram& subprogram);
+  bool takeSubprogramClause(bool isFunction);
+  [[noreturn]] void failInSubprogram(const SourceToken& at, const Subprogram& subprogram,
+                                     bool clauseRead);
   std::string parseAccessibleBy();
   void parsePackageType(Package& package);
   void parseSubtype(Package& package);
@@ -87,6 +94,7 @@ class SourceParser {
   void parseQuery(Query& query);
   bool parseSelectItem(Query& query);
   void parseVariable(Package& package, const SourceToken& name);
+  void passOver(const Variable& declaration, const SourceToken& at);
   void readConstantValue(Package& package, const Variable& constant);
   void parseRecordFields(PackageType& type);
   void parseObjectAttributes(SchemaType& type);
@@ -102,7 +110,6 @@ class SourceParser {
   bool isName(const SourceToken& token) const;
   void expectWord(std::string_view keyword, std::string_view context);
   void expectSymbol(std::string_view symbol, std::string_view context);
-  void expectEndOfDeclaration(std::string_view context);
   void skipPast(std::string_view symbol);
   std::vector<SourceToken> takeUpTo(std::string_view symbol);
   void skipItem();
