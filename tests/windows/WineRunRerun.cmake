@@ -2,11 +2,24 @@
 # failed at its exit with glibc's loader message, or when a test says, with
 # its status, that wine never delivered a call between apartments; never for
 # a failure of the program itself. It tries a second time to create a prefix. A stand-in for
-# wine's loader plays each case.
+# wine's loader plays each case; the prefixes' wineservers are wine's own, and
+# each prefix of this test is removed with its server, pass or fail.
 #
 #   cmake -DWINE_RUN=... -DPREFIX=... -DWORK_DIR=... -P WineRunRerun.cmake
 
-file(REMOVE_RECURSE ${WORK_DIR})
+set(own_prefixes ${WORK_DIR}/prefix-1 ${WORK_DIR}/prefix-2)
+function(remove_own_prefixes)
+  foreach(prefix IN LISTS own_prefixes)
+    execute_process(COMMAND ${WINE_RUN} --prefix ${prefix} --remove)
+  endforeach()
+  file(REMOVE_RECURSE ${WORK_DIR})
+endfunction()
+function(fail text)
+  remove_own_prefixes()
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+remove_own_prefixes()
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(loader ${WORK_DIR}/loader)
 file(WRITE ${loader} [=[#!/bin/bash
@@ -72,8 +85,8 @@ foreach(case IN LISTS cases)
   file(READ ${counter} actual_runs)
   string(STRIP "${actual_runs}" actual_runs)
   if(NOT actual_status EQUAL status OR NOT actual_runs EQUAL runs)
-    message(FATAL_ERROR "${mode}: exit status ${actual_status} after ${actual_runs} runs, "
-                        "expected ${status} after ${runs}\n${out}${err}")
+    fail("${mode}: exit status ${actual_status} after ${actual_runs} runs, \
+expected ${status} after ${runs}\n${out}${err}")
   endif()
 endforeach()
 
@@ -91,8 +104,8 @@ foreach(case IN ITEMS "1 3 2" "2 2 2")
   file(READ ${counter}.boots actual_boots)
   string(STRIP "${actual_boots}" actual_boots)
   if(NOT actual_status EQUAL status OR NOT actual_boots EQUAL boots)
-    message(FATAL_ERROR "prefix after ${failures} failures: exit status ${actual_status} after "
-                        "${actual_boots} wineboots, expected ${status} after ${boots}\n${out}${err}")
+    fail("prefix after ${failures} failures: exit status ${actual_status} after \
+${actual_boots} wineboots, expected ${status} after ${boots}\n${out}${err}")
   endif()
 endforeach()
-file(REMOVE_RECURSE ${WORK_DIR})
+remove_own_prefixes()

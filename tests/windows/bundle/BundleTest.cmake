@@ -20,6 +20,17 @@ set(prefix ${WORK_DIR}/wineprefix)
 set(clsid "{DB7557CD-D7F1-4B08-A31C-3F4CBBF012C4}")
 set(libid "{5165EF5A-D916-425E-8974-2A7E9A39AC8C}")
 
+# Stops the prefix's wineserver, and with it every wine program of the
+# prefix, and removes the prefix: nothing that the test started outlives it,
+# pass or fail.
+function(remove_prefix)
+  execute_process(COMMAND ${WINE_RUN} --prefix ${prefix} --remove)
+endfunction()
+function(fail text)
+  remove_prefix()
+  message(FATAL_ERROR "${text}")
+endfunction()
+
 # run(COMMAND...): the command's standard output in `output`, its status in
 # `status`; a status other than 0 fails unless ANY_STATUS is given.
 function(run)
@@ -27,7 +38,7 @@ function(run)
   execute_process(COMMAND ${run_COMMAND} RESULT_VARIABLE code OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   if(NOT run_ANY_STATUS AND NOT code EQUAL 0)
-    message(FATAL_ERROR "${run_COMMAND}: exit status ${code}\n${out}${err}")
+    fail("${run_COMMAND}: exit status ${code}\n${out}${err}")
   endif()
   set(output "${out}" PARENT_SCOPE)
   set(status "${code}" PARENT_SCOPE)
@@ -47,12 +58,16 @@ endfunction()
 function(expect_registry key expected)
   registry_value("${key}" value)
   if(NOT value MATCHES "${expected}")
-    message(FATAL_ERROR "${key} is '${value}', not '${expected}'")
+    fail("${key} is '${value}', not '${expected}'")
   endif()
 endfunction()
 
-# What the bundle holds, and its texts with Windows line ends.
+# A prefix that an earlier run left, stopped before its end, goes with its
+# server.
+run(COMMAND ${WINE_RUN} --prefix ${prefix} --remove)
 file(REMOVE_RECURSE ${WORK_DIR})
+
+# What the bundle holds, and its texts with Windows line ends.
 file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
 run(COMMAND ${CMAKE_COMMAND} -E chdir ${WORK_DIR}/unpacked ${CMAKE_COMMAND} -E tar xf ${ZIP})
 get_filename_component(name ${ZIP} NAME_WLE)
@@ -62,7 +77,7 @@ list(SORT files)
 set(expected LICENSE.txt README.txt codewiz.exe register.cmd x64/Tessimcodewiz.dll
              x86/Tessimcodewiz.dll)
 if(NOT files STREQUAL expected)
-  message(FATAL_ERROR "the bundle holds ${files}, not ${expected}")
+  fail("the bundle holds ${files}, not ${expected}")
 endif()
 foreach(text README.txt LICENSE.txt register.cmd)
   # As hex bytes, each after a blank: file(READ) of text drops CRs.
@@ -70,7 +85,7 @@ foreach(text README.txt LICENSE.txt register.cmd)
   string(REGEX REPLACE "(..)" " \\1" bytes "${hex}")
   string(REPLACE " 0d 0a" "" rest "${bytes}")
   if(rest MATCHES " 0[ad]" OR NOT bytes MATCHES " 0d 0a$")
-    message(FATAL_ERROR "${text} has lines that do not end with CR LF")
+    fail("${text} has lines that do not end with CR LF")
   endif()
 endforeach()
 # README.txt is for someone who unpacks the zip on Windows: plain text about
@@ -80,18 +95,18 @@ foreach(needed "register.cmd /u" "CreateObject(\"Tessimcodewiz.Converter\")" "KI
                "SysWOW64")
   string(FIND "${readme}" "${needed}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "README.txt does not say ${needed}")
+    fail("README.txt does not say ${needed}")
   endif()
 endforeach()
 if(NOT readme MATCHES "^Tessim Code Wizard [0-9.]+ for Windows\r?\n")
-  message(FATAL_ERROR "README.txt does not begin with the wizard's name and version")
+  fail("README.txt does not begin with the wizard's name and version")
 endif()
 if(readme MATCHES "(`|\\*\\*|^#|\n#|build/|preset|\\.md)")
-  message(FATAL_ERROR "README.txt holds '${CMAKE_MATCH_1}', which no Windows user needs")
+  fail("README.txt holds '${CMAKE_MATCH_1}', which no Windows user needs")
 endif()
 file(READ ${bundle}/LICENSE.txt license)
 if(NOT license MATCHES "Apache License\r?\n +Version 2.0, January 2004")
-  message(FATAL_ERROR "LICENSE.txt is not the Apache License, version 2.0")
+  fail("LICENSE.txt is not the Apache License, version 2.0")
 endif()
 
 run(COMMAND ${WINE_RUN} --prefix ${prefix} --fresh)
@@ -117,7 +132,7 @@ execute_process(COMMAND ${NATIVE_CODEWIZ} --from ${EXAMPLE} --target class ORDER
                 RESULT_VARIABLE native_status OUTPUT_FILE ${WORK_DIR}/native.cls
                 ERROR_FILE ${WORK_DIR}/native.err)
 if(NOT windows_status EQUAL 0 OR NOT native_status EQUAL 0)
-  message(FATAL_ERROR "codewiz.exe exits with ${windows_status}, codewiz with ${native_status}")
+  fail("codewiz.exe exits with ${windows_status}, codewiz with ${native_status}")
 endif()
 foreach(extension cls err)
   run(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/windows.${extension}
