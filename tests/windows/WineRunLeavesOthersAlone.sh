@@ -3,7 +3,9 @@
 # its caller run with that prefix as their WINEPREFIX, among them the caller
 # itself: each of them runs on, and the wineserver that wine-run started for
 # the prefix is gone once the prefix is removed. A stand-in for wine's loader
-# makes the prefix; the wineserver is wine's own.
+# makes the prefix and leaves behind a service that never finished starting,
+# as wine's have now and then: it is ended with the server. The wineserver is
+# wine's own.
 #
 #   WineRunLeavesOthersAlone.sh WINE_RUN WORK_DIR
 set -euo pipefail
@@ -16,22 +18,37 @@ mkdir -p "$work"
 loader=$work/loader
 cat >"$loader" <<'EOF'
 #!/bin/bash
-[[ $1 == wineboot ]] && mkdir -p "$WINEPREFIX/drive_c"
+if [[ $1 == wineboot ]]; then
+  mkdir -p "$WINEPREFIX/drive_c"
+  sleep 600 </dev/null >/dev/null 2>&1 &
+  echo $! >>"$STUCK"
+fi
 [[ $1 == program.exe ]] && exit 3
 exit 0
 EOF
 chmod +x "$loader"
 export CODEWIZ_WINE64=$loader
+export STUCK=$work/stuck
 
 neighbour=
 cleanup() {
-  if [[ -n $neighbour ]]; then
-    kill "$neighbour" 2>/dev/null || true
-  fi
+  local pid
+  for pid in $neighbour $(cat "$STUCK" 2>/dev/null); do
+    kill "$pid" 2>/dev/null || true
+  done
   "$wine_run" --prefix "$prefix" --remove || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Whether the process runs: one that has ended stays a zombie until its
+# parent collects it.
+running() {
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  stat=${stat##*) }
+  [[ ${stat%% *} != Z ]]
+}
 
 fail() {
   echo "FAILED: $*" >&2
@@ -66,12 +83,17 @@ for action in run fresh remove; do
   if [[ $said != "the caller ran on after $expected" ]]; then
     fail "wine-run ${arguments[*]}: the caller said '$said'"
   fi
-  if ! kill -0 "$neighbour" 2>/dev/null; then
+  if ! running "$neighbour"; then
     fail "wine-run ${arguments[*]} ended a process of its caller's with the same WINEPREFIX"
   fi
   if [[ $action == run && -z $(prefix_servers) ]]; then
     fail "wine-run program.exe started no wineserver for the prefix"
   fi
+  while read -r stuck; do
+    if running "$stuck"; then
+      fail "wine-run ${arguments[*]}: the service that never finished starting runs on"
+    fi
+  done <"$STUCK"
 done
 left=$(prefix_servers)
 if [[ -n $left ]]; then
