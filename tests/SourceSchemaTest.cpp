@@ -350,6 +350,15 @@ TEST(SourceBrokenUnitTest, UndefinedVariableInAnotherEncodingIsNamedByItsBytes) 
                   "in a script read before it"));
 }
 
+TEST(SourceBrokenUnitTest, ConditionInAnotherEncodingIsWarnedOfByItsBytes) {
+  auto database = SourceDatabase::parse(
+      "CREATE PACKAGE p AS $IF \xFF\xFE $THEN PROCEDURE a; $END END;\n", "test.sql");
+
+  EXPECT_THAT(database->warnings(),
+              ::testing::ElementsAre(::testing::StartsWith(
+                  "test.sql:1:21: $IF \\xFF\\xFE: the condition cannot be evaluated, since ")));
+}
+
 // ---- qualified names --------------------------------------------------------------
 
 // A schema named by a CREATE (APP), one that no input names (SUPPLIED), and

@@ -313,6 +313,23 @@ std::string escapeControlCharacters(std::u16string_view text) {
   return escaped;
 }
 
+std::string bytesShownInUtf8(std::string_view text) {
+  if (utf8ToUtf16(text)) {
+    return std::string(text);
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      shown += c;
+    } else {
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+  }
+  return shown;
+}
+
 std::string escapeControlCharactersInUtf8(std::string_view text) {
   const std::optional<std::u16string> wide = utf8ToUtf16(text);
   return wide ? escapeControlCharacters(*wide) : std::string(text);

@@ -47,6 +47,9 @@ std::string escapeControlCharacters(std::u16string_view text);
 // The same for a message in UTF-8 that may hold such a name; a text that is
 // no UTF-8 is given back as it is.
 std::string escapeControlCharactersInUtf8(std::string_view text);
+// A text that may hold bytes of another encoding, for a message: as it is
+// when it is UTF-8, else each byte beyond ASCII as "\xFF".
+std::string bytesShownInUtf8(std::string_view text);
 
 // Calls `visit` with each code point of the text in turn; a lone surrogate
 // comes as itself.

@@ -216,20 +216,7 @@ void SourceLexer::report(const std::vector<UndefinedVariable>& undefined) {
   }
   for (const UndefinedVariable& use : undefined) {
     // A name in another encoding is shown byte by byte, as messages must be UTF-8.
-    std::string name;
-    if (utf8ToUtf16(use.name)) {
-      name = escapeControlCharactersInUtf8(use.name);
-    } else {
-      for (char c : use.name) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-          name += escapeControlCharactersInUtf8(std::string(1, c));
-        } else {
-          name += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-        }
-      }
-    }
+    const std::string name = escapeControlCharactersInUtf8(bytesShownInUtf8(use.name));
     remarks_->push_back(
         {use.line,
          use.column,

@@ -209,7 +209,9 @@ void TokenStream::readErrorDirective(const SourceToken& directive) {
 
 void TokenStream::remark(const SourceToken& at, bool isError, std::string text,
                          std::u16string awaitedPackage) {
-  remarks_.push_back({at.line, at.column, isError, std::move(text), std::move(awaitedPackage)});
+  // The condition's text may hold bytes of another encoding; a message is UTF-8.
+  remarks_.push_back(
+      {at.line, at.column, isError, bytesShownInUtf8(text), std::move(awaitedPackage)});
 }
 
 }  // namespace codewiz
