@@ -8,13 +8,12 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
+#include "describe/DescriptionVocabulary.h"
 #include "describe/Metadata.h"
 
 namespace codewiz {
 
 namespace {
-
-constexpr std::int32_t kPackageType = 16;
 
 // A longer list would hide the names that were probably meant.
 constexpr std::size_t kMostNamesListed = 10;
@@ -26,7 +25,7 @@ bool describesPackage(Database& database, std::u16string_view name) {
     return true;
   try {
     const std::shared_ptr<MetadataObject> description = database.describe(asked);
-    return description && description->type() == kPackageType;
+    return description && description->type() == description::kPackageType;
   } catch (const Failure&) {
     return false;
   }

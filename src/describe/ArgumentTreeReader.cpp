@@ -5,6 +5,7 @@
 
 #include "common/Status.h"
 #include "common/Text.h"
+#include "describe/DescriptionVocabulary.h"
 #include "describe/Metadata.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
@@ -15,17 +16,19 @@ namespace codewiz {
 namespace {
 
 // The attribute names, made once rather than for every read.
-const std::u16string kName = u"name";
-const std::u16string kDataType = u"DataType";
-const std::u16string kRefTdo = u"RefTDO";
-const std::u16string kTypeCode = u"TypeCode";
-const std::u16string kCollectionTypeCode = u"CollectionTypeCode";
-const std::u16string kTypeName = u"TypeName";
-const std::u16string kIoMode = u"IO mode";
-const std::u16string kDataSize = u"DataSize";
-const std::u16string kPrecision = u"Precision";
-const std::u16string kScale = u"Scale";
-const std::u16string kNextLevelArguments = u"Next-Level-Arguments";
+const std::u16string kName = description::wide(description::attribute::kName);
+const std::u16string kDataType = description::wide(description::attribute::kDataType);
+const std::u16string kRefTdo = description::wide(description::attribute::kRefTdo);
+const std::u16string kTypeCode = description::wide(description::attribute::kTypeCode);
+const std::u16string kCollectionTypeCode =
+    description::wide(description::attribute::kCollectionTypeCode);
+const std::u16string kTypeName = description::wide(description::attribute::kTypeName);
+const std::u16string kIoMode = description::wide(description::attribute::kIoMode);
+const std::u16string kDataSize = description::wide(description::attribute::kDataSize);
+const std::u16string kPrecision = description::wide(description::attribute::kPrecision);
+const std::u16string kScale = description::wide(description::attribute::kScale);
+const std::u16string kNextLevelArguments =
+    description::wide(description::attribute::kNextLevelArguments);
 
 constexpr std::int32_t kMostEntriesReserved = 1024;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "describe/DefinedName.h"
+#include "describe/DescriptionVocabulary.h"
 #include "describe/Metadata.h"
 
 namespace codewiz {
@@ -47,7 +48,7 @@ class DescribeFileDatabase : public Database {
   // file is refused before it is read; so is one whose first byte past JSON
   // white space (and a byte order mark) is not the "{" of its object, such as
   // /dev/zero.
-  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{4} << 30;  // 4 GiB
+  static constexpr std::uintmax_t kMaxFileBytes = description::kMaxDescribeFileBytes;
 
   // Reads and checks the files; throws DescribeFileError on the first fault,
   // also for a name that two files describe (naming both), for a ref to a

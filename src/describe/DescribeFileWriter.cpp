@@ -10,7 +10,7 @@
 
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/DescribeFile.h"
+#include "describe/DescriptionVocabulary.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
 #include "model/PelgraMethodColl.h"
@@ -23,12 +23,8 @@ namespace {
 // Keys stay in the order in which they are set.
 using Json = nlohmann::ordered_json;
 
-constexpr std::int32_t kPackageType = 16;
-constexpr std::int32_t kProcedureType = 12;
-constexpr std::int32_t kFunctionType = 17;
-// The "TypeCode" of a named collection type's description; its
-// "CollectionTypeCode" says which kind of collection it is.
-constexpr std::int16_t kCollectionTypeCode = 122;
+using namespace description;
+namespace key = description::attribute;
 
 // A describe file is UTF-8, which cannot carry a lone surrogate: a text that
 // holds one is refused rather than written as another text.
@@ -49,15 +45,16 @@ Json listOf(std::vector<Json> entries) {
 }
 
 Json listEntry(const std::u16string& name, Json value) {
-  return Json{{"name", text(name)}, {"value", std::move(value)}};
+  return Json{{key::kName, text(name)}, {"value", std::move(value)}};
 }
 
 // The description of a named type that gives the model's code back: an object
 // type keeps 108, a collection carries the code of its kind.
 Json namedTypeDescription(std::int16_t code) {
   if (code == TypeCode::kNamedType)
-    return Json{{"attributes", {{"TypeCode", code}}}};
-  return Json{{"attributes", {{"TypeCode", kCollectionTypeCode}, {"CollectionTypeCode", code}}}};
+    return Json{{"attributes", {{key::kTypeCode, code}}}};
+  return Json{
+      {"attributes", {{key::kTypeCode, kCollectionTypeCode}, {key::kCollectionTypeCode, code}}}};
 }
 
 class Writer {
@@ -155,7 +152,7 @@ class Writer {
       entries.push_back(argumentEntry(*method.returnArg()));
     appendEntries(method.argments().get(), entries);
     return Json{{"type", isFunction ? kFunctionType : kProcedureType},
-                {"attributes", {{"Arguments", listOf(std::move(entries))}}}};
+                {"attributes", {{key::kArguments, listOf(std::move(entries))}}}};
   }
 
   void appendEntries(const ArgumentColl* arguments, std::vector<Json>& entries) {
@@ -166,23 +163,23 @@ class Writer {
   }
 
   Json argumentEntry(const Argument& argument) {
-    Json attributes = {{"name", text(argument.name())}};
+    Json attributes = {{key::kName, text(argument.name())}};
     // A named type: an object type keeps the code 108, a collection has the
     // code of its kind and the type's name.
     if (argument.dataType() == TypeCode::kNamedType || !argument.typeName().empty()) {
-      attributes["DataType"] = TypeCode::kNamedType;
-      attributes["TypeName"] = text(argument.typeName());
-      attributes["RefTDO"] = namedType(argument);
+      attributes[key::kDataType] = TypeCode::kNamedType;
+      attributes[key::kTypeName] = text(argument.typeName());
+      attributes[key::kRefTdo] = namedType(argument);
     } else {
-      attributes["DataType"] = argument.dataType();
+      attributes[key::kDataType] = argument.dataType();
     }
-    attributes["IO mode"] = text(argument.iomode());
-    attributes["DataSize"] = argument.dataSize();
-    attributes["Precision"] = argument.dataPrecision();
-    attributes["Scale"] = argument.dataScale();
+    attributes[key::kIoMode] = text(argument.iomode());
+    attributes[key::kDataSize] = argument.dataSize();
+    attributes[key::kPrecision] = argument.dataPrecision();
+    attributes[key::kScale] = argument.dataScale();
     std::vector<Json> inner;
     appendEntries(argument.nextLevelArgumnets().get(), inner);
-    attributes["Next-Level-Arguments"] = listOf(std::move(inner));
+    attributes[key::kNextLevelArguments] = listOf(std::move(inner));
     return listEntry(argument.name(), Json{{"attributes", std::move(attributes)}});
   }
 

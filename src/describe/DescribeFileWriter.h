@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "describe/DescribeFile.h"
+#include "describe/DescriptionVocabulary.h"
 
 namespace codewiz {
 
@@ -25,7 +25,7 @@ class DescribeFileWriter {
   // kinds of type or that is the package's own name, and for a text larger
   // than a describe file may be (`maxBytes`, the reader's bound).
   static std::string write(const PelgraPackage& package,
-                           std::uintmax_t maxBytes = DescribeFileDatabase::kMaxFileBytes);
+                           std::uintmax_t maxBytes = description::kMaxDescribeFileBytes);
 };
 
 }  // namespace codewiz

@@ -9,6 +9,7 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "describe/ArgumentTreeReader.h"
+#include "describe/DescriptionVocabulary.h"
 #include "describe/MessageBox.h"
 #include "describe/Metadata.h"
 #include "model/ArgumentColl.h"
@@ -19,9 +20,8 @@ namespace codewiz {
 
 namespace {
 
-constexpr std::int32_t kPackageType = 16;
-constexpr std::int32_t kProcedureType = 12;
-const std::u16string kArguments = u"Arguments";
+const std::u16string kSubprograms = description::wide(description::attribute::kSubprograms);
+const std::u16string kArguments = description::wide(description::attribute::kArguments);
 // A round ends when its slowest thread does, and the next one waits for the
 // passes to be recorded: a few rounds for tens of thousands of subprograms,
 // each holding about a megabyte of passes.
@@ -119,7 +119,7 @@ void PackageLoader::load() {
 
   bool isPackage = false;
   trap(packageIssues(), 2, "could not read the type of its description", current,
-       [&] { isPackage = current->type() == kPackageType; });
+       [&] { isPackage = current->type() == description::kPackageType; });
   if (!isPackage) {
     trap(packageIssues(), 3, "could not show the message that it is not a package", always,
          [&] { showNotAPackage(); });
@@ -130,7 +130,7 @@ void PackageLoader::load() {
   // When "Subprograms" cannot be read, the package's own description stays
   // current and its attributes are walked as if they were the subprograms.
   trap(packageIssues(), 5, "could not read its list of subprograms (\"Subprograms\")", always,
-       [&] { current = toMetadataObject(readAttribute(*current, u"Subprograms")); });
+       [&] { current = toMetadataObject(readAttribute(*current, kSubprograms)); });
   std::optional<std::int32_t> count;
   trap(packageIssues(), 6, "could not count its subprograms", always,
        [&] { count = current->count(); });
@@ -222,7 +222,7 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
   std::shared_ptr<Argument> returnArg;
   bool isProcedure = true;
   trap(into, 14, "could not read its type, so it is taken for a procedure", NoInput{},
-       [&] { isProcedure = subprogram->type() == kProcedureType; });
+       [&] { isProcedure = subprogram->type() == description::kProcedureType; });
   if (isProcedure) {
     returnType = TypeCode::kNone;
   } else {

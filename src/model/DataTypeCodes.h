@@ -9,7 +9,6 @@ namespace codewiz {
 // compares them for equality and writes them as decimal numbers.
 namespace TypeCode {
 inline constexpr std::int16_t kNone = -1;  // marks a procedure's missing return value
-inline constexpr std::int16_t kProcedureType = 12;
 inline constexpr std::int16_t kNamedType = 108;
 inline constexpr std::int16_t kVarray = 247;
 inline constexpr std::int16_t kNestedTable = 248;
