@@ -6,6 +6,8 @@
 
 #include <oaidl.h>
 
+#include "wizard/GenerationOperation.h"
+
 namespace codewiz::com::dispid {
 
 // The describe facility of the Tessim library: the database object's
@@ -19,15 +21,23 @@ inline constexpr DISPID kAttributeName = 0x60010000;
 inline constexpr DISPID kAttributeValue = 0x60010001;
 
 // The members of _Converter and _Converter2, as Tessimcodewiz.idl numbers
-// them.
+// them: Init, then the operations as the core's table of them holds them.
 inline constexpr DISPID kInit = 0x60030000;
-inline constexpr DISPID kGenProcCodeForVBClass = 0x60030001;
-inline constexpr DISPID kGenCodeForVBModule = 0x60030002;
-inline constexpr DISPID kGenProcCodeForVBModule = 0x60030003;
-inline constexpr DISPID kGenCodeForVBScript = 0x60030004;
-inline constexpr DISPID kGenProcCodeForVBScript = 0x60030005;
-inline constexpr DISPID kGenVBClass = 0x60030006;
-inline constexpr DISPID kGenVBClassHeader = 0x60030007;
-inline constexpr DISPID kDescribePackage = 0x60030008;
+constexpr DISPID dispatchIdOf(GenerationOperation operation) {
+  return specOf(operation).dispatchId;
+}
+inline constexpr DISPID kGenProcCodeForVBClass =
+    dispatchIdOf(GenerationOperation::kGenProcCodeForVBClass);
+inline constexpr DISPID kGenCodeForVBModule =
+    dispatchIdOf(GenerationOperation::kGenCodeForVBModule);
+inline constexpr DISPID kGenProcCodeForVBModule =
+    dispatchIdOf(GenerationOperation::kGenProcCodeForVBModule);
+inline constexpr DISPID kGenCodeForVBScript =
+    dispatchIdOf(GenerationOperation::kGenCodeForVBScript);
+inline constexpr DISPID kGenProcCodeForVBScript =
+    dispatchIdOf(GenerationOperation::kGenProcCodeForVBScript);
+inline constexpr DISPID kGenVBClass = dispatchIdOf(GenerationOperation::kGenVBClass);
+inline constexpr DISPID kGenVBClassHeader = dispatchIdOf(GenerationOperation::kGenVBClassHeader);
+inline constexpr DISPID kDescribePackage = dispatchIdOf(GenerationOperation::kDescribePackage);
 
 }  // namespace codewiz::com::dispid

@@ -57,39 +57,39 @@ HRESULT replaceString(BSTR* target, const std::u16string& value) {
   return S_OK;
 }
 
-// The generation operations and DescribePackage by dispatch identifier, each
-// called through the function table so that both ways of calling run the
-// same code.
-struct GenerationMember {
-  DISPID id;
-  bool takesProcedureName;
-  HRESULT (*call)(ConverterObject& converter, BSTR* pkgName, BSTR* procedureName, BSTR* result);
-};
+// Calls the operation through the function table, so that both ways of
+// calling run the same code.
+HRESULT callOperation(ConverterObject& c, GenerationOperation operation, BSTR* p, BSTR* n,
+                      BSTR* r) {
+  switch (operation) {
+    case GenerationOperation::kGenProcCodeForVBClass:
+      return c.GenProcCodeForVBClass(p, n, r);
+    case GenerationOperation::kGenCodeForVBModule:
+      return c.GenCodeForVBModule(p, r);
+    case GenerationOperation::kGenProcCodeForVBModule:
+      return c.GenProcCodeForVBModule(p, n, r);
+    case GenerationOperation::kGenCodeForVBScript:
+      return c.GenCodeForVBScript(p, r);
+    case GenerationOperation::kGenProcCodeForVBScript:
+      return c.GenProcCodeForVBScript(p, n, r);
+    case GenerationOperation::kGenVBClass:
+      return c.GenVBClass(p, r);
+    case GenerationOperation::kGenVBClassHeader:
+      return c.GenVBClassHeader(p, r);
+    case GenerationOperation::kDescribePackage:
+      break;
+  }
+  return c.DescribePackage(p, r);
+}
 
-const GenerationMember kGenerationMembers[] = {
-    {dispid::kGenProcCodeForVBClass, true,
-     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
-       return c.GenProcCodeForVBClass(p, n, r);
-     }},
-    {dispid::kGenCodeForVBModule, false,
-     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBModule(p, r); }},
-    {dispid::kGenProcCodeForVBModule, true,
-     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
-       return c.GenProcCodeForVBModule(p, n, r);
-     }},
-    {dispid::kGenCodeForVBScript, false,
-     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenCodeForVBScript(p, r); }},
-    {dispid::kGenProcCodeForVBScript, true,
-     [](ConverterObject& c, BSTR* p, BSTR* n, BSTR* r) {
-       return c.GenProcCodeForVBScript(p, n, r);
-     }},
-    {dispid::kGenVBClass, false,
-     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClass(p, r); }},
-    {dispid::kGenVBClassHeader, false,
-     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.GenVBClassHeader(p, r); }},
-    {dispid::kDescribePackage, false,
-     [](ConverterObject& c, BSTR* p, BSTR*, BSTR* r) { return c.DescribePackage(p, r); }},
-};
+// The generation operations and DescribePackage by dispatch identifier.
+const OperationSpec* operationOf(DISPID id) {
+  for (const OperationSpec& spec : kOperationSpecs) {
+    if (spec.dispatchId == id)
+      return &spec;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -175,16 +175,12 @@ HRESULT ConverterObject::invokeInit(DISPPARAMS& parameters, VARIANT* result, UIN
 
 HRESULT ConverterObject::invokeGeneration(DISPID id, DISPPARAMS& parameters, VARIANT* result,
                                           EXCEPINFO* exception, UINT* argumentError) {
-  const GenerationMember* member = nullptr;
-  for (const GenerationMember& candidate : kGenerationMembers) {
-    if (candidate.id == id)
-      member = &candidate;
-  }
-  if (member == nullptr)
+  const OperationSpec* operation = operationOf(id);
+  if (operation == nullptr)
     return DISP_E_MEMBERNOTFOUND;
   if (parameters.cNamedArgs != 0)
     return DISP_E_NONAMEDARGS;
-  const UINT expected = member->takesProcedureName ? 2 : 1;
+  const UINT expected = operation->takesSubprogram ? 2 : 1;
   if (parameters.cArgs != expected)
     return DISP_E_BADPARAMCOUNT;
 
@@ -200,8 +196,8 @@ HRESULT ConverterObject::invokeGeneration(DISPID id, DISPPARAMS& parameters, VAR
   }
 
   Bstr text;
-  const HRESULT status =
-      member->call(*this, arguments[0].target(), arguments[1].target(), text.address());
+  const HRESULT status = callOperation(*this, operation->operation, arguments[0].target(),
+                                       arguments[1].target(), text.address());
   if (FAILED(status))
     return raiseException(status, exception);
   if (result != nullptr) {
