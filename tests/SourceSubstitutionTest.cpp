@@ -131,6 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
                            "CREATE PACKAGE &&schema..pkg AS PROCEDURE p; END;\n/\n"
                            "BEGIN\n  NULL; -- &nothing\nEND;\n/\n"}},
                          "PROCEDURE P\n"},
+        SubstitutionCase{
+            "TheSameTypeWrittenWithVariablesAndWithoutReplacesItSilently",
+            {},
+            {{"customers.sql",
+              "DEFINE t_names = names_t\nDEFINE len = 30\n"
+              "CREATE OR REPLACE TYPE &&t_names. AS TABLE OF VARCHAR2(&len);\n/\n"},
+             {"orders.sql",
+              "create or replace type Names_T as table of varchar2(30)\n/\n"
+              "CREATE OR REPLACE TYPE &&t_names. AS TABLE OF VARCHAR2(&len.);\n/\n"
+              "CREATE PACKAGE pkg AS PROCEDURE p (a names_t); END;\n"}},
+            "PROCEDURE P\n  A 108 NAMES_T(122 248) in 0 0 0\n    ELEMENT 1 in 30 0 0\n"},
         SubstitutionCase{"UndefineAndAmpersandsThatAreNoVariables",
                          {},
                          {{"pkg.sql",

@@ -115,7 +115,7 @@ SourceLexer::SourceLexer(std::string_view text, std::size_t firstLine, std::size
   substitutionChanged();
 }
 
-SourceLexer::SourceLexer(std::string_view text, SubstitutionState* substitution,
+SourceLexer::SourceLexer(std::string_view text, const SubstitutionState* substitution,
                          std::vector<SourceRemark>* remarks)
     : text_(text), substitution_(substitution), remarks_(remarks) {
   substitutionChanged();
@@ -208,6 +208,38 @@ SourceToken SourceLexer::substitutedLiteral(SourceToken token) {
   report(undefined);
   token.text = expanded.text;
   return token;
+}
+
+namespace {
+
+bool holds(std::string_view text, const char* at) {
+  return std::less_equal<>()(text.data(), at) && std::less_equal<>()(at, text.data() + text.size());
+}
+
+}  // namespace
+
+// A unit's tokens come from the line being read or the one before it, so
+// the last two expansions are all that need looking at.
+const char* SourceLexer::scriptBeginOf(const char* at) const {
+  for (auto expanded = expansions_.rbegin();
+       expanded != expansions_.rend() && expanded - expansions_.rbegin() < 2; ++expanded) {
+    if (holds(expanded->text, at)) {
+      return scriptText().data() +
+             expanded->scriptBeginOf(static_cast<std::size_t>(at - expanded->text.data()));
+    }
+  }
+  return at;
+}
+
+const char* SourceLexer::scriptEndOf(const char* at) const {
+  for (auto expanded = expansions_.rbegin();
+       expanded != expansions_.rend() && expanded - expansions_.rbegin() < 2; ++expanded) {
+    if (holds(expanded->text, at)) {
+      return scriptText().data() +
+             expanded->scriptEndOf(static_cast<std::size_t>(at - expanded->text.data()));
+    }
+  }
+  return at;
 }
 
 void SourceLexer::report(const std::vector<UndefinedVariable>& undefined) {

@@ -56,7 +56,7 @@ struct SourceRemark {
 // keep the places of the script.
 class SourceLexer {
  public:
-  explicit SourceLexer(std::string_view text, SubstitutionState* substitution = nullptr,
+  explicit SourceLexer(std::string_view text, const SubstitutionState* substitution = nullptr,
                        std::vector<SourceRemark>* remarks = nullptr);
   // A text that stands in another at that line and column, such as the
   // statement of a string literal: places are given in the other.
@@ -69,6 +69,11 @@ class SourceLexer {
   void skipRestOfLine();
   // The same, giving that text, its variables replaced.
   std::string_view takeRestOfLine();
+  // Where a token's text stands in the script: itself, or for a token of a
+  // line whose variables were replaced, where that line begins or ends.
+  const char* scriptBeginOf(const char* at) const;
+  const char* scriptEndOf(const char* at) const;
+  std::string_view scriptText() const { return expansion_ != nullptr ? script_ : text_; }
   // After SET DEFINE: what begins a variable may have changed.
   void substitutionChanged() {
     prefixAt_ = substitution_ != nullptr && substitution_->on ? kUnknown : std::string_view::npos;
@@ -99,7 +104,7 @@ class SourceLexer {
   std::size_t firstLine_ = 1;
   std::size_t firstLineShift_ = 0;  // columns before the text on its first line
 
-  SubstitutionState* substitution_ = nullptr;
+  const SubstitutionState* substitution_ = nullptr;
   std::vector<SourceRemark>* remarks_ = nullptr;
   // The lines whose variables were replaced, which tokens may point into.
   std::deque<ExpandedText> expansions_;

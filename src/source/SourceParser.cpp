@@ -60,10 +60,12 @@ bool sameWord(std::string_view a, std::string_view b) {
 }
 
 // Whether two units say the same: the same tokens, whatever blanks, comments
-// and letter case of words stand between them and a last ';'.
-bool sameTokens(std::string_view first, std::string_view second) {
-  SourceLexer a(first);
-  SourceLexer b(second);
+// and letter case of words stand between them and a last ';', their
+// substitution variables replaced with the values they have now.
+bool sameTokens(std::string_view first, std::string_view second,
+                const SubstitutionState* substitution) {
+  SourceLexer a(first, substitution);
+  SourceLexer b(second, substitution);
   while (true) {
     const SourceToken x = nextOfUnit(a);
     const SourceToken y = nextOfUnit(b);
@@ -391,7 +393,7 @@ bool SourceParser::mayReplace(const Definition& earlier, UnitKind kind, const So
   }
   const std::optional<std::string_view> earlierText = textOf(earlier.text);
   const std::optional<std::string_view> laterText = textOf(text);
-  if (!earlierText || !laterText || !sameTokens(*earlierText, *laterText)) {
+  if (!earlierText || !laterText || !sameTokens(*earlierText, *laterText, tokens_.substitution())) {
     tree_.warnings.push_back({place,
                               "the " + kindWord + " " + name + " replaces the one at " +
                                   tree_.placeText(earlier.place) + ", whose text differs",
@@ -400,7 +402,8 @@ bool SourceParser::mayReplace(const Definition& earlier, UnitKind kind, const So
   return true;
 }
 
-UnitText SourceParser::unitText(const char* end) const {
+UnitText SourceParser::unitText(const char* lastEnd) const {
+  const char* end = tokens_.scriptEndOf(lastEnd);
   // A unit made of substituted text, or read from a string of a block, is
   // not where its file holds it.
   const std::string_view file = tree_.fileTexts[file_];
@@ -492,7 +495,7 @@ void SourceParser::parsePackage() {
   package.place = placeOf(tokens_.peek());
   package.name = parseObjectName();
   unit_.name = package.name;
-  unitTextBegin_ = tokens_.peek().text.data();
+  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
   // AUTHID, ACCESSIBLE BY (...), DEFAULT COLLATION, SHARING: up to IS or AS.
   while (!tokens_.peek().is("IS") && !tokens_.peek().is("AS")) {
     const SourceToken& token = tokens_.peek();
@@ -996,7 +999,7 @@ void SourceParser::parseSchemaType() {
   type.place = placeOf(tokens_.peek());
   type.name = parseObjectName();
   unit_.name = type.name;
-  unitTextBegin_ = tokens_.peek().text.data();
+  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
   // FORCE, OID '...', AUTHID ..., ACCESSIBLE BY (...): up to AS, IS or UNDER.
   while (!tokens_.peek().is("AS") && !tokens_.peek().is("IS") && !tokens_.peek().is("UNDER")) {
     const SourceToken& token = tokens_.peek();
@@ -1069,7 +1072,7 @@ void SourceParser::parseTable() {
   table.place = placeOf(tokens_.peek());
   table.name = parseObjectName();
   unit_.name = table.name;
-  unitTextBegin_ = tokens_.peek().text.data();
+  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
   if (!takeSymbol("(")) {
     skipStatement();  // OF type, AS SELECT ...: no columns of its own are written
     return;
@@ -1181,7 +1184,7 @@ void SourceParser::parseView() {
   view.place = placeOf(tokens_.peek());
   view.name = parseObjectName();
   unit_.name = view.name;
-  unitTextBegin_ = tokens_.peek().text.data();
+  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
   if (takeSymbol("(")) {
     while (true) {
       if (isOneOf(tokens_.peek(), kTableConstraintWords)) {

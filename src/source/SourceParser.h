@@ -74,7 +74,7 @@ class SourceParser {
   bool mayReplace(const Definition& earlier, UnitKind kind, const SourcePlace& place,
                   const UnitText& text);
   // The unit's text from unitTextBegin_ to `end`.
-  UnitText unitText(const char* end) const;
+  UnitText unitText(const char* lastEnd) const;
   // Nothing when the unit's text is not its file's (unitText).
   std::optional<std::string_view> textOf(const UnitText& unit) const;
   std::optional<Definition> definitionOf(const std::u16string& name) const;

@@ -145,8 +145,8 @@ class Expander {
 
   char charAt(std::size_t at) const { return at < limit_ ? script_[at] : '\0'; }
 
-  void startPiece(bool isValue) {
-    into_.pieces.push_back({into_.text.size(), line_, column_, isValue});
+  void startPiece(bool isValue, std::size_t variableSize = 0) {
+    into_.pieces.push_back({into_.text.size(), line_, column_, isValue, at_, variableSize});
   }
 
   void copy(std::size_t count) {
@@ -222,7 +222,7 @@ class Expander {
     const std::size_t after = nameEnd + (charAt(nameEnd) == '.' ? 1 : 0);
     const std::string* value = state_.variables ? state_.variables->find(name) : nullptr;
     if (value != nullptr) {
-      startPiece(true);
+      startPiece(true, after - at_);
       into_.text += *value;
       column_ += after - at_;
       at_ = after;
@@ -363,6 +363,28 @@ std::pair<std::size_t, std::size_t> ExpandedText::placeOf(std::size_t at,
   }
   const Piece& found = pieces[piece];
   return {found.line, found.isValue ? found.column : found.column + (at - found.at)};
+}
+
+namespace {
+
+// The piece that holds the byte at `at`.
+const ExpandedText::Piece& pieceAt(const std::vector<ExpandedText::Piece>& pieces, std::size_t at) {
+  auto after = std::upper_bound(
+      pieces.begin(), pieces.end(), at,
+      [](std::size_t offset, const ExpandedText::Piece& piece) { return offset < piece.at; });
+  return after == pieces.begin() ? pieces.front() : *(after - 1);
+}
+
+}  // namespace
+
+std::size_t ExpandedText::scriptBeginOf(std::size_t at) const {
+  const Piece& piece = pieceAt(pieces, at);
+  return piece.isValue ? piece.scriptAt : piece.scriptAt + (at - piece.at);
+}
+
+std::size_t ExpandedText::scriptEndOf(std::size_t at) const {
+  const Piece& piece = pieceAt(pieces, at == 0 ? 0 : at - 1);
+  return piece.isValue ? piece.scriptAt + piece.variableSize : piece.scriptAt + (at - piece.at);
 }
 
 std::size_t expandVariables(std::string_view script, std::size_t from, std::size_t stopAt,

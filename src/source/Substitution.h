@@ -57,10 +57,16 @@ struct ExpandedText {
     std::size_t line = 1;
     std::size_t column = 1;  // of its first byte; a value's bytes all have it
     bool isValue = false;
+    std::size_t scriptAt = 0;      // where its first byte, or a value's variable, is in the script
+    std::size_t variableSize = 0;  // a value's: `&name.` as the script writes it
   };
 
   std::string text;
   std::vector<Piece> pieces;
+  // Where the byte at `at` of `text`, or the end of one that ends at `at`,
+  // stands in the script; a value's bytes stand at their variable.
+  std::size_t scriptBeginOf(std::size_t at) const;
+  std::size_t scriptEndOf(std::size_t at) const;
 
   // The line and column in the script of the byte at `at` of `text`,
   // looked up from `piece` on, which it moves; `at` only grows.

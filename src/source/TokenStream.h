@@ -34,6 +34,12 @@ class TokenStream {
 
   // The rest of the line after the token last taken; nothing may be peeked.
   void skipRestOfLine();
+  const char* scriptBeginOf(const char* at) const { return lexer_.scriptBeginOf(at); }
+  const char* scriptEndOf(const char* at) const { return lexer_.scriptEndOf(at); }
+  // How the script substitutes now, for reading a unit's text again.
+  const SubstitutionState* substitution() const {
+    return substitution_.variables != nullptr ? &substitution_ : nullptr;
+  }
   // A line of the script tool's: DEFINE, UNDEFINE and SET change how the
   // lines after it are substituted.
   void takeToolCommand(const SourceToken& command);
