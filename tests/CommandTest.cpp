@@ -332,15 +332,14 @@ TEST_F(CommandTest, NamesWrittenOtherwiseOrLeftOutAreWarnedAndStrictMakesThemFai
   EXPECT_THAT(lenient.out,
               HasSubstr("  KivDatabase.Parameters.Add \"END\", END_, KIVPARM_INPUT, 1"));
   EXPECT_THAT(lenient.out, Not(HasSubstr("Shell")));
-  EXPECT_THAT(
-      lenient.err,
-      AllOf(HasSubstr(R"(the subprogram name "TYPE" is written "TYPE_" in Visual Basic)"
-                      "\n"),
-            HasSubstr(R"(the argument name "END" is written "END_" in Visual Basic)"
-                      "\n"),
-            HasSubstr(R"(the argument name "X", 0: Shell "cmd" '" cannot be a bind name )"
-                      R"((letters, digits, "_", "$" and "#", beginning with a letter) )"
-                      "(Invalid procedure call or argument, 0x800A0005); it is left out\n")));
+  EXPECT_THAT(lenient.err,
+              AllOf(HasSubstr(R"(the subprogram name "TYPE" is written "TYPE_" in Visual Basic)"
+                              "\n"),
+                    HasSubstr(R"(the argument name "END" is written "END_" in Visual Basic)"
+                              "\n"),
+                    HasSubstr(R"(the argument name "X", 0: Shell "cmd" '" cannot be a bind name )"
+                              R"((letters, digits, "_", "$" and "#", beginning with a letter); )"
+                              "it is left out\n")));
   EXPECT_EQ(std::count(lenient.err.begin(), lenient.err.end(), '\n'), 3);
 
   const Outcome strict =
@@ -423,8 +422,7 @@ TEST_F(CommandTest, LoadWarningsAreReportedAndStrictMakesThemFail) {
 
   const std::string warning =
       "codewiz: warning: SHAKY.STORE_BLOB (subprogram 1): argument DATA: could not be read: "
-      "\"DataSize\": the value 40000 is outside the range of a 16-bit integer (Overflow, "
-      "0x800A0006); it is left out\n";
+      "\"DataSize\": the value 40000 is outside the range of a 16-bit integer; it is left out\n";
 
   const Outcome lenient = codewiz({"--from", shaky, "--target", "script", "SHAKY"});
   EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
@@ -480,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
             "codewiz: warning: NO_TYPE: could not read the type of its description: the "
             "description at " +
                 kLoadFaults +
-                ":3:5 has no \"type\" (Invalid procedure call or argument, 0x800A0005)\n"
+                ":3:5 has no \"type\"\n"
                 "codewiz: error: The code for the package \"NO_TYPE\" could not be generated: the "
                 "package \"NO_TYPE\" has no list of subprograms\n",
             {}},
@@ -488,69 +486,60 @@ INSTANTIATE_TEST_SUITE_P(
             "package_without_subprogram_list",
             "NO_LIST",
             0,
-            "codewiz: warning: NO_LIST: could not read its list of subprograms (\"Subprograms\"): "
+            "codewiz: warning: NO_LIST: could not read its list of subprograms: "
             "the description at " +
                 kLoadFaults +
-                ":4:5 has no attribute \"Subprograms\" (Invalid procedure call or argument, "
-                "0x800A0005)\n"
+                ":4:5 has no attribute \"Subprograms\"\n"
                 "codewiz: warning: NO_LIST.Owner (subprogram 1): could not read its description: "
-                "a String cannot be read as an object (Type mismatch, 0x800A000D); it is left "
+                "a String cannot be read as an object; it is left "
                 "out\n",
             {}},
         LoadFaultCase{"subprogram_that_is_no_object",
                       "NOT_AN_OBJECT",
                       0,
                       "codewiz: warning: NOT_AN_OBJECT.BROKEN (subprogram 2): could not read its "
-                      "description: a Long cannot be read as an object (Type mismatch, "
-                      "0x800A000D); it is left out\n",
+                      "description: a Long cannot be read as an object; it is left out\n",
                       {kPingHead}},
         LoadFaultCase{"subprogram_without_argument_list",
                       "NO_ARGUMENTS",
                       0,
                       "codewiz: warning: NO_ARGUMENTS.BROKEN (subprogram 2): could not read its "
-                      "argument list (\"Arguments\"): the description at " +
-                          kLoadFaults +
-                          ":10:35 has no attribute \"Arguments\" (Invalid procedure call or "
-                          "argument, 0x800A0005); it is left out\n",
+                      "argument list: the description at " +
+                          kLoadFaults + ":10:35 has no attribute \"Arguments\"; it is left out\n",
                       {kPingHead}},
         LoadFaultCase{"argument_without_io_mode",
                       "NO_IO_MODE",
                       0,
                       "codewiz: warning: NO_IO_MODE.BROKEN (subprogram 2): argument A: could not "
                       "be read: \"IO mode\": the description at " +
-                          kLoadFaults +
-                          ":14:32 has no attribute \"IO mode\" (Invalid procedure call or "
-                          "argument, 0x800A0005); it is left out\n",
+                          kLoadFaults + ":14:32 has no attribute \"IO mode\"; it is left out\n",
                       {kPingHead}},
         LoadFaultCase{"argument_size_beyond_16_bits",
                       "SIZE_OVERFLOW",
                       0,
                       "codewiz: warning: SIZE_OVERFLOW.BROKEN (subprogram 2): argument A: could "
                       "not be read: \"DataSize\": the value 40000 is outside the range of a "
-                      "16-bit integer (Overflow, 0x800A0006); it is left out\n",
+                      "16-bit integer; it is left out\n",
                       {kPingHead}},
         LoadFaultCase{"arguments_that_contain_themselves",
                       "LOOPING",
                       0,
                       "codewiz: warning: LOOPING.BROKEN (subprogram 2): argument A: could not be "
-                      "read: the description refers back to itself (Out of stack space, "
-                      "0x800A001C); it is left out\n",
+                      "read: the description refers back to itself; it is left out\n",
                       {kPingHead}},
         LoadFaultCase{"subprogram_without_type",
                       "UNTYPED",
                       0,
                       "codewiz: warning: UNTYPED.GUESSED (subprogram 2): could not read its type, "
                       "so it is taken for a procedure: the description at " +
-                          kLoadFaults +
-                          ":29:36 has no \"type\" (Invalid procedure call or argument, "
-                          "0x800A0005)\n",
+                          kLoadFaults + ":29:36 has no \"type\"\n",
                       {kPingHead, "Public Sub GUESSED(ByRef KivDatabase)"}},
         LoadFaultCase{"function_without_return_value",
                       "NO_RETURN_VALUE",
                       0,
                       "codewiz: warning: NO_RETURN_VALUE.VALUELESS (subprogram 2): could not take "
                       "its return value from its arguments: position 1 is not in the collection "
-                      "of 0 (Subscript out of range, 0x800A0009)\n"
+                      "of 0\n"
                       "codewiz: warning: NO_RETURN_VALUE.VALUELESS (subprogram 2): the "
                       "function's value: data type 0 has no Visual Basic type: the text holds it "
                       "in a Variant\n",
@@ -705,13 +694,12 @@ INSTANTIATE_TEST_SUITE_P(
                     HasSubstr("Public Sub PING()\r\n"),
                     HasSubstr(R"(PKG.PI\u0000NG (subprogram 1): its name holds a control )"
                               "character")},
-        HostileCase{
-            "arguments_nested_100000_levels",
-            nestedArguments(100'000),
-            {"--target", "script", "PKG"},
-            0,
-            HasSubstr(kPing),
-            HasSubstr("argument lists are nested deeper than 64 levels (Out of stack space")},
+        HostileCase{"arguments_nested_100000_levels",
+                    nestedArguments(100'000),
+                    {"--target", "script", "PKG"},
+                    0,
+                    HasSubstr(kPing),
+                    HasSubstr("argument lists are nested deeper than 64 levels; it is left out")},
         HostileCase{"argument_list_that_refers_to_itself",
                     test::describeFile(
                         {{"PKG", R"({"type": 16, "attributes": {"Subprograms": {"attributes": [
@@ -1360,11 +1348,9 @@ TEST_F(CommandTest, DescriptionsThatReferToOneAnotherTwiceAreCutAtTheirBound) {
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.err,
               "codewiz: warning: PKG.P1 (subprogram 1): argument X: could not be read: its "
-              "description would hold more than 100000 argument entries (Out of memory, "
-              "0x800A0007); it is left out\n"
+              "description would hold more than 100000 argument entries; it is left out\n"
               "codewiz: warning: PKG.P2 (subprogram 2): argument X: could not be read: its "
-              "description would hold more than 100000 argument entries (Out of memory, "
-              "0x800A0007); it is left out\n");
+              "description would hold more than 100000 argument entries; it is left out\n");
     EXPECT_THAT(outcome.out, HasSubstr("PLAIN"));
     EXPECT_THAT(outcome.out, Not(HasSubstr("P1")));
     EXPECT_LT(outcome.out.size(), 4096u);
@@ -1786,15 +1772,15 @@ TEST_F(CommandTest, WarningsOfOneKindAreShownAHundredAndCountedBeyond) {
   ASSERT_EQ(warnings.size(), 202u);
   EXPECT_EQ(warnings[0],
             "codewiz: warning: PKG.S1 (subprogram 1): could not read its description: a Long "
-            "cannot be read as an object (Type mismatch, 0x800A000D); it is left out");
+            "cannot be read as an object; it is left out");
   EXPECT_THAT(warnings[199], StartsWith("codewiz: warning: PKG.T100 (subprogram 200): could not "
-                                        "read its argument list (\"Arguments\"): "));
+                                        "read its argument list: "));
   EXPECT_EQ(warnings[200],
             "codewiz: warning: PKG: 50 more warnings like those above (could not read its "
             "description); --verbose shows them all");
   EXPECT_EQ(warnings[201],
             "codewiz: warning: PKG: 20 more warnings like those above (could not read its "
-            "argument list (\"Arguments\")); --verbose shows them all");
+            "argument list); --verbose shows them all");
 
   const Outcome verbose =
       codewiz({"--from", file.string(), "--target", "module", "--verbose", "PKG"});
@@ -2376,10 +2362,10 @@ const std::string kOrdersWarnings =
 // A pipelined function that no block may call, a view's row as a function's
 // value, and a package that only another package may call.
 const std::string kShippingWarnings =
-    "codewiz: warning: SHIPPING.OPEN_ORDERS (subprogram 3): could not read its argument list "
-    "(\"Arguments\"): FIXTURES/install-tree/shipping/shipping.pks:6:46: OPEN_ORDERS is PIPELINED: "
+    "codewiz: warning: SHIPPING.OPEN_ORDERS (subprogram 3): could not read its argument list"
+    ": FIXTURES/install-tree/shipping/shipping.pks:6:46: OPEN_ORDERS is PIPELINED: "
     "only a query may call it, as TABLE(...) in its FROM clause, and the wrapper calls it from an "
-    "anonymous block (Invalid procedure call or argument, 0x800A0005); it is left out\n"
+    "anonymous block; it is left out\n"
     "codewiz: warning: SHIPPING.NEXT_OPEN (subprogram 2): the function's value: data type 250 has "
     "no Visual Basic type: the text holds it in a Variant\n"
     "codewiz: warning: SHIPPING_INTERNAL: FIXTURES/install-tree/shipping/shipping.pks:12:4: its "
@@ -2511,13 +2497,12 @@ TEST_F(CommandTest, OnePackageBesideABrokenUnit) {
 TEST_F(CommandTest, SubprogramOfAnUndefinedTypeIsLeftOutWithAWarningAndStrictFails) {
   const std::string source = (kSourceFixtures / "unresolved.pks").string();
   const std::string warning =
-      "codewiz: warning: ARCHIVE.STORE_DOCUMENT (subprogram 2): could not read its argument list "
-      "(\"Arguments\"): " +
+      "codewiz: warning: ARCHIVE.STORE_DOCUMENT (subprogram 2): could not read its argument list"
+      ": " +
       source +
       ":4:60: parameter P_DOC of STORE_DOCUMENT: XMLTYPE is not a type that any input defines; "
       "if the database supplies it, a stub script can declare it: CREATE TYPE XMLTYPE AS OBJECT "
-      "(stub NUMBER); (a collection: AS TABLE OF its element) (Invalid procedure call or "
-      "argument, 0x800A0005); it is left out\n";
+      "(stub NUMBER); (a collection: AS TABLE OF its element); it is left out\n";
 
   const Outcome lenient = codewiz({"--source", source, "--target", "script", "ARCHIVE"});
   EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
@@ -2547,15 +2532,15 @@ TEST_F(CommandTest, SchemaOptionLetsNamesOfTheSourcesBeQualifiedWithIt) {
 
   EXPECT_EQ(without.exitCode, 0) << without.err;
   EXPECT_EQ(without.err,
-            "codewiz: warning: CALC.TOTAL (subprogram 1): could not read its argument list "
-            "(\"Arguments\"): " +
+            "codewiz: warning: CALC.TOTAL (subprogram 1): could not read its argument list"
+            ": " +
                 source.string() +
                 ":4:32: parameter P_VALUES of TOTAL: SUPPLIED.NUMBER_TABLE: SUPPLIED is no "
                 "package of the inputs and no schema that a CREATE of them names (if it is a "
                 "schema, give --schema SUPPLIED); if the database supplies it, a stub script can "
                 "declare it: CREATE PACKAGE SUPPLIED AS TYPE NUMBER_TABLE IS ...; END; for a "
                 "package's type, CREATE TYPE SUPPLIED.NUMBER_TABLE AS OBJECT (stub NUMBER); for a "
-                "schema's (Invalid procedure call or argument, 0x800A0005); it is left out\n");
+                "schema's; it is left out\n");
   EXPECT_EQ(wrapperHeads(without.out),
             std::vector<std::string>{"Public Sub RESET(ByRef KivDatabase)"});
   EXPECT_EQ(with.exitCode, 0) << with.err;
@@ -2683,6 +2668,48 @@ TEST_F(CommandTest, NameThatASourceAndADescribeFileDefineIsAnErrorNamingBoth) {
                          ":3:5; a name may be defined only once in the inputs read together\n");
 }
 
+// A newcomer's mistakes with the inputs say which option or encoding is wanted.
+TEST_F(CommandTest, InputsGivenWrongSayWhatToDo) {
+  const std::string script = (kSourceFixtures / "pkg.sql").string();
+  const fs::path utf16 = work() / "utf16.sql";
+  writeFile(utf16, "\xFF\xFE"s + std::string("C\0R\0", 4));
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"--source", kPkgFile},
+       2,
+       kPkgFile + ": this is a describe file (JSON), not a Pelgra source: give it with --from, "
+                  "not --source\n"},
+      {{"--from", script},
+       2,
+       script + ":1:1: a describe file must be one JSON object, {\"objects\": {...}}, beginning "
+                "with \"{\"; found \"-\" (it reads as a Pelgra source script: give it with "
+                "--source)\n"},
+      {{"--source", utf16.string()},
+       2,
+       utf16.string() + ": the text is UTF-16 (its byte order mark is FF FE); sources are read "
+                        "as UTF-8: save it as UTF-8\n"},
+      {{"--source", script, "--source", (kSourceFixtures / ".." / "source" / "pkg.sql").string()},
+       0,
+       "codewiz: note: " + (kSourceFixtures / ".." / "source" / "pkg.sql").string() +
+           " is given twice with --source (first as " + script + "); it is read once\n"},
+      {{"--from", kPkgFile, "--from", kPkgFile},
+       0,
+       "codewiz: note: " + kPkgFile + " is given twice with --from; it is read once\n"},
+  };
+  for (const Case& wrong : cases) {
+    std::vector<std::string> arguments = wrong.arguments;
+    for (const char* argument : {"--target", "script", "PKG"})
+      arguments.push_back(argument);
+    const Outcome run = codewiz(arguments);
+    EXPECT_EQ(run.exitCode, wrong.exitCode) << run.err;
+    EXPECT_EQ(run.err, wrong.err);
+  }
+}
+
 TEST_F(CommandTest, MissingSourceIsAUsageError) {
   const std::string missing = (work() / "absent.pks").string();
 
@@ -2802,20 +2829,18 @@ TEST_F(CommandTest, ExampleSourcesGiveTheClassModuleOfTheDescribeFile) {
 // The warnings of reading examples/archive.pks, found at `path`, alone.
 std::string archiveWarnings(const std::string& path) {
   return "codewiz: warning: ARCHIVE.STORE_DOCUMENT (subprogram 1): could not read its argument "
-         "list (\"Arguments\"): " +
+         "list: " +
          path +
          ":5:60: parameter P_DOC of STORE_DOCUMENT: XMLTYPE is not a type that any input "
          "defines; if the database supplies it, a stub script can declare it: CREATE TYPE XMLTYPE "
-         "AS OBJECT (stub NUMBER); (a collection: AS TABLE OF its element) (Invalid procedure call "
-         "or argument, 0x800A0005); it is left out\n"
-         "codewiz: warning: ARCHIVE.ARCHIVED_BY (subprogram 2): could not read its argument list "
-         "(\"Arguments\"): " +
+         "AS OBJECT (stub NUMBER); (a collection: AS TABLE OF its element); it is left out\n"
+         "codewiz: warning: ARCHIVE.ARCHIVED_BY (subprogram 2): could not read its argument list"
+         ": " +
          path +
          ":6:54: the return value of ARCHIVED_BY: STAFF.CLERKS.CLERK_ID%TYPE: STAFF is no "
          "package of the inputs and no schema that a CREATE of them names (if it is a schema, "
          "give --schema STAFF); if the database supplies it, a stub script can declare it: "
-         "CREATE TABLE STAFF.CLERKS (CLERK_ID type); (Invalid procedure call or argument, "
-         "0x800A0005); it is left out\n";
+         "CREATE TABLE STAFF.CLERKS (CLERK_ID type);; it is left out\n";
 }
 
 // docs/sources.md, "Stubs for what the database supplies": without the
@@ -3229,13 +3254,13 @@ TEST_F(CommandTest, WarningNamesTheArgumentByItsPath) {
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // A function's value, first in its list, has no name: its place stands for it.
-  EXPECT_EQ(run.err,
-            "codewiz: warning: SHOP.TOTAL (subprogram 2): argument (entry 1): could not be read: "
-            "\"DataType\": the value 70000 is outside the range of a 16-bit integer (Overflow, "
-            "0x800A0006); it is left out\n"
-            "codewiz: warning: SHOP.PLACE_ORDER (subprogram 3): argument P_ORDER.LINES(1).QTY: "
-            "could not be read: \"DataType\": the value 70000 is outside the range of a 16-bit "
-            "integer (Overflow, 0x800A0006); it is left out\n");
+  EXPECT_EQ(
+      run.err,
+      "codewiz: warning: SHOP.TOTAL (subprogram 2): argument (entry 1): could not be read: "
+      "\"DataType\": the value 70000 is outside the range of a 16-bit integer; it is left out\n"
+      "codewiz: warning: SHOP.PLACE_ORDER (subprogram 3): argument P_ORDER.LINES(1).QTY: "
+      "could not be read: \"DataType\": the value 70000 is outside the range of a 16-bit "
+      "integer; it is left out\n");
 }
 
 TEST_F(CommandTest, VerboseSaysWhatWasReadFromWhere) {

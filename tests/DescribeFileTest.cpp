@@ -483,7 +483,14 @@ TEST(DescribeFileFiles, ThatCannotBeginAnObjectAreRefusedAtTheirFirstBytes) {
   const Case cases[] = {
       {"NUL bytes", "\0\0\0{}"s, ":1:1: " + kNoObject + R"(a NUL byte (\x00))"},
       {"an array", R"([{"objects": {}}])", ":1:1: " + kNoObject + R"("[")"},
-      {"a letter", "x", ":1:1: " + kNoObject + R"("x")"},
+      {"a letter", "x",
+       ":1:1: " + kNoObject + R"("x" (it reads as a Pelgra source script: )" +
+           "give it with --source)"},
+      {"a Pelgra script", "-- orders\nCREATE PACKAGE orders AS END;",
+       ":1:1: " + kNoObject + R"("-" (it reads as a Pelgra source script: give it with --source))"},
+      {"UTF-16", "\xFF\xFE{\0}\0"s,
+       ":1:1: " + kNoObject +
+           R"(the byte \xFF (a UTF-16 byte order mark: save the file as UTF-8))"},
       {"a string", R"("objects")", ":1:1: " + kNoObject + R"("\"")"},
       {"white space, then markup", " \t\r\n  <objects/>", ":2:3: " + kNoObject + R"("<")"},
       {"a control character", "\x01{}", ":1:1: " + kNoObject + R"(the byte \x01)"},

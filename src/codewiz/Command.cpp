@@ -10,7 +10,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,20 +47,45 @@ struct Inputs {
   std::vector<std::string> unitErrors;
 };
 
-Inputs loadInputs(const CommandOptions& options) {
+// The files in their order, a file given again (by another path too) left out
+// with a note: read twice, each of its names would seem defined twice.
+std::vector<std::filesystem::path> eachFileOnce(const std::vector<std::filesystem::path>& files,
+                                                std::string_view option, std::ostream& err) {
+  std::vector<std::filesystem::path> once;
+  std::unordered_map<std::string, std::size_t> seen;  // by the path that the system resolves
+  for (const std::filesystem::path& file : files) {
+    std::error_code ignored;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ignored);
+    const auto [first, added] =
+        seen.emplace(ignored ? file.string() : resolved.string(), once.size());
+    if (added) {
+      once.push_back(file);
+    } else {
+      err << "codewiz: note: " << file.string() << " is given twice with " << option;
+      if (file != once[first->second])
+        err << " (first as " << once[first->second].string() << ")";
+      err << "; it is read once\n";
+    }
+  }
+  return once;
+}
+
+Inputs loadInputs(const CommandOptions& options, std::ostream& err) {
   Inputs loaded;
   std::shared_ptr<DescribeFileDatabase> describeFiles;
   if (!options.describeFiles.empty()) {
     describeFiles = DescribeFileDatabase::load(
-        options.describeFiles, options.maxInputBytes.value_or(DescribeFileDatabase::kMaxFileBytes));
+        eachFileOnce(options.describeFiles, "--from", err),
+        options.maxInputBytes.value_or(DescribeFileDatabase::kMaxFileBytes));
     for (DescribeFileDatabase::DescribedFile& file : describeFiles->files())
       loaded.files.push_back({std::move(file.name), std::move(file.objectNames)});
   }
   std::shared_ptr<SourceDatabase> sources;
   std::vector<DefinedName> definedInSources;
   if (!options.sourceFiles.empty()) {
-    sources = SourceDatabase::load(options.sourceFiles, SourceDatabase::kMaxFileBytes,
-                                   options.schemas, options.sourceSettings);
+    sources = SourceDatabase::load(eachFileOnce(options.sourceFiles, "--source", err),
+                                   SourceDatabase::kMaxFileBytes, options.schemas,
+                                   options.sourceSettings);
     loaded.sourceWarnings = sources->warnings();
     const SourceTree& tree = sources->tree();
     loaded.unitErrors = tree.unitErrors;
@@ -248,7 +275,7 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
   }
   Inputs inputs;
   try {
-    inputs = loadInputs(options);
+    inputs = loadInputs(options, err);
   } catch (const DescribeFileError& error) {
     err << error.what() << '\n';
     return kExitUsage;

@@ -67,7 +67,7 @@ class WarningReport {
     Kind& kind = kindOf(issue);
     if (++kind.count > PackageGenerator::kWarningsShownOfAKind && !showAll_)
       return;
-    messages_ += warningLine(describeLoadIssue(issue, package_));
+    messages_ += warningLine(describeLoadIssue(issue, package_, showAll_));
     passOn();
   }
 
@@ -79,7 +79,8 @@ class WarningReport {
       messages_ += warningLine(
           escapeControlCharacters(package_) + ": " +
           countOf(kind->count - PackageGenerator::kWarningsShownOfAKind, "more warning") +
-          " like those above (" + kind->label + "); --verbose shows them all");
+          " like those above (" + std::string(withoutAttributeName(kind->label)) +
+          "); --verbose shows them all");
     }
     passOn();
   }

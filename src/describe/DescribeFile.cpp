@@ -397,6 +397,20 @@ std::string byteText(char c) {
   return byte == 0 ? "a NUL byte (" + hex + ")" : "the byte " + hex;
 }
 
+// For a file that is no describe file: what it looks like, and what to do
+// with it. `text` begins where the object should.
+std::string whatItIsInstead(std::string_view text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return " (a UTF-16 byte order mark: save the file as UTF-8)";
+  }
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (letter(text[0]) || text.starts_with("--") || text.starts_with("/*") ||
+      text.starts_with("@")) {
+    return " (it reads as a Pelgra source script: give it with --source)";
+  }
+  return "";
+}
+
 // Whether the first bytes of a file, `read`, begin its object: a "{" after
 // JSON white space, and a UTF-8 byte order mark before that, if any (where
 // the readers take one). False while nothing else has been read, `scanned`
@@ -434,7 +448,7 @@ bool beginsAnObject(std::string_view read, std::size_t& scanned, const std::stri
   throw DescribeFileError(sourceName + ":" + std::to_string(line) + ":" + std::to_string(column) +
                           ": a describe file must be one JSON object, {\"objects\": {...}}, "
                           "beginning with \"{\"; found " +
-                          byteText(read[scanned]));
+                          byteText(read[scanned]) + whatItIsInstead(read.substr(scanned)));
 }
 
 // Reads the whole file into `text`: a first piece, then the rest at once when

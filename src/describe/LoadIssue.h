@@ -38,6 +38,14 @@ using IssueListener = std::function<void(LoadIssue&&)>;
 //    not be read: "DataSize": ... (Overflow, 0x800A0006); it is left out"
 // "ORDER_DESK (subprogram 3): ..." when the name could not be read, and
 // "ORDER_DESK: ..." for the package itself.
-std::string describeLoadIssue(const LoadIssue& issue, std::u16string_view package);
+// "could not read its argument list" of "could not read its argument list
+// (\"Arguments\")": what was done, without the describe facility's name.
+std::string_view withoutAttributeName(std::string_view what);
+
+// `technical`: with the status code and the describe facility's name of the
+// attribute that could not be read, ("Arguments"), which only those who know
+// the facility can act on.
+std::string describeLoadIssue(const LoadIssue& issue, std::u16string_view package,
+                              bool technical = true);
 
 }  // namespace codewiz

@@ -58,6 +58,25 @@ std::string readFile(const std::filesystem::path& path, const std::string& sourc
   return text;
 }
 
+// A file that a user gave as a source by mistake says what it is and what to
+// do: the reader takes UTF-8, and a describe file goes with --from.
+void refuseWhatIsNoScript(std::string_view text, const std::string& sourceName) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    throw SourceError(sourceName + ": the text is UTF-16 (its byte order mark is " +
+                      (text[0] == '\xFF' ? "FF FE" : "FE FF") +
+                      "); sources are read as UTF-8: save it as UTF-8");
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '{') {
+    throw SourceError(sourceName +
+                      ": this is a describe file (JSON), not a Pelgra source: give it with "
+                      "--from, not --source");
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<SourceDatabase> SourceDatabase::load(
@@ -70,6 +89,7 @@ std::shared_ptr<SourceDatabase> SourceDatabase::load(
   for (const std::filesystem::path& file : files) {
     std::string sourceName = file.string();
     texts.push_back(readFile(file, sourceName, maxFileBytes));
+    refuseWhatIsNoScript(texts.back(), sourceName);
     database->add(std::move(sourceName), texts.back());
   }
   std::vector<std::pair<std::string, std::string_view>> sources;
