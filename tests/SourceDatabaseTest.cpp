@@ -636,6 +636,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "END;\n",
                       "PROCEDURE OUTER_ONLY\nPROCEDURE AFTER_INNER\n",
                       {}},
+        ConditionCase{"ConditionThatHoldsBytesOfNoUtf8IsShownCutShort",
+                      {},
+                      "CREATE PACKAGE pkg AS\n  $IF caf\xE9 " + std::string(300, 'x') +
+                          " $THEN PROCEDURE p; $END\nEND;\n",
+                      "PROCEDURE P\n",
+                      {"test.sql:2:3: $IF caf\\xE9 " + std::string(195, 'x') +
+                       " ...: the condition cannot be evaluated, since it is no static expression "
+                       "that the reader knows (at '" +
+                       std::string(40, 'x') + "'); its branch is taken"}},
         ConditionCase{"ConditionsOutsideWhatIsReadAreNotWarnedOf",
                       {},
                       "CREATE PACKAGE BODY pkg AS\n"

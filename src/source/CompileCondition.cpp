@@ -580,10 +580,47 @@ std::optional<CompileValue> evaluateStatic(std::span<const SourceToken> tokens,
   }
 }
 
+namespace {
+
+// A condition whose $THEN is missing runs to the end of the script: a
+// message shows its beginning.
+constexpr std::size_t kMostShownBytes = 200;
+
+}  // namespace
+
+std::string shownSourceText(std::string_view text) {
+  std::string shown(text.substr(0, kMostShownBytes));
+  // Not in the middle of a character.
+  while (shown.size() < text.size() && !shown.empty() &&
+         (static_cast<unsigned char>(text[shown.size()]) & 0xC0) == 0x80) {
+    shown.pop_back();
+  }
+  if (!utf8ToUtf16(shown)) {
+    std::string escaped;
+    for (char c : shown) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        escaped += "\\x";
+        escaped += kHex[byte >> 4];
+        escaped += kHex[byte & 0xF];
+      } else {
+        escaped += c;
+      }
+    }
+    shown = std::move(escaped);
+  }
+  shown = escapeControlCharactersInUtf8(shown);
+  return text.size() > kMostShownBytes ? shown + " ..." : shown;
+}
+
 std::string conditionText(std::span<const SourceToken> tokens) {
   std::string text;
   bool glued = true;
   for (const SourceToken& token : tokens) {
+    if (text.size() > kMostShownBytes) {
+      break;
+    }
     const bool dot = token.isSymbol(".");
     if (!glued && !dot && !token.isSymbol(")")) {
       text += ' ';
@@ -597,7 +634,7 @@ std::string conditionText(std::span<const SourceToken> tokens) {
     }
     glued = dot || token.isSymbol("(");
   }
-  return escapeControlCharactersInUtf8(text);
+  return shownSourceText(text);
 }
 
 }  // namespace codewiz

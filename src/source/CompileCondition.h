@@ -81,6 +81,10 @@ std::optional<CompileValue> evaluateStatic(std::span<const SourceToken> tokens,
 // The text of a string literal ('it''s', N'..', q'[..]') without its quotes.
 std::string stringLiteralContent(std::string_view literal);
 
+// Text of a script as a message shows it: its first 200 bytes and " ...",
+// bytes that are no UTF-8 as \xNN, control characters escaped.
+std::string shownSourceText(std::string_view text);
+
 // The tokens as a message shows them: "ext_config.c_debug AND $$trace".
 std::string conditionText(std::span<const SourceToken> tokens);
 

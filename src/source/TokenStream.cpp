@@ -202,7 +202,7 @@ void TokenStream::readErrorDirective(const SourceToken& directive) {
     message.push_back(token);
   }
   std::string text = message.size() == 1 && message[0].kind == SourceToken::Kind::kString
-                         ? escapeControlCharactersInUtf8(stringLiteralContent(message[0].text))
+                         ? shownSourceText(stringLiteralContent(message[0].text))
                          : conditionText(message);
   remark(directive, true, "$ERROR in a branch that is taken: " + text);
 }
