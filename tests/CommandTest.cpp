@@ -2307,11 +2307,20 @@ std::string subprogramsWritten(const fs::path& directory) {
 }
 
 // The messages with the fixtures' folder written FIXTURES.
+// On Windows the paths below the folder are written with backslashes, as the
+// system writes them: they read as on every system.
 std::string withFixturesFolder(std::string messages) {
-  const std::string folder = fs::path(CODEWIZ_FIXTURES_DIR).string() + "/";
+  const std::string folder = fs::path(CODEWIZ_FIXTURES_DIR).string();
   for (std::size_t at = messages.find(folder); at != std::string::npos;
-       at = messages.find(folder, at))
-    messages.replace(at, folder.size(), "FIXTURES/");
+       at = messages.find(folder, at)) {
+    messages.replace(at, folder.size(), "FIXTURES");
+    for (at += 8; at < messages.size() &&
+                  std::string_view(":) \n").find(messages[at]) == std::string_view::npos;
+         ++at) {
+      if (messages[at] == '\\')
+        messages[at] = '/';
+    }
+  }
   return messages;
 }
 
