@@ -4,8 +4,8 @@
 
 #include "SyntheticPackage.h"
 #include "common/Text.h"
-#include "describe/DescribeFile.h"
-#include "describe/PackageLoader.h"
+#include "describefile/DescribeFile.h"
+#include "loader/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"

@@ -17,8 +17,8 @@
 
 #include "BenchSupport.h"
 #include "LineCopyBaseline.h"
-#include "describe/DescribeFile.h"
-#include "describe/PackageLoader.h"
+#include "describefile/DescribeFile.h"
+#include "loader/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"

@@ -28,7 +28,7 @@
 #include "BenchSupport.h"
 #include "LineCopyBaseline.h"
 #include "common/Parallel.h"
-#include "describe/PackageLoader.h"
+#include "loader/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/GenerationContext.h"
 

@@ -8,8 +8,8 @@
 
 #include "Operations.h"
 #include "common/Text.h"
-#include "describe/DescribeFile.h"
-#include "describe/PackageLoader.h"
+#include "describefile/DescribeFile.h"
+#include "loader/PackageLoader.h"
 #include "model/PelgraPackage.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"

@@ -18,7 +18,7 @@
 
 #include "SyntheticPackage.h"
 #include "codewiz/Command.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 
 #include "RunProgram.h"
 #include "TestSupport.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 
 namespace codewiz {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"
 

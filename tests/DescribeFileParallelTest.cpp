@@ -16,7 +16,7 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 
 namespace codewiz {
 namespace {

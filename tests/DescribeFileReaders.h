@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "describe/DescribeFileStore.h"
-#include "describe/ExactFileReader.h"
-#include "describe/FastFileReader.h"
+#include "describefile/DescribeFileStore.h"
+#include "describefile/ExactFileReader.h"
+#include "describefile/FastFileReader.h"
 
 namespace codewiz::describe_file::testing {
 

@@ -1,4 +1,4 @@
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 
 #include <gtest/gtest.h>
 

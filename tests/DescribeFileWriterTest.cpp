@@ -1,6 +1,6 @@
 // Describe files written from whatever the inputs are: the exact text, the
 // same generated text when they are read back, and the failures.
-#include "describe/DescribeFileWriter.h"
+#include "describefilewriter/DescribeFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include "SyntheticPackage.h"
 #include "TestSupport.h"
 #include "common/Status.h"
-#include "describe/DescribeFile.h"
-#include "describe/PackageLoader.h"
+#include "describefile/DescribeFile.h"
+#include "loader/PackageLoader.h"
 #include "model/ArgumentColl.h"
 #include "model/PelgraMethodColl.h"
 #include "model/PelgraPackage.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 #include "visualbasic/ClassScaffolding.h"
 #include "wizard/GenerationContext.h"
 

@@ -4,8 +4,8 @@
 
 #include "TestSupport.h"
 #include "common/Parallel.h"
-#include "describe/DescribeFile.h"
-#include "describe/PackageLoader.h"
+#include "describefile/DescribeFile.h"
+#include "loader/PackageLoader.h"
 #include "model/ArgumentColl.h"
 #include "model/PelgraPackage.h"
 

@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "common/Parallel.h"
 #include "common/Text.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationOperation.h"
 

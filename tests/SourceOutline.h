@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "describe/Metadata.h"
+#include "metadata/Metadata.h"
 
 namespace codewiz::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "describe/MessageBox.h"
+#include "loader/MessageBox.h"
 
 namespace codewiz::test {
 

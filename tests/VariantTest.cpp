@@ -1,4 +1,4 @@
-#include "describe/Variant.h"
+#include "metadata/Variant.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/Status.h"
-#include "describe/Metadata.h"
+#include "metadata/Metadata.h"
 
 namespace codewiz {
 namespace {

@@ -23,8 +23,8 @@
 #include "codewiz/ProgressLine.h"
 #include "common/Parallel.h"
 #include "common/Text.h"
-#include "describe/CombinedDatabase.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
+#include "metadata/CombinedDatabase.h"
 #include "source/SourceDatabase.h"
 #include "source/SourceError.h"
 

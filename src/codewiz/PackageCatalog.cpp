@@ -8,8 +8,8 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/DescriptionVocabulary.h"
-#include "describe/Metadata.h"
+#include "metadata/DescriptionVocabulary.h"
+#include "metadata/Metadata.h"
 
 namespace codewiz {
 

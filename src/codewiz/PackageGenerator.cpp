@@ -14,8 +14,8 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/LoadIssue.h"
-#include "describe/Metadata.h"
+#include "loader/LoadIssue.h"
+#include "metadata/Metadata.h"
 #include "model/PelgraNames.h"
 #include "wizard/Converter.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codewiz/CommandLine.h"
-#include "describe/MessageBox.h"
+#include "loader/MessageBox.h"
 #include "wizard/Converter.h"
 
 namespace codewiz {

@@ -4,7 +4,7 @@
 #include <oaidl.h>
 
 #include "com/Owned.h"
-#include "describe/Metadata.h"
+#include "metadata/Metadata.h"
 
 namespace codewiz::server {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "describe/MessageBox.h"
+#include "loader/MessageBox.h"
 #include "server/ServerModule.h"
 
 namespace codewiz::server {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/Status.h"
-#include "describe/Metadata.h"
+#include "metadata/Metadata.h"
 
 namespace codewiz {
 

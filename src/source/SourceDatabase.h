@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "describe/DefinedName.h"
-#include "describe/Metadata.h"
+#include "metadata/DefinedName.h"
+#include "metadata/Metadata.h"
 #include "source/SourceSettings.h"
 #include "source/SourceTree.h"
 #include "source/Substitution.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "describe/LoadIssue.h"
+#include "loader/LoadIssue.h"
 #include "model/PelgraPackage.h"
 #include "visualbasic/TextOutput.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "describe/LoadIssue.h"
+#include "loader/LoadIssue.h"
 #include "visualbasic/LongLines.h"
 
 namespace codewiz {

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "common/Text.h"
-#include "describe/DescribeFileWriter.h"
-#include "describe/PackageLoader.h"
+#include "describefilewriter/DescribeFileWriter.h"
+#include "loader/PackageLoader.h"
 #include "model/PelgraNames.h"
 #include "model/PelgraPackage.h"
 #include "visualbasic/ClassScaffolding.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/Status.h"
-#include "describe/LoadIssue.h"
+#include "loader/LoadIssue.h"
 #include "wizard/GenerationRequest.h"
 
 namespace codewiz {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "describe/LoadIssue.h"
+#include "loader/LoadIssue.h"
 #include "wizard/GenerationOperation.h"
 
 namespace codewiz {

@@ -7,10 +7,10 @@
 
 #include "FuzzSupport.h"
 #include "common/Status.h"
-#include "describe/DescribeFile.h"
-#include "describe/LoadIssue.h"
-#include "describe/Metadata.h"
-#include "describe/Variant.h"
+#include "describefile/DescribeFile.h"
+#include "loader/LoadIssue.h"
+#include "metadata/Metadata.h"
+#include "metadata/Variant.h"
 #include "wizard/Converter.h"
 
 using namespace codewiz;

@@ -11,7 +11,7 @@
 #include "DescribeFileReaders.h"
 #include "FuzzSupport.h"
 #include "common/Text.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 
 using namespace codewiz;
 

@@ -17,9 +17,9 @@
 #include "FuzzSupport.h"
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/LoadIssue.h"
-#include "describe/Metadata.h"
-#include "describe/Variant.h"
+#include "loader/LoadIssue.h"
+#include "metadata/Metadata.h"
+#include "metadata/Variant.h"
 #include "wizard/Converter.h"
 
 using namespace codewiz;

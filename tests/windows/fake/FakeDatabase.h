@@ -5,7 +5,7 @@
 
 #include "ClientParameters.h"
 #include "DispatchObject.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 
 namespace codewiz::fake {
 

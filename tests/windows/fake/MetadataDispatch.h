@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "DispatchObject.h"
-#include "describe/Metadata.h"
+#include "metadata/Metadata.h"
 
 namespace codewiz::fake {
 

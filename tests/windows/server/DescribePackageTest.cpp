@@ -8,7 +8,7 @@
 
 #include "ServerTestSupport.h"
 #include "TestSupport.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 #include "wizard/Converter.h"
 
 namespace codewiz::server::test {

@@ -21,9 +21,9 @@
 #include "ServerTestSupport.h"
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/DescribeFile.h"
-#include "describe/MessageBox.h"
-#include "describe/Metadata.h"
+#include "describefile/DescribeFile.h"
+#include "loader/MessageBox.h"
+#include "metadata/Metadata.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationOperation.h"
 

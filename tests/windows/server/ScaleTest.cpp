@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ServerTestSupport.h"
-#include "describe/DescribeFile.h"
-#include "describe/Metadata.h"
+#include "describefile/DescribeFile.h"
+#include "metadata/Metadata.h"
 #include "wizard/Converter.h"
 
 namespace codewiz::server::test {

@@ -12,7 +12,7 @@
 #include "com/Module.h"
 #include "com/Object.h"
 #include "com/Owned.h"
-#include "describe/MessageBox.h"
+#include "loader/MessageBox.h"
 #include "server/ThreadContexts.h"
 #include "wizard/Converter.h"
 

@@ -12,7 +12,7 @@
 #include "com/Object.h"
 #include "com/Owned.h"
 #include "common/Text.h"
-#include "describe/MessageBox.h"
+#include "loader/MessageBox.h"
 #include "wizard/Converter.h"
 
 namespace {

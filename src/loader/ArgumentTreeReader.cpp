@@ -1,12 +1,12 @@
-#include "describe/ArgumentTreeReader.h"
+#include "loader/ArgumentTreeReader.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/DescriptionVocabulary.h"
-#include "describe/Metadata.h"
+#include "metadata/DescriptionVocabulary.h"
+#include "metadata/Metadata.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
 #include "model/PelgraPackage.h"

@@ -1,4 +1,4 @@
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,11 +20,11 @@
 #include "common/Status.h"
 #include "common/SystemBlock.h"
 #include "common/Text.h"
-#include "describe/DeferredDescriptions.h"
-#include "describe/DescribeFileStore.h"
-#include "describe/ExactFileReader.h"
-#include "describe/FastFileReader.h"
-#include "describe/PaddedText.h"
+#include "describefile/DeferredDescriptions.h"
+#include "describefile/DescribeFileStore.h"
+#include "describefile/ExactFileReader.h"
+#include "describefile/FastFileReader.h"
+#include "describefile/PaddedText.h"
 
 namespace codewiz {
 

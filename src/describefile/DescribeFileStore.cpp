@@ -1,4 +1,4 @@
-#include "describe/DescribeFileStore.h"
+#include "describefile/DescribeFileStore.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/DeferredDescriptions.h"
+#include "describefile/DeferredDescriptions.h"
 
 namespace codewiz::describe_file {
 

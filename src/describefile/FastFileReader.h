@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "describe/DescribeFileStore.h"
+#include "describefile/DescribeFileStore.h"
 
 namespace codewiz::describe_file {
 

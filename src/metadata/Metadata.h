@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "describe/Variant.h"
+#include "metadata/Variant.h"
 
 namespace codewiz {
 

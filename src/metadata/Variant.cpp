@@ -1,4 +1,4 @@
-#include "describe/Variant.h"
+#include "metadata/Variant.h"
 
 #include <algorithm>
 #include <array>

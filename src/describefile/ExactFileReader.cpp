@@ -1,4 +1,4 @@
-#include "describe/ExactFileReader.h"
+#include "describefile/ExactFileReader.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "describe/FastFileReader.h"
+#include "describefile/FastFileReader.h"
 
 #if CODEWIZ_HAVE_SIMDJSON
 

@@ -1,4 +1,4 @@
-#include "describe/DeferredDescriptions.h"
+#include "describefile/DeferredDescriptions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "common/Parallel.h"
-#include "describe/FastFileReader.h"
-#include "describe/PaddedText.h"
+#include "describefile/FastFileReader.h"
+#include "describefile/PaddedText.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #define CODEWIZ_READS_FILES_AGAIN 1

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/SystemBlock.h"
-#include "describe/FastFileReader.h"
+#include "describefile/FastFileReader.h"
 
 namespace codewiz::describe_file {
 

@@ -1,4 +1,4 @@
-#include "describe/PackageLoader.h"
+#include "loader/PackageLoader.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,10 +8,10 @@
 
 #include "common/Parallel.h"
 #include "common/Status.h"
-#include "describe/ArgumentTreeReader.h"
-#include "describe/DescriptionVocabulary.h"
-#include "describe/MessageBox.h"
-#include "describe/Metadata.h"
+#include "loader/ArgumentTreeReader.h"
+#include "loader/MessageBox.h"
+#include "metadata/DescriptionVocabulary.h"
+#include "metadata/Metadata.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
 #include "model/PelgraPackage.h"

@@ -1,4 +1,4 @@
-#include "describe/DescribeFileWriter.h"
+#include "describefilewriter/DescribeFileWriter.h"
 
 #include <cstdint>
 #include <map>
@@ -10,7 +10,7 @@
 
 #include "common/Status.h"
 #include "common/Text.h"
-#include "describe/DescriptionVocabulary.h"
+#include "metadata/DescriptionVocabulary.h"
 #include "model/ArgumentColl.h"
 #include "model/DataTypeCodes.h"
 #include "model/PelgraMethodColl.h"

@@ -1,4 +1,4 @@
-#include "describe/LoadIssue.h"
+#include "loader/LoadIssue.h"
 
 #include "common/Text.h"
 

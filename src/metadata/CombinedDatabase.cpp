@@ -1,4 +1,4 @@
-#include "describe/CombinedDatabase.h"
+#include "metadata/CombinedDatabase.h"
 
 #include <algorithm>
 

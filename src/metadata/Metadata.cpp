@@ -1,4 +1,4 @@
-#include "describe/Metadata.h"
+#include "metadata/Metadata.h"
 
 #include "common/Status.h"
 #include "common/Text.h"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "describe/DefinedName.h"
-#include "describe/DescriptionVocabulary.h"
-#include "describe/Metadata.h"
+#include "metadata/DefinedName.h"
+#include "metadata/DescriptionVocabulary.h"
+#include "metadata/Metadata.h"
 
 namespace codewiz {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "describe/DescriptionVocabulary.h"
+#include "metadata/DescriptionVocabulary.h"
 
 namespace codewiz {
 

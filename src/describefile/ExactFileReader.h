@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "describe/DescribeFileStore.h"
+#include "describefile/DescribeFileStore.h"
 
 namespace codewiz::describe_file {
 

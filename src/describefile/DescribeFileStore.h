@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/SystemBlock.h"
-#include "describe/DescribeFile.h"
+#include "describefile/DescribeFile.h"
 
 // The objects that describe files describe, as both readers of describe files
 // build them: the objects and attributes of all files read together live in

@@ -1,4 +1,4 @@
-#include "describe/MessageBox.h"
+#include "loader/MessageBox.h"
 
 #include <cstdio>
 #include <mutex>

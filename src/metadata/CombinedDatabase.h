@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "describe/DefinedName.h"
-#include "describe/Metadata.h"
+#include "metadata/DefinedName.h"
+#include "metadata/Metadata.h"
 
 namespace codewiz {
 

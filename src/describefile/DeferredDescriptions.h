@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "describe/DescribeFileStore.h"
+#include "describefile/DescribeFileStore.h"
 
 namespace codewiz::describe_file {
 
