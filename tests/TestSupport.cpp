@@ -56,7 +56,8 @@ bool isScriptHeader(const std::string& header) {
 }  // namespace
 
 std::vector<std::string> logTextWrapper(const std::string& header, const std::string& package) {
-  const std::string call = "  KivDatabase.ExecuteSQL (\"Begin " + package + ".LOG_TEXT(:MSG); end;\")";
+  const std::string call =
+      "  KivDatabase.ExecuteSQL (\"Begin " + package + ".LOG_TEXT(:MSG); end;\")";
   if (isScriptHeader(header)) {
     return {header,
             "  Dim KivAdded, KivError",
