@@ -19,7 +19,7 @@ thread_local std::u16string threadText;
 
 void setTarget(Operation operation, const std::u16string& package) {
   threadPackage = package;
-  threadTarget = {*specOf(operation).target, threadPackage};
+  threadTarget = {*traitsOf(operation).target, threadPackage};
 }
 
 std::u16string& generatedText() {

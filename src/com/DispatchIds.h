@@ -24,7 +24,7 @@ inline constexpr DISPID kAttributeValue = 0x60010001;
 // them: Init, then the operations as the core's table of them holds them.
 inline constexpr DISPID kInit = 0x60030000;
 constexpr DISPID dispatchIdOf(GenerationOperation operation) {
-  return specOf(operation).dispatchId;
+  return traitsOf(operation).dispatchId;
 }
 inline constexpr DISPID kGenProcCodeForVBClass =
     dispatchIdOf(GenerationOperation::kGenProcCodeForVBClass);

@@ -83,10 +83,10 @@ HRESULT callOperation(ConverterObject& c, GenerationOperation operation, BSTR* p
 }
 
 // The generation operations and DescribePackage by dispatch identifier.
-const OperationSpec* operationOf(DISPID id) {
-  for (const OperationSpec& spec : kOperationSpecs) {
-    if (spec.dispatchId == id)
-      return &spec;
+const OperationTraits* operationOf(DISPID id) {
+  for (const OperationTraits& traits : kOperationTraits) {
+    if (traits.dispatchId == id)
+      return &traits;
   }
   return nullptr;
 }
@@ -175,7 +175,7 @@ HRESULT ConverterObject::invokeInit(DISPPARAMS& parameters, VARIANT* result, UIN
 
 HRESULT ConverterObject::invokeGeneration(DISPID id, DISPPARAMS& parameters, VARIANT* result,
                                           EXCEPINFO* exception, UINT* argumentError) {
-  const OperationSpec* operation = operationOf(id);
+  const OperationTraits* operation = operationOf(id);
   if (operation == nullptr)
     return DISP_E_MEMBERNOTFOUND;
   if (parameters.cNamedArgs != 0)

@@ -228,7 +228,7 @@ GenerationResult Converter::DescribePackage(const std::u16string& pkgName) {
 }
 
 GenerationResult Converter::Generate(GenerationRequest& request) {
-  if (!specOf(request.operation).target)
+  if (!traitsOf(request.operation).target)
     return describe(request);
   return generateCode(request);
 }
@@ -248,7 +248,7 @@ GenerationResult runGeneration(Converter& converter, GenerationOperation operati
 }
 
 GenerationResult Converter::generateCode(GenerationRequest& request) {
-  const OperationSpec& operation = specOf(request.operation);
+  const OperationTraits& operation = traitsOf(request.operation);
   const std::u16string& pkgName = request.package;
   const std::u16string what =
       u"The code for the package \"" + shownName(pkgName) + u"\" could not be generated";

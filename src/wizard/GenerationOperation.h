@@ -28,7 +28,7 @@ enum class OperationBody { kAllSubprograms, kOneSubprogram, kNone };
 
 // One operation as every front end reads it: the Converter runs it, the
 // server dispatches to it, the command line names it.
-struct OperationSpec {
+struct OperationTraits {
   GenerationOperation operation;
   std::string_view name;                    // "GenVBClass", as the interface names it
   std::int32_t dispatchId;                  // its dispatch identifier in the interface
@@ -38,7 +38,7 @@ struct OperationSpec {
   bool writesScaffolding;  // begins with the class module's scaffolding
 };
 
-inline constexpr std::array<OperationSpec, 8> kOperationSpecs = {{
+inline constexpr std::array<OperationTraits, 8> kOperationTraits = {{
     {GenerationOperation::kGenProcCodeForVBClass, "GenProcCodeForVBClass", 0x60030001, true,
      VisualBasicTarget::kClassModule, OperationBody::kOneSubprogram, false},
     {GenerationOperation::kGenCodeForVBModule, "GenCodeForVBModule", 0x60030002, false,
@@ -64,18 +64,18 @@ inline constexpr std::array<GenerationOperation, 7> kGenerationOperations = {
     GenerationOperation::kGenProcCodeForVBScript, GenerationOperation::kGenVBClass,
     GenerationOperation::kGenVBClassHeader};
 
-constexpr const OperationSpec& specOf(GenerationOperation operation) {
-  return kOperationSpecs[static_cast<std::size_t>(operation)];
+constexpr const OperationTraits& traitsOf(GenerationOperation operation) {
+  return kOperationTraits[static_cast<std::size_t>(operation)];
 }
 
 // "GenVBClass" and so on, "DescribePackage".
 constexpr std::string_view operationName(GenerationOperation operation) {
-  return specOf(operation).name;
+  return traitsOf(operation).name;
 }
 
 // Whether the operation writes one subprogram, named by the request.
 constexpr bool takesProcedureName(GenerationOperation operation) {
-  return specOf(operation).takesSubprogram;
+  return traitsOf(operation).takesSubprogram;
 }
 
 }  // namespace codewiz
