@@ -38,8 +38,8 @@ GenerationResult failed(GenerationResult result, Status status, const std::u16st
 // package lists.
 PelgraPackage loadPackage(const std::u16string& pkgName, const IssueListener* listener,
                           GenerationResult& result) {
-  // A package is loaded when it is given a name other than its own, and a new
-  // one's is empty: the empty name loads nothing.
+  // The empty name names no package: it is not described, and no message
+  // box says so.
   if (pkgName.empty())
     return PelgraPackage();
   LoadOptions options;
