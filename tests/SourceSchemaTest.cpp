@@ -229,6 +229,23 @@ TEST(SourceUncallableTest, PackageThatOnlyNamedUnitsMayCallListsNoSubprogramAndS
   EXPECT_EQ(database->warningFor(u"OPEN_PKG"), std::nullopt);
 }
 
+// The units may come from substitution variables: a line that holds one is
+// read from a text of its own, and the list reads as written all the same.
+TEST(SourceUncallableTest, AccessorsFromSubstitutionVariablesReadAsWritten) {
+  auto database = SourceDatabase::parse(
+      "DEFINE owner = app\n"
+      "DEFINE shop = \"shop, PACKAGE app.till)\"\n"
+      "CREATE PACKAGE internal_pkg ACCESSIBLE BY (\n"
+      "  PACKAGE &owner..&shop. AS\n"
+      "  PROCEDURE a;\nEND;\n/\n",
+      "test.sql");
+
+  EXPECT_EQ(database->warningFor(u"INTERNAL_PKG"),
+            "test.sql:3:29: its specification is ACCESSIBLE BY (PACKAGE app.shop, PACKAGE "
+            "app.till): only those units may call its subprograms, and the wrapper's anonymous "
+            "block is none of them; its one subprogram is not written");
+}
+
 // ---- tables made in a block ------------------------------------------------------
 
 // An installer that may run twice: the statement of EXECUTE IMMEDIATE as one

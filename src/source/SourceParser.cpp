@@ -956,8 +956,10 @@ void SourceParser::readConstantValue(Package& package, const Variable& constant)
   }
 }
 
-// `ACCESSIBLE BY (accessor, ...)`, taken whole: as written, its blanks and
-// line ends made single blanks.
+// `ACCESSIBLE BY (accessor, ...)`, taken whole: its tokens as written, one
+// blank between two words and after a comma. The tokens are joined, not the
+// text between the parentheses copied: a substitution variable's value lies
+// in a text of its own.
 std::string SourceParser::parseAccessibleBy() {
   tokens_.next();  // ACCESSIBLE
   expectWord("BY", "after ACCESSIBLE");
@@ -965,28 +967,24 @@ std::string SourceParser::parseAccessibleBy() {
   if (!open.isSymbol("(")) {
     fail(open, "'(' after ACCESSIBLE BY");
   }
-  const char* begin = open.text.data();
-  const char* end = begin + 1;
   tokens_.next();
+  std::string written = "ACCESSIBLE BY (";
+  bool blankBefore = false;
   for (std::size_t depth = 1; depth > 0;) {
     const SourceToken token = tokens_.next();
     if (endsUnit(token)) {
       fail(token, "')' after the units of ACCESSIBLE BY");
     }
+    const bool closes = token.isSymbol(")");
+    const bool joins = closes || token.isSymbol(",") || token.isSymbol(".");
+    if (blankBefore && !joins)
+      written += ' ';
+    written += token.text;
+    blankBefore = !token.isSymbol("(") && !token.isSymbol(".");
     if (token.isSymbol("(")) {
       ++depth;
-    } else if (token.isSymbol(")")) {
+    } else if (closes) {
       --depth;
-    }
-    end = token.text.data() + token.text.size();
-  }
-  std::string written = "ACCESSIBLE BY ";
-  for (const char* at = begin; at < end; ++at) {
-    const bool blank = *at == ' ' || *at == '\t' || *at == '\r' || *at == '\n';
-    if (!blank) {
-      written += *at;
-    } else if (written.back() != ' ') {
-      written += ' ';
     }
   }
   return written;
