@@ -30,21 +30,6 @@ char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-char closingDelimiter(char open) {
-  switch (open) {
-    case '[':
-      return ']';
-    case '(':
-      return ')';
-    case '{':
-      return '}';
-    case '<':
-      return '>';
-    default:
-      return open;
-  }
-}
-
 }  // namespace
 
 bool SourceToken::is(std::string_view upperKeyword) const {

@@ -55,21 +55,6 @@ std::vector<std::string_view> wordsOf(std::string_view text) {
   return words;
 }
 
-char closingDelimiter(char open) {
-  switch (open) {
-    case '[':
-      return ']';
-    case '(':
-      return ')';
-    case '{':
-      return '}';
-    case '<':
-      return '>';
-    default:
-      return open;
-  }
-}
-
 class Expander {
  public:
   Expander(std::string_view script, std::size_t from, std::size_t stopAt, std::size_t line,
@@ -392,6 +377,21 @@ std::size_t expandVariables(std::string_view script, std::size_t from, std::size
                             const SubstitutionState& state, ExpandedText& into,
                             std::vector<UndefinedVariable>& undefined) {
   return Expander(script, from, stopAt, line, column, state, into, undefined).run(literal);
+}
+
+char closingDelimiter(char open) {
+  switch (open) {
+    case '[':
+      return ']';
+    case '(':
+      return ')';
+    case '{':
+      return '}';
+    case '<':
+      return '>';
+    default:
+      return open;
+  }
 }
 
 }  // namespace codewiz

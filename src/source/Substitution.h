@@ -73,6 +73,10 @@ struct ExpandedText {
   std::pair<std::size_t, std::size_t> placeOf(std::size_t at, std::size_t& piece) const;
 };
 
+// The delimiter that closes a q-quoted literal opened as q'`open`: the
+// bracket's pair, or the character itself.
+char closingDelimiter(char open);
+
 // Replaces the variables of `script` from `from` on, as the script tool
 // does: in code and literals, not in comments. It stops at `stopAt`, or else
 // at the end of the first line past `from` on which no literal or comment is
