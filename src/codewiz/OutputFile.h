@@ -12,9 +12,8 @@
 namespace codewiz {
 
 // The most bytes handed to one write call, into a file or standard output:
-// larger calls were slower and less even (725 MB took 0.3 to 2.7 s in calls
-// of 6 MB, 0.2 s in calls of 1 MB), and a large package's pieces of text are
-// some megabytes each.
+// larger calls are slower and less even (bench/README.md, "Why the code is
+// as it is"), and a large package's pieces of text are some megabytes each.
 inline constexpr std::size_t kMostBytesAWrite = std::size_t{1} << 20;
 
 class OutputFileError : public std::runtime_error {

@@ -41,9 +41,9 @@ void* takeFromSystem(std::size_t bytes) {
   }
 #if defined(MADV_HUGEPAGE)
   // The text of a describe file, tens of megabytes written once and then
-  // read through by the parser: in small pages every 4 KB of it costs a fault
-  // when written and a miss of the address cache when read, some 5 % of the
-  // CPU that loading a package from its files takes. Only the whole large
+  // read through by the parser: in small pages every page of it costs a fault
+  // when written and a miss of the address cache when read, a share of
+  // loading that shows (bench/README.md). Only the whole large
   // pages inside the block are large pages, so it holds no more memory than
   // it did. Where the system offers none, the advice is refused and changes
   // nothing.
