@@ -19,6 +19,13 @@ namespace codewiz {
 // parse, or whose name is taken, is refused as the database refuses it: the
 // tree notes why, and reading goes on after the unit's end. A unit made with
 // OR REPLACE replaces an earlier one of its kind.
+//
+// Its members are defined by topic: the walk over units, what is passed over
+// and what a broken unit takes with it in SourceParser.cpp; which unit defines
+// a name in UnitDefinitions.cpp; ParsePackage.cpp, ParseSchemaObject.cpp
+// (types, tables, views), ParseQuery.cpp and ParseType.cpp read what their
+// names say; names, keywords and symbols in ParsePieces.cpp; the stretches of
+// tokens up to a symbol outside parentheses in BalancedTokens.cpp.
 class SourceParser {
  public:
   SourceParser(SourceTree& tree, std::size_t file, std::string_view text,
