@@ -176,6 +176,21 @@ char32_t decodeUtf16(std::u16string_view text, std::size_t& position) {
   return unit;
 }
 
+std::size_t countUtf8Characters(std::string_view text, std::size_t& position, std::size_t end) {
+  std::size_t count = 0;
+  while (position < end) {
+    const std::size_t ascii = lengthOfAscii(text.substr(position, end - position));
+    count += ascii;
+    position += ascii;
+    if (position < end) {
+      std::string_view rest = text.substr(position);
+      position += decodeUtf8(rest) ? text.size() - position - rest.size() : 1;
+      ++count;
+    }
+  }
+  return count;
+}
+
 std::optional<std::u16string> utf8ToUtf16(std::string_view utf8) {
   std::u16string result;
   result.reserve(utf8.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@ namespace codewiz {
 // Strict decoding: nullopt for anything that is not well-formed UTF-8
 // (overlong forms, surrogates, code points above U+10FFFF, truncation).
 std::optional<std::u16string> utf8ToUtf16(std::string_view utf8);
+
+// Counts the characters (code points) of UTF-8 text that begin from
+// `position` up to `end`, each byte that is part of no well-formed sequence
+// counting as one, and moves `position` past the last of them, which may run
+// on past `end`.
+std::size_t countUtf8Characters(std::string_view text, std::size_t& position, std::size_t end);
 
 // A lone surrogate, which UTF-8 cannot carry, becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);

@@ -1,0 +1,57 @@
+#include "common/LineIndex.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/Text.h"
+
+namespace codewiz {
+
+LineIndex::LineIndex(std::string_view text) : LineIndex(text, LineAndColumn{}) {
+  if (text_.starts_with("\xEF\xBB\xBF")) {
+    origin_ = asked_ = lineStart_ = counted_ = 3;
+  }
+}
+
+LineIndex::LineIndex(std::string_view text, LineAndColumn start)
+    : text_(text), start_(start), line_(start.line) {}
+
+LineAndColumn LineIndex::placeOf(std::size_t offset) {
+  offset = std::clamp(offset, origin_, text_.size());
+  if (offset < asked_) {
+    restartAt(offset);
+  }
+  asked_ = offset;
+  if (offset > counted_) {
+    countUpTo(offset);
+  }
+  const std::size_t shift = line_ == start_.line ? start_.column - 1 : 0;
+  const std::size_t inside = counted_ > offset ? 1 : 0;  // the last character counted
+  return {line_, characters_ + 1 - inside + shift};
+}
+
+void LineIndex::restartAt(std::size_t offset) {
+  if (offset < lineStart_) {
+    line_ = start_.line;
+    lineStart_ = origin_;
+  }
+  counted_ = lineStart_;
+  characters_ = 0;
+}
+
+// Lines are found a word at a time; only the characters of the last line are
+// counted.
+void LineIndex::countUpTo(std::size_t offset) {
+  const char* const begin = text_.data();
+  while (const void* newline = std::memchr(begin + counted_, '\n', offset - counted_)) {
+    counted_ = lineStart_ = static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
+    characters_ = 0;
+    ++line_;
+    if (counted_ >= offset) {
+      return;
+    }
+  }
+  characters_ += countUtf8Characters(text_, counted_, offset);
+}
+
+}  // namespace codewiz
