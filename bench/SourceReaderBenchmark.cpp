@@ -26,7 +26,7 @@ const std::string& script() {
 void readScript(benchmark::State& state) {
   const std::string& text = script();
   for (auto _ : state) {
-    auto database = SourceDatabase::parse(text, "install.sql");
+    auto database = source::SourceDatabase::parse(text, "install.sql");
     benchmark::DoNotOptimize(database.get());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -35,7 +35,7 @@ void readScript(benchmark::State& state) {
 }
 
 void describePackage(benchmark::State& state) {
-  auto database = SourceDatabase::parse(script(), "install.sql");
+  auto database = source::SourceDatabase::parse(script(), "install.sql");
   for (auto _ : state) {
     std::u16string name = u"MODULE_100";
     benchmark::DoNotOptimize(database->describe(name));

@@ -149,11 +149,11 @@ TEST_F(DescribeFileWriterTest, ReadingTheFilesBackGivesTheSameTextForEveryOperat
 
 TEST_F(DescribeFileWriterTest, ReadingWhatSourcesDescribeBackGivesTheSameTextForEveryOperation) {
   const fs::path sources = kFixtures / "source";
-  expectRoundTrip(
-      SourceDatabase::load({kExamples / "order_desk_types.sql", kExamples / "order_desk.pks"}),
-      {"ORDER_DESK"}, "the example's sources");
+  expectRoundTrip(source::SourceDatabase::load(
+                      {kExamples / "order_desk_types.sql", kExamples / "order_desk.pks"}),
+                  {"ORDER_DESK"}, "the example's sources");
   // Subprograms with types that no source defines are left out.
-  expectRoundTrip(SourceDatabase::load({sources / "pkg.sql", sources / "unresolved.pks"}),
+  expectRoundTrip(source::SourceDatabase::load({sources / "pkg.sql", sources / "unresolved.pks"}),
                   {"PKG", "ARCHIVE"}, "source fixtures");
 }
 

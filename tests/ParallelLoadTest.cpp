@@ -230,8 +230,8 @@ TEST_F(ParallelLoadTest, IssuesAndMethodsStayInTheOrderOfTheList) {
 
 TEST_F(ParallelLoadTest, SourcesAloneAndWithDescribeFilesLoadAlikeOnSeveralThreads) {
   const std::filesystem::path examples = CODEWIZ_EXAMPLES_DIR;
-  const std::shared_ptr<SourceDatabase> sources =
-      SourceDatabase::load({examples / "order_desk.pks", examples / "order_desk_types.sql"});
+  const std::shared_ptr<source::SourceDatabase> sources = source::SourceDatabase::load(
+      {examples / "order_desk.pks", examples / "order_desk_types.sql"});
   const Scattered scattered = scatteredPackage(300);
   const std::shared_ptr<DescribeFileDatabase> files = DescribeFileDatabase::parse(scattered.json);
   const auto combined = std::make_shared<CombinedDatabase>(std::vector<CombinedDatabase::Input>{

@@ -26,6 +26,8 @@
 namespace codewiz::test {
 namespace {
 
+using namespace codewiz::source;
+
 namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::HasSubstr;

@@ -7,6 +7,8 @@
 
 namespace codewiz::test {
 
+using namespace codewiz::source;
+
 namespace {
 
 std::string text(const Variant& value) {

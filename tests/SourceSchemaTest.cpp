@@ -16,6 +16,8 @@
 namespace codewiz::test {
 namespace {
 
+using namespace codewiz::source;
+
 struct SchemaCase {
   std::string name;
   std::string source;   // schema objects and the package PKG

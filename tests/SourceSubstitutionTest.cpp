@@ -16,6 +16,8 @@
 namespace codewiz::test {
 namespace {
 
+using namespace codewiz::source;
+
 using Scripts = std::vector<std::pair<std::string, std::string_view>>;
 
 template <typename Case>

@@ -353,9 +353,9 @@ std::optional<Input> sources(const std::vector<fs::path>& files) {
   for (const fs::path& file : files)
     label += (label.empty() ? "" : " + ") + shortName(file);
   try {
-    auto database = SourceDatabase::load(files);
+    auto database = source::SourceDatabase::load(files);
     return Input{label, database, database->definedNames()};
-  } catch (const SourceError&) {
+  } catch (const source::SourceError&) {
     return std::nullopt;
   }
 }

@@ -80,14 +80,14 @@ Inputs loadInputs(const CommandOptions& options, std::ostream& err) {
     for (DescribeFileDatabase::DescribedFile& file : describeFiles->files())
       loaded.files.push_back({std::move(file.name), std::move(file.objectNames)});
   }
-  std::shared_ptr<SourceDatabase> sources;
+  std::shared_ptr<source::SourceDatabase> sources;
   std::vector<DefinedName> definedInSources;
   if (!options.sourceFiles.empty()) {
-    sources = SourceDatabase::load(eachFileOnce(options.sourceFiles, "--source", err),
-                                   SourceDatabase::kMaxFileBytes, options.schemas,
-                                   options.sourceSettings);
+    sources = source::SourceDatabase::load(eachFileOnce(options.sourceFiles, "--source", err),
+                                           source::SourceDatabase::kMaxFileBytes, options.schemas,
+                                           options.sourceSettings);
     loaded.sourceWarnings = sources->warnings();
-    const SourceTree& tree = sources->tree();
+    const source::SourceTree& tree = sources->tree();
     loaded.unitErrors = tree.unitErrors;
     std::vector<InputFile> files(tree.fileNames.size());
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -279,7 +279,7 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
   } catch (const DescribeFileError& error) {
     err << error.what() << '\n';
     return kExitUsage;
-  } catch (const SourceError& error) {
+  } catch (const source::SourceError& error) {
     err << escapeControlCharactersInUtf8(error.what()) << '\n';
     return kExitUsage;
   } catch (const DuplicateNameError& error) {

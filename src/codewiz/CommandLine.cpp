@@ -441,10 +441,11 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
   for (const std::string& define : raw.defines) {
     const std::size_t equals = define.find('=');
     const std::string name = define.substr(0, std::min(equals, define.size()));
-    if (equals == std::string::npos || !SubstitutionVariables::isName(name))
+    if (equals == std::string::npos || !source::SubstitutionVariables::isName(name))
       return usageError("--define must be NAME=VALUE, NAME of letters, digits and _, not \"" +
                         define + "\"");
-    options.sourceSettings.defines[SubstitutionVariables::key(name)] = define.substr(equals + 1);
+    options.sourceSettings.defines[source::SubstitutionVariables::key(name)] =
+        define.substr(equals + 1);
   }
   for (const std::string& name : raw.packages) {
     std::optional<std::u16string> package = utf8ToUtf16(name);

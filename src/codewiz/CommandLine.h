@@ -38,7 +38,7 @@ struct CommandOptions {
   bool strict = false;
   bool verbose = false;
   std::optional<std::uintmax_t> maxInputBytes;  // of one describe file; else the reader's bound
-  SourceSettings sourceSettings;                // --flag, --define
+  source::SourceSettings sourceSettings;        // --flag, --define
 
   // Whether the packages go to files of their own in outputDirectory.
   bool writesDirectory() const { return outputDirectory.has_value(); }

@@ -8,7 +8,7 @@
 
 #include "common/Text.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -188,4 +188,4 @@ void leaveOutPackagesOfBrokenUnits(SourceTree& tree) {
   }
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

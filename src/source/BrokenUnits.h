@@ -2,7 +2,7 @@
 
 #include "source/SourceTree.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // Once every input is read: moves to tree.leftOutPackages each package whose
 // own unit could not be parsed, and each that names, itself or through the
@@ -10,4 +10,4 @@ namespace codewiz {
 // database would not compile it either.
 void leaveOutPackagesOfBrokenUnits(SourceTree& tree);
 
-}  // namespace codewiz
+}  // namespace codewiz::source

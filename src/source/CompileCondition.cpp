@@ -7,7 +7,7 @@
 #include "common/Text.h"
 #include "source/SourceTree.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -637,4 +637,4 @@ std::string conditionText(std::span<const SourceToken> tokens) {
   return shownSourceText(text);
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -9,7 +9,7 @@
 
 #include "source/SourceLexer.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 struct Package;
 struct SourceTree;
@@ -88,4 +88,4 @@ std::string shownSourceText(std::string_view text);
 // The tokens as a message shows them: "ext_config.c_debug AND $$trace".
 std::string conditionText(std::span<const SourceToken> tokens);
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -5,7 +5,7 @@
 
 #include "common/Text.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -366,4 +366,4 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::namedType(const SchemaType&
   return description;
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -11,7 +11,7 @@
 #include "source/NameResolver.h"
 #include "source/SourceTree.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // Builds the descriptions that the describe facility reports for the stored
 // objects of the sources: a package with its subprograms and their argument
@@ -71,4 +71,4 @@ class DescriptionBuilder {
   std::size_t packageEntries_ = 0;      // of the package
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

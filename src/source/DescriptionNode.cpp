@@ -2,7 +2,7 @@
 
 #include "common/Text.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 Variant DescriptionAttribute::value() {
   if (failure_) {
@@ -46,4 +46,4 @@ std::shared_ptr<MetadataAttribute> DescriptionNode::attribute(std::int32_t posit
   return attributes_[static_cast<std::size_t>(position)];
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -9,7 +9,7 @@
 #include "common/Status.h"
 #include "metadata/Metadata.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // An attribute of a description built in memory. One that holds a failure
 // throws it when its value is read: how a subprogram whose arguments cannot
@@ -52,4 +52,4 @@ class DescriptionNode final : public MetadataObject {
   std::vector<std::shared_ptr<DescriptionAttribute>> attributes_;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

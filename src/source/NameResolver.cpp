@@ -8,7 +8,7 @@
 #include "common/NearestNames.h"
 #include "common/Text.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -647,4 +647,4 @@ ResolvedType NameResolver::resolve(const TypeExpr& type, const Package* scope) c
   }
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -10,7 +10,7 @@
 #include "common/Status.h"
 #include "source/SourceTree.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // What a written type stands for, once subtypes and %TYPE are followed.
 struct ResolvedType {
@@ -117,4 +117,4 @@ class NameResolver {
   mutable std::vector<const View*> readingViews_;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -14,7 +14,7 @@
 #include "source/SourceError.h"
 #include "source/SourceParser.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -285,4 +285,4 @@ std::vector<DefinedName> SourceDatabase::definedNames() const {
   return names;
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

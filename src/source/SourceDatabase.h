@@ -14,7 +14,7 @@
 #include "source/SourceTree.h"
 #include "source/Substitution.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // A database whose descriptions come from Pelgra sources: scripts that hold
 // each package specification, schema type and table, under any file name. It describes
@@ -90,4 +90,4 @@ class SourceDatabase : public Database {
   std::vector<std::string> warnings_;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace codewiz {
+namespace codewiz::source {
 
 // A source that cannot be read: "FILE:LINE:COLUMN: what was expected, what was
 // found", or "FILE: what is wrong" for a file that cannot be opened.
@@ -11,4 +11,4 @@ class SourceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -6,7 +6,7 @@
 
 #include "common/Text.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -430,4 +430,4 @@ SourceToken SourceLexer::next() {
   return make(SourceToken::Kind::kSymbol, begin, begin + 1);
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -8,7 +8,7 @@
 
 #include "source/Substitution.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 struct SourceToken {
   enum class Kind {
@@ -122,4 +122,4 @@ class SourceLexer {
   std::size_t tokenColumn_ = 1;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

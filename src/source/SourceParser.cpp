@@ -6,7 +6,7 @@
 #include "source/ParserTokens.h"
 #include "source/SourceError.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -335,4 +335,4 @@ void SourceParser::fail(const SourceToken& at, const std::string& expected) {
                     at.describe());
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

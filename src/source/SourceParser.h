@@ -10,7 +10,7 @@
 #include "source/SourceTree.h"
 #include "source/TokenStream.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // Reads one script into the tree: package specifications, schema types,
 // tables and views; everything else (bodies, standalone subprograms, triggers,
@@ -148,4 +148,4 @@ class SourceParser {
   bool failedAtUnitEnd_ = false;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -5,7 +5,7 @@
 
 #include "source/CompileCondition.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // What the command line adds to the scripts.
 struct SourceSettings {
@@ -14,4 +14,4 @@ struct SourceSettings {
   std::map<std::string, std::string> defines;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

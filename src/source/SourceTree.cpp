@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace codewiz {
+namespace codewiz::source {
 
 std::u16string TypeExpr::text() const {
   std::u16string written = isRef                                 ? u"REF "
@@ -46,4 +46,4 @@ std::optional<SourcePlace> SourceTree::definedAt(const std::u16string& name) con
   return std::nullopt;
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -11,7 +11,7 @@
 
 #include "source/CompileCondition.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // Where something is written in the sources: lines and columns from 1,
 // columns counting bytes.
@@ -221,4 +221,4 @@ struct SourceTree {
   std::optional<SourcePlace> definedAt(const std::u16string& name) const;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -394,4 +394,4 @@ char closingDelimiter(char open) {
   }
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace codewiz {
+namespace codewiz::source {
 
 // The script tool's substitution variables (`&name`, `&&name`, `&name.`):
 // those that DEFINE lines set, in the order the scripts run, and those that
@@ -87,4 +87,4 @@ std::size_t expandVariables(std::string_view script, std::size_t from, std::size
                             const SubstitutionState& state, ExpandedText& into,
                             std::vector<UndefinedVariable>& undefined);
 
-}  // namespace codewiz
+}  // namespace codewiz::source

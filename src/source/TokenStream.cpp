@@ -4,7 +4,7 @@
 
 #include "common/Text.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -214,4 +214,4 @@ void TokenStream::remark(const SourceToken& at, bool isError, std::string text,
       {at.line, at.column, isError, bytesShownInUtf8(text), std::move(awaitedPackage)});
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

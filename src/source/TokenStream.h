@@ -9,7 +9,7 @@
 #include "source/CompileCondition.h"
 #include "source/SourceLexer.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // The tokens of a script as the parser reads them, with conditional
 // compilation (`$IF ... $THEN ... $ELSIF ... $ELSE ... $END`) decided as the
@@ -72,4 +72,4 @@ class TokenStream {
   std::size_t branchesOpen_ = 0;  // $IF levels whose taken branch is being read
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -27,9 +27,9 @@ namespace {
 
 // What the command line may add: substitution variables, one of whose
 // values breaks a literal, and flags of every kind.
-const SourceSettings& commandLineSettings() {
-  static const SourceSettings settings = [] {
-    SourceSettings made;
+const source::SourceSettings& commandLineSettings() {
+  static const source::SourceSettings settings = [] {
+    source::SourceSettings made;
     made.defines = {{"N", "12"},
                     {"T", "point_t"},
                     {"COLS", "a NUMBER, b VARCHAR2(&n)"},
@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (split != std::string_view::npos) {
     scripts.emplace_back("fuzz2.sql", text.substr(split + 1));
   }
-  std::shared_ptr<SourceDatabase> database;
+  std::shared_ptr<source::SourceDatabase> database;
   try {
-    database = SourceDatabase::parse(scripts, {}, commandLineSettings());
-  } catch (const SourceError& error) {
+    database = source::SourceDatabase::parse(scripts, {}, commandLineSettings());
+  } catch (const source::SourceError& error) {
     FUZZ_CHECK(namesAPlace(error.what()));
     return 0;
   }
