@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "TestSupport.h"
 #include "metadata/Metadata.h"
 
 namespace codewiz::test {
@@ -18,10 +19,5 @@ std::string outline(Database& database, const std::u16string& package);
 
 // The outline of a package of one script, read as "test.sql".
 std::string outlineOf(std::string_view source, const std::u16string& package = u"PKG");
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
 
 }  // namespace codewiz::test

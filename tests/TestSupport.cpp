@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 
 #include "common/Text.h"
 
@@ -173,6 +176,35 @@ std::string joinedContinuations(const std::string& text) {
   static const std::regex literalBreak("\" & _\r\n +\"");
   static const std::regex blankBreak(" _\r\n +");
   return std::regex_replace(std::regex_replace(text, literalBreak, ""), blankBreak, " ");
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::set<std::string> entriesOf(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::vector<std::string> wrapperHeads(const std::string& text) {
+  std::vector<std::string> heads;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Public Sub ") || line.starts_with("Public Function ")) {
+      heads.push_back(line.substr(0, line.size() - (line.ends_with('\r') ? 1 : 0)));
+    }
+  }
+  return heads;
 }
 
 MessageRecorder::MessageRecorder() : shared_(std::make_shared<Shared>()) {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loader/MessageBox.h"
@@ -47,6 +53,32 @@ std::vector<std::string> trimTextWrapper(const std::string& header,
 // The text with each statement that Visual Basic reads as broken into lines
 // (" _", a literal closed and joined with " & _") on one line again.
 std::string joinedContinuations(const std::string& text);
+
+// The bytes of a file, and a file that holds these bytes.
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, std::string_view contents);
+
+// The names of the entries of a directory.
+std::set<std::string> entriesOf(const std::filesystem::path& directory);
+
+// The first lines of the wrapper procedures of a generated text, in order.
+std::vector<std::string> wrapperHeads(const std::string& text);
+
+// Cases of parameterised tests carry a name: the test's name and what a
+// failure message shows of the case. A test file's cases find PrintTo by
+// `using test::PrintTo;` in their own namespace.
+template <typename Case>
+requires requires(const Case& c) {
+  c.name;
+}
+void PrintTo(const Case& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
 
 // Records what the wizard shows its user, for the lifetime of the object.
 class MessageRecorder {
