@@ -2,7 +2,7 @@
 
 #include "source/ParserTokens.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 void SourceParser::skipPast(std::string_view symbol) {
   std::size_t depth = 0;
@@ -104,4 +104,4 @@ void SourceParser::skipExpression() {
   }
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

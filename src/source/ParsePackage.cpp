@@ -7,7 +7,7 @@
 #include "source/ParserTokens.h"
 #include "source/SourceError.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 void SourceParser::parsePackage() {
   Package package;
@@ -446,4 +446,4 @@ std::optional<std::string_view> SourceParser::nearKeyword(const std::u16string& 
   return std::nullopt;
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

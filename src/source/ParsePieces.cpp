@@ -5,7 +5,7 @@
 
 #include "common/Text.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -144,4 +144,4 @@ SourcePlace SourceParser::placeOf(const SourceToken& token) const {
   return SourcePlace{file_, token.line, token.column};
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -5,7 +5,7 @@
 
 #include "source/ParserTokens.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -125,4 +125,4 @@ bool SourceParser::parseSelectItem(Query& query) {
   return true;
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

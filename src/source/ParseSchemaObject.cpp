@@ -6,7 +6,7 @@
 #include "common/Text.h"
 #include "source/ParserTokens.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -245,4 +245,4 @@ void SourceParser::parseView() {
   }
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

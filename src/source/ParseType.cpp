@@ -6,7 +6,7 @@
 
 #include "source/ParserTokens.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::int32_t SourceParser::wholeNumber(const SourceToken& token) {
   return static_cast<std::int32_t>(value);
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

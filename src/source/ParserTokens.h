@@ -7,7 +7,7 @@
 
 #include "source/SourceLexer.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 // The end of the text, a line "/", or a string that runs to the end of the text.
 inline bool endsUnit(const SourceToken& token) {
@@ -21,4 +21,4 @@ bool isOneOf(const SourceToken& token, const std::array<std::string_view, N>& wo
                      [&](std::string_view word) { return token.is(word); });
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source

@@ -6,7 +6,7 @@
 
 #include "common/Text.h"
 
-namespace codewiz {
+namespace codewiz::source {
 
 namespace {
 
@@ -160,4 +160,4 @@ void SourceParser::refuse(std::string message) {
   tree_.unitErrors.push_back(std::move(message));
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::source
