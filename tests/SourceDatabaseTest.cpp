@@ -998,7 +998,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "s.sql:5:3: X is already declared in package BROKEN at s.sql:4:3"},
         RecoveryCase{"ParameterListCutShortByTheNextCreate",
                      "CREATE PACKAGE broken AS PROCEDURE x (",
-                     "s.sql:4:3: expected a parameter name, found 'Create'"}),
+                     "s.sql:4:3: expected a parameter name, found 'Create'"},
+        // A ';' ends the declaration inside the parentheses of a size or a
+        // clause; in a list's item only outside the item's own parentheses;
+        // in a value it ends the value, and inside its parentheses nothing.
+        RecoveryCase{"SemicolonEndsAMemberOfAnObject",
+                     "create type broken as object (\n  a number,\n"
+                     "  member function f return number; -- the body's habit\n);\n/",
+                     "s.sql:5:34: expected ',' or ')', found ';'"},
+        RecoveryCase{"SemicolonInAColumnCheckIsPassedOver",
+                     "CREATE TABLE broken (a NUMBER Check (a > 0; b DATE);",
+                     "s.sql:3:52: expected ',' or ')', found ';'"},
+        RecoveryCase{"SemicolonInADefaultValueIsPassedOver",
+                     "create package broken is\n  procedure x (a number default nvl(1; 2);\nend;",
+                     "s.sql:4:42: expected ',' or ')' after parameter A, found ';'"},
+        RecoveryCase{"SemicolonInTheSizeOfAVarray",
+                     "CREATE PACKAGE broken AS\n  TYPE t IS VARRAY (10; PROCEDURE y;\nEND;",
+                     "s.sql:4:23: expected ')', found ';'"},
+        RecoveryCase{"SemicolonInAClauseOfAFunction",
+                     "CREATE PACKAGE broken AS\n  FUNCTION f RETURN NUMBER Parallel_Enable "
+                     "(PARTITION p BY ANY;\nEND;",
+                     "s.sql:4:63: expected ')', found ';'"},
+        RecoveryCase{
+            "ConstantWhoseParenthesisIsNeverClosed",
+            "CREATE PACKAGE broken AS\n  c CONSTANT BOOLEAN := (TRUE;\n  PROCEDURE y;\nEND;\n/",
+            "s.sql:7:1: expected ';', found a line \"/\" that ends the unit"}),
     caseName<RecoveryCase>);
 
 TEST(RecoveryTest, EveryBrokenUnitIsReported) {

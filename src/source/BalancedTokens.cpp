@@ -4,103 +4,89 @@
 
 namespace codewiz::source {
 
+std::optional<SourceToken> SourceParser::Stretch::next() {
+  const SourceToken& token = parser_.tokens_.peek();
+  if (endsUnit(token) || faultAt(token)) {
+    parser_.fail(token, std::string(end_.expected));
+  }
+  if (ends(token)) {
+    if (end_.taken) {
+      parser_.tokens_.next();
+    }
+    return std::nullopt;
+  }
+  if (token.isSymbol("(")) {
+    ++depth_;
+  } else if (token.isSymbol(")") && depth_ > 0) {
+    --depth_;
+  }
+  return parser_.tokens_.next();
+}
+
+bool SourceParser::Stretch::ends(const SourceToken& token) const {
+  return depth_ == 0 && token.kind == SourceToken::Kind::kSymbol && token.text.size() == 1 &&
+         end_.symbols.find(token.text.front()) != std::string_view::npos;
+}
+
+bool SourceParser::Stretch::faultAt(const SourceToken& token) const {
+  if (!token.isSymbol(";") || ends(token)) {
+    return false;
+  }
+  switch (end_.semicolon) {
+    case StretchEnd::Semicolon::kFault:
+      return true;
+    case StretchEnd::Semicolon::kFaultOutsideParentheses:
+      return depth_ == 0;
+    case StretchEnd::Semicolon::kPassedOver:
+      return false;
+  }
+  return false;
+}
+
+// Up to `symbol` outside parentheses, which is taken too; no ';' stands in
+// the way of another symbol.
 void SourceParser::skipPast(std::string_view symbol) {
-  std::size_t depth = 0;
-  while (true) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token) || (symbol != ";" && token.isSymbol(";"))) {
-      fail(token, "'" + std::string(symbol) + "'");
-    }
-    const SourceToken taken = tokens_.next();
-    if (depth == 0 && taken.isSymbol(symbol)) {
-      return;
-    }
-    if (taken.isSymbol("(")) {
-      ++depth;
-    } else if (taken.isSymbol(")") && depth > 0) {
-      --depth;
-    }
+  const std::string expected = "'" + std::string(symbol) + "'";
+  const auto semicolon =
+      symbol == ";" ? StretchEnd::Semicolon::kPassedOver : StretchEnd::Semicolon::kFault;
+  for (Stretch stretch(*this, {symbol, true, semicolon, expected}); stretch.next();) {
   }
 }
 
 // The tokens up to `symbol` outside parentheses, which is taken too.
 std::vector<SourceToken> SourceParser::takeUpTo(std::string_view symbol) {
+  const std::string expected = "'" + std::string(symbol) + "'";
   std::vector<SourceToken> taken;
-  std::size_t depth = 0;
-  while (true) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token)) {
-      fail(token, "'" + std::string(symbol) + "'");
-    }
-    SourceToken next = tokens_.next();
-    if (depth == 0 && next.isSymbol(symbol)) {
-      return taken;
-    }
-    if (next.isSymbol("(")) {
-      ++depth;
-    } else if (next.isSymbol(")") && depth > 0) {
-      --depth;
-    }
-    taken.push_back(next);
+  Stretch stretch(*this, {symbol, true, StretchEnd::Semicolon::kPassedOver, expected});
+  while (std::optional<SourceToken> token = stretch.next()) {
+    taken.push_back(*token);
   }
+  return taken;
 }
 
-// Up to the next ',' or ')' of the list it stands in, which it leaves.
+SourceParser::Stretch SourceParser::listItem() {
+  return Stretch(*this,
+                 {",)", false, StretchEnd::Semicolon::kFaultOutsideParentheses, "',' or ')'"});
+}
+
 void SourceParser::skipItem() {
-  std::size_t depth = 0;
-  while (true) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token) || (depth == 0 && token.isSymbol(";"))) {
-      fail(token, "',' or ')'");
-    }
-    if (depth == 0 && (token.isSymbol(",") || token.isSymbol(")"))) {
-      return;
-    }
-    if (token.isSymbol("(")) {
-      ++depth;
-    } else if (token.isSymbol(")")) {
-      --depth;
-    }
-    tokens_.next();
+  for (Stretch item = listItem(); item.next();) {
   }
 }
 
-// A parenthesized group, taken whole.
+// A parenthesized group, taken whole. No clause in parentheses holds a ';':
+// one ends the declaration.
 void SourceParser::skipParenthesized() {
   tokens_.next();  // (
-  std::size_t depth = 1;
-  while (depth > 0) {
-    // No clause in parentheses holds a ';': one ends the declaration.
-    if (endsUnit(tokens_.peek()) || tokens_.peek().isSymbol(";")) {
-      fail(tokens_.peek(), "')'");
-    }
-    const SourceToken token = tokens_.next();
-    if (token.isSymbol("(")) {
-      ++depth;
-    } else if (token.isSymbol(")")) {
-      --depth;
-    }
-  }
+  skipPast(")");
 }
 
 // A default value: up to the ',' or ')' or ';' that follows it outside
 // parentheses, which it leaves.
 void SourceParser::skipExpression() {
-  std::size_t depth = 0;
-  while (true) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token)) {
-      fail(token, "',' or ')' after a default value");
-    }
-    if (depth == 0 && (token.isSymbol(",") || token.isSymbol(")") || token.isSymbol(";"))) {
-      return;
-    }
-    if (token.isSymbol("(")) {
-      ++depth;
-    } else if (token.isSymbol(")")) {
-      --depth;
-    }
-    tokens_.next();
+  Stretch value(*this, {",);", false, StretchEnd::Semicolon::kPassedOver,
+                        "',' or ')' after a default value"});
+  while (value.next()) {
   }
 }
 

@@ -381,24 +381,17 @@ std::string SourceParser::parseAccessibleBy() {
   tokens_.next();
   std::string written = "ACCESSIBLE BY (";
   bool blankBefore = false;
-  for (std::size_t depth = 1; depth > 0;) {
-    const SourceToken token = tokens_.next();
-    if (endsUnit(token)) {
-      fail(token, "')' after the units of ACCESSIBLE BY");
-    }
-    const bool closes = token.isSymbol(")");
-    const bool joins = closes || token.isSymbol(",") || token.isSymbol(".");
-    if (blankBefore && !joins)
+  Stretch units(*this, {")", true, StretchEnd::Semicolon::kPassedOver,
+                        "')' after the units of ACCESSIBLE BY"});
+  while (const std::optional<SourceToken> token = units.next()) {
+    const bool joins = token->isSymbol(")") || token->isSymbol(",") || token->isSymbol(".");
+    if (blankBefore && !joins) {
       written += ' ';
-    written += token.text;
-    blankBefore = !token.isSymbol("(") && !token.isSymbol(".");
-    if (token.isSymbol("(")) {
-      ++depth;
-    } else if (closes) {
-      --depth;
     }
+    written += token->text;
+    blankBefore = !token->isSymbol("(") && !token->isSymbol(".");
   }
-  return written;
+  return written + ")";
 }
 
 void SourceParser::declareInPackage(Package& package, const std::u16string& name,

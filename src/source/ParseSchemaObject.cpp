@@ -185,24 +185,12 @@ TypeExpr SourceParser::parseReferencedType() {
 // they make it the primary key.
 bool SourceParser::skipColumnClauses() {
   bool primaryKey = false;
-  std::size_t depth = 0;
-  while (true) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token) || (depth == 0 && token.isSymbol(";"))) {
-      fail(token, "',' or ')'");
-    }
-    if (depth == 0 && (token.isSymbol(",") || token.isSymbol(")"))) {
-      return primaryKey;
-    }
-    if (token.isSymbol("(")) {
-      ++depth;
-    } else if (token.isSymbol(")")) {
-      --depth;
-    }
-    const bool primary = depth == 0 && token.is("PRIMARY");
-    tokens_.next();
-    primaryKey = primaryKey || (primary && tokens_.peek().is("KEY"));
+  Stretch clauses = listItem();
+  while (const std::optional<SourceToken> token = clauses.next()) {
+    primaryKey =
+        primaryKey || (clauses.outside() && token->is("PRIMARY") && tokens_.peek().is("KEY"));
   }
+  return primaryKey;
 }
 
 void SourceParser::parseView() {

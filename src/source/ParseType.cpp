@@ -99,17 +99,8 @@ void SourceParser::parseTypeArguments(TypeExpr& type) {
       type.scale = negative ? -scale : scale;
     }
   }
-  std::size_t depth = 1;
-  while (depth > 0) {
-    if (endsUnit(tokens_.peek()) || tokens_.peek().isSymbol(";")) {
-      fail(tokens_.peek(), "')' after the size of the type");
-    }
-    const SourceToken token = tokens_.next();
-    if (token.isSymbol("(")) {
-      ++depth;
-    } else if (token.isSymbol(")")) {
-      --depth;
-    }
+  Stretch rest(*this, {")", true, StretchEnd::Semicolon::kFault, "')' after the size of the type"});
+  while (rest.next()) {
   }
 }
 

@@ -117,8 +117,38 @@ class SourceParser {
   bool isName(const SourceToken& token) const;
   void expectWord(std::string_view keyword, std::string_view context);
   void expectSymbol(std::string_view symbol, std::string_view context);
+  // Where a stretch of tokens ends: at the first of `symbols` (each of one
+  // character) that stands outside the parentheses opened in the stretch.
+  struct StretchEnd {
+    // What a ';' that does not end the stretch is.
+    enum class Semicolon : char { kFault, kFaultOutsideParentheses, kPassedOver };
+    std::string_view symbols;
+    bool taken = false;  // the symbol that ends the stretch is taken with it
+    Semicolon semicolon = Semicolon::kFault;
+    std::string_view expected;  // what a fault names
+  };
+  // The tokens of a stretch, one at a time; the end of the unit within it is
+  // a fault.
+  class Stretch {
+   public:
+    Stretch(SourceParser& parser, const StretchEnd& end) : parser_(parser), end_(end) {}
+    // The next token of the stretch, taken; nothing at its end.
+    std::optional<SourceToken> next();
+    // Whether the token last taken stands outside the stretch's parentheses.
+    bool outside() const { return depth_ == 0; }
+
+   private:
+    bool ends(const SourceToken& token) const;
+    bool faultAt(const SourceToken& token) const;
+
+    SourceParser& parser_;
+    StretchEnd end_;
+    std::size_t depth_ = 0;
+  };
   void skipPast(std::string_view symbol);
   std::vector<SourceToken> takeUpTo(std::string_view symbol);
+  // Up to the next ',' or ')' of the list it stands in, which it leaves.
+  Stretch listItem();
   void skipItem();
   void skipExpression();
   void skipParenthesized();
