@@ -53,12 +53,16 @@ class ConverterTest : public ::testing::Test {
   void SetUp() override { converter_.Init(DescribeFileDatabase::parse(worked())); }
   void TearDown() override { converter_.Init(nullptr); }
 
-  static std::string text(const GenerationResult& result) {
+  // The text of a result that succeeded; what the user would be told of it
+  // goes to messages_.
+  std::string text(const GenerationResult& result) {
     EXPECT_TRUE(result.succeeded()) << utf8(result.description);
+    if (result.notAPackage)
+      messages_.push_back(messageOf(result.notAPackage));
     return utf8(result.text);
   }
 
-  MessageRecorder messages_;
+  std::vector<std::string> messages_;
   Converter converter_;
 };
 
@@ -76,7 +80,7 @@ TEST_F(ConverterTest, WholePackageForEachTarget) {
             crlfLines(joined({logText("Public Sub LOG_TEXT(MSG, ByRef KivDatabase)"),
                               trimText("Public Function TRIM_TEXT(MSG, ByRef KivDatabase)")})));
   EXPECT_EQ(text(converter_.GenVBClassHeader(u"PKG")), crlfLines(kScaffolding));
-  EXPECT_TRUE(messages_.messages().empty());
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(ConverterTest, OneSubprogramByItsUpperCasedName) {
@@ -137,21 +141,26 @@ TEST_F(ConverterTest, NotAPackageFailsAllButTheHeader) {
     EXPECT_EQ(result.status, Status::kNoObject);
     EXPECT_EQ(result.text, u"");
     EXPECT_NE(utf8(result.description).find("\"LOG_TEXT\""), std::string::npos);
+    EXPECT_EQ(messageOf(result.notAPackage), "LOG_TEXT is not a package name");
   }
   const std::vector<std::string> scaffolding = classScaffolding("LOG_TEXT");
   EXPECT_EQ(text(converter_.GenVBClassHeader(u"LOG_TEXT")), crlfLines(scaffolding));
-  EXPECT_EQ(messages_.messages(), std::vector<std::string>(4, "LOG_TEXT is not a package name"));
+  EXPECT_EQ(messages_, std::vector<std::string>{"LOG_TEXT is not a package name"});
 }
 
 TEST_F(ConverterTest, EmptyPackageNameLoadsNothing) {
   std::u16string procedureName = u"log_text";
-  EXPECT_EQ(converter_.GenProcCodeForVBClass(u"", procedureName).status, Status::kNoObject);
+  const GenerationResult oneSubprogram = converter_.GenProcCodeForVBClass(u"", procedureName);
+  EXPECT_EQ(oneSubprogram.status, Status::kNoObject);
   EXPECT_EQ(procedureName, u"LOG_TEXT");
-  EXPECT_EQ(converter_.GenCodeForVBScript(u"").status, Status::kNoObject);
+  const GenerationResult script = converter_.GenCodeForVBScript(u"");
+  EXPECT_EQ(script.status, Status::kNoObject);
   // A class needs a name: the empty one is written "X".
   const std::vector<std::string> scaffolding = classScaffolding("X");
   EXPECT_EQ(text(converter_.GenVBClassHeader(u"")), crlfLines(scaffolding));
-  EXPECT_TRUE(messages_.messages().empty());
+  EXPECT_EQ(messageOf(oneSubprogram.notAPackage), "");
+  EXPECT_EQ(messageOf(script.notAPackage), "");
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(ConverterTest, EmissionFailureEndsTheRequestWithoutText) {
@@ -294,7 +303,6 @@ TEST(ConverterNames, ArgumentsDoNotHideTheDatabaseObjectOrTheClassProperty) {
                {"database", "database_2", "database"},
                {"KivDatabase", "KivDatabase_2", "KivDatabase_2"},
                {"KIVDATABASE", "KIVDATABASE_2", "KIVDATABASE_2"}};
-  MessageRecorder messages;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Converter converter;
@@ -342,7 +350,6 @@ TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
       {"1,000 characters", longName, longName.substr(0, 255), "\"" + longName + "\"", longName,
        true, true},
   };
-  MessageRecorder messages;
   for (const NameCase& c : cases) {
     Converter converter;
     converter.Init(DescribeFileDatabase::parse(packageOfNames(c.name)));
@@ -416,7 +423,6 @@ TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
 }
 
 TEST(ConverterThreads, ThreadWithoutInitHasNoDatabase) {
-  MessageRecorder messages;
   Converter converter;
   converter.Init(DescribeFileDatabase::parse(worked()));
   GenerationResult script;
@@ -431,7 +437,8 @@ TEST(ConverterThreads, ThreadWithoutInitHasNoDatabase) {
             u"The code for the package \"PKG\" could not be generated: Init was not called: the "
             u"converter has no database object");
   EXPECT_TRUE(header.succeeded());
-  EXPECT_EQ(messages.messages(), std::vector<std::string>(2, "PKG is not a package name"));
+  EXPECT_EQ(messageOf(script.notAPackage), "PKG is not a package name");
+  EXPECT_EQ(messageOf(header.notAPackage), "PKG is not a package name");
   converter.Init(nullptr);
 }
 
@@ -439,7 +446,6 @@ TEST(ConverterThreads, ThreadWithoutInitHasNoDatabase) {
 // missing, not that the package has no list of them: on a thread that never
 // called Init, and after Init with none.
 TEST(ConverterThreads, OperationsWithoutADatabaseSayWhatIsMissing) {
-  MessageRecorder messages;
   const std::u16string generated = u"The code for the package \"PKG\" could not be generated: ";
   const std::u16string described = u"The package \"PKG\" could not be described: ";
   const std::u16string neverCalled = u"Init was not called: the converter has no database object";

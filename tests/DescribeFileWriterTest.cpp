@@ -118,7 +118,6 @@ class DescribeFileWriterTest : public ::testing::Test {
     }
   }
 
-  MessageRecorder messages_;
   Converter converter_;
 };
 
@@ -186,6 +185,7 @@ struct FailureCase {
   std::string describeFile;
   Status status;
   std::string description;
+  std::string message = {};  // what the user is told besides
 };
 
 TEST_F(DescribeFileWriterTest, WhatCannotBeWrittenFailsWithWhatAndWhy) {
@@ -194,7 +194,8 @@ TEST_F(DescribeFileWriterTest, WhatCannotBeWrittenFailsWithWhatAndWhy) {
   const FailureCase cases[] = {
       {"not a package", describeFile({{"PKG", R"({"type": 12})"}}), Status::kNoObject,
        "The package \"PKG\" could not be described: the package \"PKG\" has no list of "
-       "subprograms"},
+       "subprograms",
+       "PKG is not a package name"},
       {"one type name for two kinds of type",
        describeFile({{"PKG", packageObject({{"P",
                                              12,
@@ -218,8 +219,8 @@ TEST_F(DescribeFileWriterTest, WhatCannotBeWrittenFailsWithWhatAndWhy) {
     EXPECT_EQ(result.status, failure.status) << failure.name;
     EXPECT_EQ(utf8(result.description), failure.description) << failure.name;
     EXPECT_TRUE(result.text.empty()) << failure.name;
+    EXPECT_EQ(messageOf(result.notAPackage), failure.message) << failure.name;
   }
-  EXPECT_EQ(messages_.messages(), std::vector<std::string>{"PKG is not a package name"});
 }
 
 // A package of one procedure P with one argument, built in the model, for

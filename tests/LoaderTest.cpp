@@ -47,7 +47,6 @@ class LoaderTest : public ::testing::Test {
     return steps;
   }
 
-  MessageRecorder messages_;
   std::shared_ptr<SequentialDatabase> database_;
   LoadedPackage loaded_;
   PelgraPackage& package_ = loaded_.package;
@@ -57,7 +56,7 @@ TEST_F(LoaderTest, PackageWithoutSubprogramsHasAnEmptyCollection) {
   loadPackage({});
   ASSERT_NE(package_.methods(), nullptr);
   EXPECT_EQ(package_.methods()->Count(), 0);
-  EXPECT_TRUE(messages_.messages().empty());
+  EXPECT_EQ(messageOf(loaded_.notAPackage), "");
   EXPECT_TRUE(loaded_.issues.empty());
 }
 
@@ -89,20 +88,42 @@ TEST_F(LoaderTest, OverloadsBecomeSeparateRecords) {
 TEST_F(LoaderTest, NameThatIsNotAPackageIsReported) {
   const std::string procedure = R"({"type": 12, "attributes": {}})";
   load(describeFile({{"LOG_TEXT", procedure}}), "LOG_TEXT");
-  EXPECT_EQ(messages_.messages(), std::vector<std::string>{"LOG_TEXT is not a package name"});
+  EXPECT_EQ(messageOf(loaded_.notAPackage), "LOG_TEXT is not a package name");
   EXPECT_EQ(package_.methods(), nullptr);
 }
 
 TEST_F(LoaderTest, UnknownNameOrNoDatabaseIsReportedTheSameWay) {
   load(describeFile({}), "NOPE");
   const LoadedPackage withoutDatabase = PackageLoader::load(nullptr, u"PKG");
-  EXPECT_EQ(messages_.messages(),
-            (std::vector<std::string>{"NOPE is not a package name", "PKG is not a package name"}));
+  EXPECT_EQ(messageOf(loaded_.notAPackage), "NOPE is not a package name");
+  EXPECT_EQ(messageOf(withoutDatabase.notAPackage), "PKG is not a package name");
   EXPECT_EQ(package_.methods(), nullptr);
   EXPECT_EQ(withoutDatabase.package.methods(), nullptr);
   ASSERT_FALSE(withoutDatabase.issues.empty());
   EXPECT_EQ(withoutDatabase.issues[0].step, 1);
   EXPECT_EQ(withoutDatabase.issues[0].status, Status::kNoObject);
+}
+
+// A front end tells its user at once, before it warns of why: the listener
+// takes the notice first, and the result keeps neither.
+TEST_F(LoaderTest, AListenerIsToldThatTheNameIsNoPackagesBeforeItHearsWhy) {
+  std::vector<std::string> heard;
+  const IssueListener listener{
+      [&heard](LoadIssue&& issue) { heard.push_back("issue: " + describeLoadIssue(issue, u"T")); },
+      [&heard](const NotAPackage& notice) { heard.push_back(messageOf(notice)); }};
+  LoadOptions options;
+  options.issueListener = &listener;
+  const LoadedPackage loaded = PackageLoader::load(
+      DescribeFileDatabase::parse(describeFile({{"T", R"({"attributes": {}})"}})), u"T", options);
+  EXPECT_EQ(
+      heard,
+      (std::vector<std::string>{
+          "T is not a package name",
+          "issue: T: could not read the type of its description: the description "
+          "at <text>:1:14 has no \"type\" (Invalid procedure call or argument, 0x800A0005)"}));
+  EXPECT_EQ(messageOf(loaded.notAPackage), "");
+  EXPECT_TRUE(loaded.issues.empty());
+  EXPECT_EQ(loaded.package.methods(), nullptr);
 }
 
 TEST_F(LoaderTest, ArgumentTreeOfRecordsObjectsAndCollections) {

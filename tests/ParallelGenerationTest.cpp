@@ -88,7 +88,6 @@ class ParallelGenerationTest : public ::testing::Test {
                             bool inPieces = false) {
     Generated generated;
     {
-      const MessageRecorder messages;
       setParallelThreads(threads);
       Converter converter;
       converter.Init(database);
@@ -100,7 +99,8 @@ class ParallelGenerationTest : public ::testing::Test {
       GenerationResult result = converter.Generate(request);
       converter.Init(nullptr);
       setParallelThreads(1);
-      generated.messages = messages.messages();
+      if (result.notAPackage)
+        generated.messages.push_back(messageOf(result.notAPackage));
 
       generated.status = result.status;
       generated.text = std::move(result.text);

@@ -1387,6 +1387,7 @@ std::vector<std::string> everyOperation(std::shared_ptr<Database> database) {
       const GenerationResult result =
           runGeneration(converter, operation, u"ORDER_DESK", subprogram);
       EXPECT_TRUE(result.succeeded()) << utf8(result.description);
+      EXPECT_EQ(messageOf(result.notAPackage), "");
       texts.push_back(std::string(operationName(operation)) + "\n" + utf8(result.text));
       if (!takesProcedureName(operation)) {
         break;
@@ -1394,13 +1395,14 @@ std::vector<std::string> everyOperation(std::shared_ptr<Database> database) {
     }
   }
   // And the describe file that --target describe writes.
-  texts.push_back("DescribePackage\n" + utf8(converter.DescribePackage(u"ORDER_DESK").text));
+  const GenerationResult described = converter.DescribePackage(u"ORDER_DESK");
+  EXPECT_EQ(messageOf(described.notAPackage), "");
+  texts.push_back("DescribePackage\n" + utf8(described.text));
   converter.Init(nullptr);
   return texts;
 }
 
 TEST(ExampleSourcesTest, GiveTheSameTextAsTheDescribeFileForEveryOperationAndTheSameFile) {
-  MessageRecorder messages;
   auto sources =
       SourceDatabase::load({kExamples / "order_desk_types.sql", kExamples / "order_desk.pks"});
   auto file = DescribeFileDatabase::load({kExamples / "order_desk.json"});
@@ -1412,7 +1414,6 @@ TEST(ExampleSourcesTest, GiveTheSameTextAsTheDescribeFileForEveryOperationAndThe
   for (std::size_t i = 0; i < fromFile.size(); ++i) {
     EXPECT_EQ(fromSources[i], fromFile[i]);
   }
-  EXPECT_THAT(messages.messages(), ::testing::IsEmpty());
 }
 
 }  // namespace

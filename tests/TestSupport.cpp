@@ -207,20 +207,8 @@ std::vector<std::string> wrapperHeads(const std::string& text) {
   return heads;
 }
 
-MessageRecorder::MessageRecorder() : shared_(std::make_shared<Shared>()) {
-  previous_ = setMessageBoxHandler([shared = shared_](std::u16string_view text) {
-    const std::lock_guard lock(shared->mutex);
-    shared->messages.push_back(utf16ToUtf8(text));
-  });
-}
-
-MessageRecorder::~MessageRecorder() {
-  setMessageBoxHandler(std::move(previous_));
-}
-
-std::vector<std::string> MessageRecorder::messages() const {
-  const std::lock_guard lock(shared_->mutex);
-  return shared_->messages;
+std::string messageOf(const std::optional<NotAPackage>& notice) {
+  return notice ? utf16ToUtf8(notice->message()) : "";
 }
 
 namespace {

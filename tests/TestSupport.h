@@ -4,15 +4,14 @@
 
 #include <filesystem>
 #include <initializer_list>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "loader/MessageBox.h"
+#include "loader/LoadIssue.h"
 
 namespace codewiz::test {
 
@@ -80,21 +79,8 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
   return info.param.name;
 }
 
-// Records what the wizard shows its user, for the lifetime of the object.
-class MessageRecorder {
- public:
-  MessageRecorder();
-  ~MessageRecorder();
-  std::vector<std::string> messages() const;
-
- private:
-  struct Shared {
-    std::mutex mutex;
-    std::vector<std::string> messages;
-  };
-  std::shared_ptr<Shared> shared_;
-  MessageBoxHandler previous_;
-};
+// The message that a front end would show its user, in UTF-8; "" for none.
+std::string messageOf(const std::optional<NotAPackage>& notice);
 
 // Builders for describe-file texts, so that a test states a package in a line
 // or two. All emit JSON text.

@@ -307,7 +307,6 @@ void checkEveryText(const Input& input, const std::u16string& package, RuleRepor
 
 // Checks every text of every package of the inputs; fails with the report.
 void expectEveryTextFollowsTheRules(const std::vector<Input>& inputs) {
-  MessageRecorder messages;  // what the wizard would show in a box
   RuleReport report;
   for (const Input& input : inputs) {
     for (const std::u16string& package : packagesOf(*input.database, input.storedObjects))

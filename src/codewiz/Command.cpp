@@ -241,7 +241,6 @@ class ThreadsForRun {
 
 int generate(const CommandOptions& options, Inputs& inputs, std::ostream& out, std::ostream& err) {
   const std::vector<std::u16string_view> storedObjects = storedObjectsOf(inputs.files);
-  const MessageBoxesToOutcomes messageBoxes;
   // Only --all, --verbose and a package that the inputs do not describe need
   // the catalog, which describes every stored object.
   if (!options.writesDirectory() && !options.verbose) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <new>
 #include <optional>
@@ -22,17 +21,6 @@
 namespace codewiz {
 
 namespace {
-
-// The messages of the package that this thread is generating.
-thread_local std::string* threadMessages = nullptr;
-
-class MessagesOfThisThread {
- public:
-  explicit MessagesOfThisThread(std::string& messages) { threadMessages = &messages; }
-  ~MessagesOfThisThread() { threadMessages = nullptr; }
-  MessagesOfThisThread(const MessagesOfThisThread&) = delete;
-  MessagesOfThisThread& operator=(const MessagesOfThisThread&) = delete;
-};
 
 // A database left to the end of the process, never freed with its static
 // objects: freeing takes time that the process ending does not.
@@ -68,6 +56,13 @@ class WarningReport {
     if (++kind.count > PackageGenerator::kWarningsShownOfAKind && !showAll_)
       return;
     messages_ += warningLine(describeLoadIssue(issue, package_, showAll_));
+    passOn();
+  }
+
+  // What the server shows in a box: a line as it is, counted as no warning.
+  void tell(const NotAPackage& notice) {
+    // The message holds a name from the inputs: on one line, as it is.
+    messages_ += escapeControlCharacters(notice.message()) + "\n";
     passOn();
   }
 
@@ -146,21 +141,6 @@ class WarningReport {
 
 std::string countOf(std::size_t n, std::string_view thing) {
   return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
-}
-
-MessageBoxesToOutcomes::MessageBoxesToOutcomes()
-    : previous_(setMessageBoxHandler([](std::u16string_view text) {
-        // The message holds a name from the inputs: on one line, as it is.
-        const std::string line = escapeControlCharacters(text) + "\n";
-        if (threadMessages) {
-          threadMessages->append(line);
-        } else {
-          std::fwrite(line.data(), 1, line.size(), stderr);
-        }
-      })) {}
-
-MessageBoxesToOutcomes::~MessageBoxesToOutcomes() {
-  setMessageBoxHandler(std::move(previous_));
 }
 
 PackageGenerator::PackageGenerator(const CommandOptions& options,
@@ -262,11 +242,11 @@ PackageOutcome PackageGenerator::run(const std::u16string& package, bool last,
   // The single-subprogram operations upper-case the name as they begin.
   const std::u16string& subprogram = request.subprogram;
   WarningReport report(package, subprogram, options_.verbose, outcome.messages, messagesOut_);
-  const IssueListener toReport = [&report](LoadIssue&& issue) { report.take(issue); };
+  const IssueListener toReport{[&report](LoadIssue&& issue) { report.take(issue); },
+                               [&report](const NotAPackage& notice) { report.tell(notice); }};
   request.issueListener = &toReport;
   GenerationResult result;
   {
-    const MessagesOfThisThread capture(outcome.messages);
     Converter converter;
     if (last && options_.operation == Operation::kGenVBClassHeader) {
       // Nothing is generated that would take the descriptions' place: they

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "codewiz/CommandLine.h"
-#include "loader/MessageBox.h"
 #include "wizard/Converter.h"
 
 namespace codewiz {
@@ -81,18 +80,5 @@ class PackageGenerator {
 
 // "1 warning", "3 warnings": a count in a message.
 std::string countOf(std::size_t n, std::string_view thing);
-
-// While it lives, the loader's message box, whatever thread shows it, adds
-// its text to the messages of the package that the thread is generating.
-class MessageBoxesToOutcomes {
- public:
-  MessageBoxesToOutcomes();
-  ~MessageBoxesToOutcomes();
-  MessageBoxesToOutcomes(const MessageBoxesToOutcomes&) = delete;
-  MessageBoxesToOutcomes& operator=(const MessageBoxesToOutcomes&) = delete;
-
- private:
-  MessageBoxHandler previous_;
-};
 
 }  // namespace codewiz

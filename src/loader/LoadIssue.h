@@ -29,9 +29,23 @@ struct LoadIssue {
   Finding finding = Finding::kNone;
 };
 
-// Takes issues one at a time, in their order, as they are found; must not
-// throw.
-using IssueListener = std::function<void(LoadIssue&&)>;
+// What the user is told as it is, and not as a warning: the name given names
+// no package, because the describe facility describes nothing of that name or
+// something else under it. A front end presents it before the operation's
+// result: the server in a modal box, the command on standard error.
+struct NotAPackage {
+  std::u16string name;
+
+  std::u16string message() const { return name + u" is not a package name"; }
+};
+
+// Takes what a load or a generation finds, one at a time and in order, as it
+// is found: the issues, and the one notice that a name is no package's. Both
+// must be set and neither may throw.
+struct IssueListener {
+  std::function<void(LoadIssue&&)> issue;
+  std::function<void(const NotAPackage&)> notAPackage;
+};
 
 // One line for a warning about `package`:
 //   "ORDER_DESK.PLACE_ORDER (subprogram 3): argument P_LINES(1).QTY: could

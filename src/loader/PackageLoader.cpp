@@ -9,7 +9,6 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "loader/ArgumentTreeReader.h"
-#include "loader/MessageBox.h"
 #include "metadata/DescriptionVocabulary.h"
 #include "metadata/Metadata.h"
 #include "model/ArgumentColl.h"
@@ -93,8 +92,12 @@ std::shared_ptr<MetadataObject> PackageLoader::describePackage(bool& readsMayRun
   return description;
 }
 
-void PackageLoader::showNotAPackage() {
-  showMessageBox(package_.name() + u" is not a package name");
+void PackageLoader::tellNotAPackage() {
+  NotAPackage notice{package_.name()};
+  if (options_.issueListener)
+    options_.issueListener->notAPackage(notice);
+  else
+    notAPackage_ = std::move(notice);
 }
 
 // The name of a subprogram that is left out, only to say which one it is; not
@@ -122,7 +125,7 @@ void PackageLoader::load() {
        [&] { isPackage = current->type() == description::kPackageType; });
   if (!isPackage) {
     trap(packageIssues(), 3, "could not show the message that it is not a package", always,
-         [&] { showNotAPackage(); });
+         [&] { tellNotAPackage(); });
     deliverPackageIssues();
     return;
   }
@@ -247,7 +250,7 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
 
 void PackageLoader::deliver(LoadIssue&& issue) {
   if (options_.issueListener) {
-    (*options_.issueListener)(std::move(issue));
+    options_.issueListener->issue(std::move(issue));
   } else {
     issues_.push_back(std::move(issue));
   }
@@ -258,7 +261,7 @@ void PackageLoader::deliverPackageIssues() {
     return;
   std::vector<LoadIssue> issues = std::exchange(issues_, {});
   for (LoadIssue& issue : issues)
-    (*options_.issueListener)(std::move(issue));
+    options_.issueListener->issue(std::move(issue));
 }
 
 std::size_t PackageLoader::roundBudget() const {

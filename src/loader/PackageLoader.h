@@ -21,17 +21,19 @@ class PelgraMethod;
 class PelgraMethodColl;
 struct SharedEntryBudget;
 
-// What loading a package gives: the package, and what the load trapped and
-// passed over, in order (nothing when it went to a listener).
+// What loading a package gives: the package, what the load trapped and
+// passed over, in order, and whether the name given is no package's (nothing
+// of either when it went to a listener).
 struct LoadedPackage {
   PelgraPackage package;
   std::vector<LoadIssue> issues;
+  std::optional<NotAPackage> notAPackage;
 };
 
 struct LoadOptions {
-  // Takes what the load passes over as it finds it, in order, and the result
-  // then keeps none of it: a package whose subprograms fail by the million
-  // holds none of their warnings. It must not throw.
+  // Takes what the load passes over, and that the name is no package's, as it
+  // finds them, in order, and the result then keeps none of it: a package
+  // whose subprograms fail by the million holds none of their warnings.
   const IssueListener* issueListener = nullptr;
 };
 
@@ -66,6 +68,7 @@ class PackageLoader {
       : database_(std::move(database)),
         package_(loaded.package),
         issues_(loaded.issues),
+        notAPackage_(loaded.notAPackage),
         options_(options) {}
   void load();
 
@@ -120,13 +123,15 @@ class PackageLoader {
 
   static std::u16string nameForWarnings(MetadataAttribute& entry);
   std::shared_ptr<MetadataObject> describePackage(bool& readsMayRunConcurrently);
-  void showNotAPackage();
+  // Hands the notice to the listener, or keeps it for the result.
+  void tellNotAPackage();
 
   // Held for the load: the facility may run code that gives the thread
   // another database meanwhile.
   const std::shared_ptr<Database> database_;
   PelgraPackage& package_;
   std::vector<LoadIssue>& issues_;
+  std::optional<NotAPackage>& notAPackage_;
   const LoadOptions& options_;
   std::vector<std::int32_t> methodEntries_;
   std::size_t entriesKept_ = 0;

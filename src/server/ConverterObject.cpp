@@ -1,6 +1,7 @@
 #include "server/ConverterObject.h"
 
 #include <new>
+#include <optional>
 
 #include "com/DispatchIds.h"
 #include "com/Owned.h"
@@ -55,6 +56,17 @@ HRESULT replaceString(BSTR* target, const std::u16string& value) {
   SysFreeString(*target);
   *target = replacement;
   return S_OK;
+}
+
+// The one message to the user: a modal box with an OK button on the calling
+// thread, shown before the call hands back its result, and the call waits
+// for it.
+void tellNotAPackage(const std::optional<NotAPackage>& notice) {
+  if (!notice)
+    return;
+  const std::u16string text = notice->message();
+  const std::wstring message(text.begin(), text.end());
+  MessageBoxW(nullptr, message.c_str(), kMessageBoxCaption, MB_OK | MB_TASKMODAL);
 }
 
 // Calls the operation through the function table, so that both ways of
@@ -242,7 +254,9 @@ HRESULT ConverterObject::generate(WholePackage operation, BSTR* pkgName, BSTR* r
   *result = nullptr;
   SetErrorInfo(0, nullptr);
   try {
-    return finish((converter_.*operation)(com::u16(*pkgName)), result, definedBy);
+    GenerationResult generated = (converter_.*operation)(com::u16(*pkgName));
+    tellNotAPackage(generated.notAPackage);
+    return finish(std::move(generated), result, definedBy);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -260,6 +274,7 @@ HRESULT ConverterObject::generate(OneSubprogram operation, BSTR* pkgName, BSTR* 
   try {
     std::u16string name = com::u16(*procedureName);
     GenerationResult generated = (converter_.*operation)(com::u16(*pkgName), name);
+    tellNotAPackage(generated.notAPackage);
     // The caller's variable keeps the upper-cased name whatever the outcome.
     const HRESULT replaced = replaceString(procedureName, name);
     if (FAILED(replaced))

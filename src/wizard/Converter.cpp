@@ -33,9 +33,9 @@ GenerationResult failed(GenerationResult result, Status status, const std::u16st
   return result;
 }
 
-// Loads the package through the thread's database; what loading passed over
-// goes to the listener, or into the result, with how many subprograms the
-// package lists.
+// Loads the package through the thread's database; what loading passed over,
+// and that the name is no package's, goes to the listener or into the
+// result, with how many subprograms the package lists.
 PelgraPackage loadPackage(const std::u16string& pkgName, const IssueListener* listener,
                           GenerationResult& result) {
   // The empty name names no package: it is not described, and no message
@@ -46,6 +46,7 @@ PelgraPackage loadPackage(const std::u16string& pkgName, const IssueListener* li
   options.issueListener = listener;
   LoadedPackage loaded = PackageLoader::load(Context().currentDatabase, pkgName, options);
   result.issues = std::move(loaded.issues);
+  result.notAPackage = std::move(loaded.notAPackage);
   result.subprogramsListed = loaded.package.listedSubprograms();
   return std::move(loaded.package);
 }
@@ -116,7 +117,7 @@ template <typename Items>
 void append(std::vector<LoadIssue>& issues, Items&& more, const IssueListener* listener) {
   if (listener) {
     for (LoadIssue& issue : more)
-      (*listener)(std::move(issue));
+      listener->issue(std::move(issue));
     return;
   }
   issues.insert(issues.end(), std::make_move_iterator(more.begin()),

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct GenerationResult {
   // The faults that loading passed over; after a success, then the
   // placeholders for missing types in the text.
   std::vector<LoadIssue> issues;
+  // That the name given is no package's, for the front end to tell its user
+  // before it hands the result on (nothing when it went to a listener).
+  std::optional<NotAPackage> notAPackage;
   std::int32_t subprogramsListed = 0;   // entries in the package's list of subprograms
   std::int32_t subprogramsWritten = 0;  // wrappers in the text
   // The single-subprogram operations: how many subprograms have the name.

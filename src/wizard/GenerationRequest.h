@@ -30,8 +30,9 @@ struct GenerationRequest {
   // before a failure stays there, and the caller lets it go.
   bool textInPieces = false;
   const std::function<void(std::string_view)>* writeOut = nullptr;
-  // What loading and writing pass over goes to `issueListener` as it is
-  // found, in the order of GenerationResult::issues, instead of there.
+  // What loading and writing pass over, and that the name is no package's,
+  // go to `issueListener` as they are found, in the order of
+  // GenerationResult::issues, instead of there.
   const IssueListener* issueListener = nullptr;
 
   // For a front end that generates one package and has no more use for the

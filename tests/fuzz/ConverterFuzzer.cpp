@@ -36,11 +36,6 @@ std::vector<std::u16string> subprogramNames(Database& database, const std::u16st
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::silenceMessageBoxes();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::textOf(data, size);
   std::shared_ptr<DescribeFileDatabase> database;

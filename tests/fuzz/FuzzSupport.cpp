@@ -9,7 +9,6 @@
 #include "common/Text.h"
 #include "describefile/DescribeFile.h"
 #include "loader/LoadIssue.h"
-#include "loader/MessageBox.h"
 #include "metadata/Variant.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationContext.h"
@@ -122,10 +121,6 @@ void walkDescription(Database& database, const std::u16string& name, std::size_t
       }
     }
   }
-}
-
-void silenceMessageBoxes() {
-  setMessageBoxHandler([](std::u16string_view) {});
 }
 
 void runEveryOperation(Converter& converter, const std::u16string& package,

@@ -51,7 +51,4 @@ void runEveryOperation(Converter& converter, const std::u16string& package,
 // reads it back and checks that writing it again gives the same text.
 void expectDescribeFileReadsBack(Converter& converter, const std::u16string& package);
 
-// Sends the wizard's message boxes nowhere while a fuzzer runs.
-void silenceMessageBoxes();
-
 }  // namespace codewiz::fuzz

@@ -344,11 +344,6 @@ std::shared_ptr<Pool> build(FuzzedDataProvider& bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::silenceMessageBoxes();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider bytes(data, size);
   const std::shared_ptr<Pool> pool = build(bytes);

@@ -18,11 +18,6 @@
 
 using namespace codewiz;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::silenceMessageBoxes();
-  return 0;
-}
-
 namespace {
 
 // What the command line may add: substitution variables, one of whose

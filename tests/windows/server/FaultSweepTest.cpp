@@ -22,7 +22,6 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "describefile/DescribeFile.h"
-#include "loader/MessageBox.h"
 #include "metadata/Metadata.h"
 #include "wizard/Converter.h"
 #include "wizard/GenerationOperation.h"
@@ -298,11 +297,8 @@ class FaultSweep : public ::testing::Test {
     IDispatch* db = database_->get();
     ASSERT_EQ(converter_->Init(&db), S_OK);
     descriptions_ = DescribeFileDatabase::load({std::filesystem::path(fixturePath(kExample))});
-    previousHandler_ = setMessageBoxHandler(
-        [this](std::u16string_view text) { coreMessages_.push_back(utf16ToUtf8(text)); });
   }
   void TearDown() override {
-    setMessageBoxHandler(previousHandler_);
     if (database_ && database_->get())
       noFaults();
     IDispatch* none = nullptr;
@@ -335,13 +331,15 @@ class FaultSweep : public ::testing::Test {
   Outcome fromTheCore(std::size_t operationIndex, std::shared_ptr<Database> database) {
     Converter converter;
     converter.Init(std::move(database));
-    coreMessages_.clear();
     std::u16string procedureName = u"order_status";
     const GenerationResult result = runGeneration(converter, kGenerationOperations[operationIndex],
                                                   u"ORDER_DESK", procedureName);
     converter.Init(nullptr);
+    std::vector<std::string> messages;
+    if (result.notAPackage)
+      messages.push_back(utf16ToUtf8(result.notAPackage->message()));
     return Outcome{static_cast<HRESULT>(result.status), utf16ToUtf8(result.text),
-                   utf16ToUtf8(result.description), coreMessages_};
+                   utf16ToUtf8(result.description), std::move(messages)};
   }
 
   Outcome expected(std::size_t operationIndex, Choice choice, std::int32_t n, Meaning meaning) {
@@ -354,8 +352,6 @@ class FaultSweep : public ::testing::Test {
   ComPtr<_Converter> converter_;
   std::optional<FakeDatabase> database_;
   std::shared_ptr<DescribeFileDatabase> descriptions_;
-  MessageBoxHandler previousHandler_;
-  std::vector<std::string> coreMessages_;
 };
 
 TEST_F(FaultSweep, EveryCallOfEveryOperationFailingOrAnsweringStrangely) {

@@ -12,7 +12,6 @@
 #include "com/Object.h"
 #include "com/Owned.h"
 #include "common/Text.h"
-#include "loader/MessageBox.h"
 #include "wizard/Converter.h"
 
 namespace {
@@ -48,15 +47,12 @@ TEST(CoreOnWindows, UpperCaseMapsEveryCodePointAlike) {
 }
 
 TEST(CoreOnWindows, ClassHeaderWithoutADatabase) {
-  std::vector<std::u16string> messages;
-  auto previous = codewiz::setMessageBoxHandler(
-      [&messages](std::u16string_view text) { messages.emplace_back(text); });
   codewiz::Converter converter;
   const codewiz::GenerationResult result = converter.GenVBClassHeader(u"PKG");
-  codewiz::setMessageBoxHandler(std::move(previous));
   EXPECT_TRUE(result.succeeded());
   EXPECT_EQ(result.text, kScaffolding);
-  EXPECT_EQ(messages, std::vector<std::u16string>{u"PKG is not a package name"});
+  ASSERT_TRUE(result.notAPackage);
+  EXPECT_EQ(result.notAPackage->message(), u"PKG is not a package name");
 }
 
 using ClassHeaderFunction = HRESULT(WINAPI*)(const wchar_t*, BSTR*, BSTR*);
