@@ -208,7 +208,7 @@ TEST_F(ConverterTest, TrappedFailuresComeWithTheResult) {
   const GenerationResult failed = converter_.GenCodeForVBScript(u"NOPE");
   EXPECT_FALSE(failed.succeeded());
   ASSERT_FALSE(failed.issues.empty());
-  EXPECT_EQ(failed.issues[0].step, 1);
+  EXPECT_EQ(failed.issues[0].step, LoadStep::kDescribePackage);
 }
 
 // Names as a database or a describe file may hold them, each as the name of a
@@ -397,7 +397,7 @@ TEST(ConverterNames, ReachVisualBasicAsIdentifiersAndTheServerAsTheyAre) {
       // Findings of the writing name no loader step.
       const auto warned = [&issues](bool leavesOut, const std::string& part) {
         return std::any_of(issues.begin(), issues.end(), [&](const LoadIssue& issue) {
-          return issue.step == 0 && issue.leavesOut == leavesOut &&
+          return issue.step == LoadStep::kNone && issue.leavesOut == leavesOut &&
                  describeLoadIssue(issue, u"PKG").find(part) != std::string::npos;
         });
       };

@@ -40,8 +40,8 @@ class LoaderTest : public ::testing::Test {
     return load("{\"objects\": {" + objects + "}}");
   }
   const PelgraMethod& method(std::int32_t position) { return *package_.methods()->Item(position); }
-  std::vector<int> issueSteps() {
-    std::vector<int> steps;
+  std::vector<LoadStep> issueSteps() {
+    std::vector<LoadStep> steps;
     for (const LoadIssue& issue : loaded_.issues)
       steps.push_back(issue.step);
     return steps;
@@ -100,7 +100,7 @@ TEST_F(LoaderTest, UnknownNameOrNoDatabaseIsReportedTheSameWay) {
   EXPECT_EQ(package_.methods(), nullptr);
   EXPECT_EQ(withoutDatabase.package.methods(), nullptr);
   ASSERT_FALSE(withoutDatabase.issues.empty());
-  EXPECT_EQ(withoutDatabase.issues[0].step, 1);
+  EXPECT_EQ(withoutDatabase.issues[0].step, LoadStep::kDescribePackage);
   EXPECT_EQ(withoutDatabase.issues[0].status, Status::kNoObject);
 }
 
@@ -197,7 +197,7 @@ TEST_F(LoaderTest, UnreadableSubprogramsAreLeftOutWithoutTouchingOthers) {
 
   ASSERT_EQ(loaded_.issues.size(), 1u);
   const LoadIssue& issue = loaded_.issues[0];
-  EXPECT_EQ(issue.step, 13);
+  EXPECT_EQ(issue.step, LoadStep::kReadArguments);
   EXPECT_EQ(issue.entry, 1);
   EXPECT_EQ(issue.status, Status::kOverflow);
   EXPECT_EQ(issue.argument, u"B");
@@ -223,7 +223,9 @@ TEST_F(LoaderTest, TrappedFailuresInsideAPass) {
   EXPECT_EQ(method(2).name(), u"EMPTY_FUNCTION");
   EXPECT_EQ(method(2).returnType(), 0);
   EXPECT_EQ(method(2).returnArg(), nullptr);
-  EXPECT_EQ(issueSteps(), (std::vector<int>{14, 17, 12, 11}));
+  EXPECT_EQ(issueSteps(),
+            (std::vector<LoadStep>{LoadStep::kReadSubprogramType, LoadStep::kReadReturnType,
+                                   LoadStep::kReadArgumentList, LoadStep::kReadDescription}));
   EXPECT_EQ(loaded_.issues[0].subprogram, u"UNTYPED");
 }
 
@@ -231,7 +233,8 @@ TEST_F(LoaderTest, PackageWithoutSubprogramListWalksItsOwnAttributes) {
   load(describeFile({{"PKG", R"({"type": 16, "attributes": {"Owner": "SALES"}})"}}));
   ASSERT_NE(package_.methods(), nullptr);
   EXPECT_EQ(package_.methods()->Count(), 0);
-  EXPECT_EQ(issueSteps(), (std::vector<int>{5, 11}));
+  EXPECT_EQ(issueSteps(),
+            (std::vector<LoadStep>{LoadStep::kReadSubprogramList, LoadStep::kReadDescription}));
 }
 
 // A chain of `depth` nested argument lists, described once each and joined by

@@ -74,7 +74,8 @@ struct Generated {
 };
 
 std::string shownIssue(const LoadIssue& issue) {
-  return std::to_string(issue.step) + "|" + std::to_string(issue.entry.value_or(-1)) + "|" +
+  return std::to_string(static_cast<int>(issue.step)) + "|" +
+         std::to_string(issue.entry.value_or(-1)) + "|" +
          std::to_string(static_cast<int>(issue.status)) + "|" + issue.why + "|" +
          (issue.leavesOut ? "out" : "in") + "|" + describeLoadIssue(issue, u"SCOTT.ODD_PKG");
 }

@@ -83,7 +83,7 @@ std::string subprogramEntry(const std::string& name, Kind kind) {
 }
 
 struct ExpectedIssue {
-  int step;
+  LoadStep step;
   std::int32_t entry;
   std::u16string subprogram;
   std::u16string argument;
@@ -126,22 +126,22 @@ Scattered scatteredPackage(int count) {
         package.methods.push_back({name16, 1, 2, position});
         break;
       case Kind::kUntyped:
-        package.issues.push_back({14, position, name16, u"", false});
+        package.issues.push_back({LoadStep::kReadSubprogramType, position, name16, u"", false});
         package.methods.push_back({name16, -1, 1, position});
         break;
       case Kind::kEmptyFunction:
-        package.issues.push_back({17, position, name16, u"", false});
+        package.issues.push_back({LoadStep::kReadReturnType, position, name16, u"", false});
         // No argument; its value (code 0) has no Visual Basic type.
         package.methods.push_back({name16, 0, 0, position});
         break;
       case Kind::kOverflowingSize:
-        package.issues.push_back({13, position, name16, u"A.SIZE_BAD", true});
+        package.issues.push_back({LoadStep::kReadArguments, position, name16, u"A.SIZE_BAD", true});
         break;
       case Kind::kNotAnObject:
-        package.issues.push_back({11, position, name16, u"", true});
+        package.issues.push_back({LoadStep::kReadDescription, position, name16, u"", true});
         break;
       case Kind::kWithoutArguments:
-        package.issues.push_back({12, position, name16, u"", true});
+        package.issues.push_back({LoadStep::kReadArgumentList, position, name16, u"", true});
         break;
     }
   }

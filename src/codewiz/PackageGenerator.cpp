@@ -133,7 +133,7 @@ class WarningReport {
   std::ostream* stream_;
   std::size_t warnings_ = 0;
   bool subprogramLeftOut_ = false;
-  std::map<std::tuple<int, Status, bool, LoadIssue::Finding, std::string>, Kind> kinds_;
+  std::map<std::tuple<LoadStep, Status, bool, LoadIssue::Finding, std::string>, Kind> kinds_;
   std::vector<const Kind*> inOrder_;
 };
 

@@ -10,6 +10,42 @@
 
 namespace codewiz {
 
+// The steps of a load that may fail, each trapped on its own. They are
+// numbered in the order the load takes them, with the steps that cannot fail
+// counted but not named (4 ends the load, 9 walks the list, 15 and 16 give a
+// procedure no return value), so that each keeps the number by which the load
+// is told.
+enum class LoadStep : std::uint8_t {
+  kNone = 0,  // no step: a finding in the generated text
+  // The package.
+  kDescribePackage = 1,
+  kReadPackageType = 2,
+  kTellNotAPackage = 3,
+  kReadSubprogramList = 5,
+  kCountSubprograms = 6,
+  kCreateMethods = 7,
+  kStoreMethods = 8,
+  // One pass per subprogram: first what it is read from.
+  kTakeEntry = 10,
+  kReadDescription = 11,
+  kReadArgumentList = 12,
+  kReadArguments = 13,
+  // Then what it is recorded with.
+  kReadSubprogramType = 14,
+  kReadReturnType = 17,
+  kTakeReturnArgument = 18,
+  kRemoveReturnArgument = 19,
+  kReadName = 20,
+  kRecordMethod = 21,
+};
+
+// A step of a pass that reads what the subprogram's own arguments come from:
+// when it fails, the subprogram is left out rather than recorded with wrong
+// or missing arguments.
+constexpr bool leavesSubprogramOut(LoadStep step) {
+  return step >= LoadStep::kTakeEntry && step <= LoadStep::kReadArguments;
+}
+
 // Something that a front end warns about: a failure that the package loader
 // trapped and passed over, or a finding in the generated text. It names the
 // subprogram by its name and position and the argument by its path, so that
@@ -18,7 +54,7 @@ struct LoadIssue {
   // What a finding in the text is about: warnings are counted by their kind.
   enum class Finding { kNone, kNameWrittenOtherwise, kLeftOut, kPlaceholder };
 
-  int step = 0;                       // the loader step that failed; 0 for a finding in the text
+  LoadStep step = LoadStep::kNone;    // the loader step that failed
   std::optional<std::int32_t> entry;  // 0-based position in the subprogram list, for a pass
   std::u16string subprogram;          // the subprogram's name, where it could be read
   std::u16string argument;  // the argument's path, "P_ORDER.LINES(1).QTY", where one failed

@@ -42,7 +42,7 @@ LoadedPackage PackageLoader::load(std::shared_ptr<Database> database, const std:
 }
 
 template <typename Input, typename Step>
-bool PackageLoader::trap(IssueSink into, int step, std::string_view what, const Input& input,
+bool PackageLoader::trap(IssueSink into, LoadStep step, std::string_view what, const Input& input,
                          Step&& run) {
   if (!input)
     return false;
@@ -65,8 +65,7 @@ bool PackageLoader::trap(IssueSink into, int step, std::string_view what, const 
   issue.step = step;
   issue.what = what;
   issue.entry = into.entry;
-  // Without its own arguments a subprogram is not recorded at all.
-  issue.leavesOut = step >= 10 && step <= 13;
+  issue.leavesOut = leavesSubprogramOut(step);
   into.issues.push_back(std::move(issue));
   return false;
 }
@@ -117,31 +116,32 @@ void PackageLoader::load() {
 
   std::shared_ptr<MetadataObject> current;
   bool readsMayRunConcurrently = false;
-  trap(packageIssues(), 1, "could not be described", always,
+  trap(packageIssues(), LoadStep::kDescribePackage, "could not be described", always,
        [&] { current = describePackage(readsMayRunConcurrently); });
 
   bool isPackage = false;
-  trap(packageIssues(), 2, "could not read the type of its description", current,
-       [&] { isPackage = current->type() == description::kPackageType; });
+  trap(packageIssues(), LoadStep::kReadPackageType, "could not read the type of its description",
+       current, [&] { isPackage = current->type() == description::kPackageType; });
   if (!isPackage) {
-    trap(packageIssues(), 3, "could not show the message that it is not a package", always,
-         [&] { tellNotAPackage(); });
+    trap(packageIssues(), LoadStep::kTellNotAPackage,
+         "could not show the message that it is not a package", always, [&] { tellNotAPackage(); });
     deliverPackageIssues();
     return;
   }
 
   // When "Subprograms" cannot be read, the package's own description stays
   // current and its attributes are walked as if they were the subprograms.
-  trap(packageIssues(), 5, "could not read its list of subprograms (\"Subprograms\")", always,
+  trap(packageIssues(), LoadStep::kReadSubprogramList,
+       "could not read its list of subprograms (\"Subprograms\")", always,
        [&] { current = toMetadataObject(readAttribute(*current, kSubprograms)); });
   std::optional<std::int32_t> count;
-  trap(packageIssues(), 6, "could not count its subprograms", always,
+  trap(packageIssues(), LoadStep::kCountSubprograms, "could not count its subprograms", always,
        [&] { count = current->count(); });
   package_.setListedSubprograms(count.value_or(0));
   std::shared_ptr<PelgraMethodColl> methods;
-  trap(packageIssues(), 7, "could not create its method collection", always,
+  trap(packageIssues(), LoadStep::kCreateMethods, "could not create its method collection", always,
        [&] { methods = std::make_shared<PelgraMethodColl>(); });
-  trap(packageIssues(), 8, "could not store its method collection", methods,
+  trap(packageIssues(), LoadStep::kStoreMethods, "could not store its method collection", methods,
        [&] { package_.setMethods(methods); });
   deliverPackageIssues();
 
@@ -193,14 +193,15 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
   std::shared_ptr<MetadataObject> argumentList;
   std::shared_ptr<ArgumentColl> arguments;
 
-  trap(into, 10, "could not take its entry from the list of subprograms", NoInput{},
-       [&] { entry = list.attribute(position); });
-  trap(into, 11, "could not read its description", entry,
+  trap(into, LoadStep::kTakeEntry, "could not take its entry from the list of subprograms",
+       NoInput{}, [&] { entry = list.attribute(position); });
+  trap(into, LoadStep::kReadDescription, "could not read its description", entry,
        [&] { subprogram = toMetadataObject(entry->defaultValue()); });
-  trap(into, 12, "could not read its argument list (\"Arguments\")", subprogram,
+  trap(into, LoadStep::kReadArgumentList, "could not read its argument list (\"Arguments\")",
+       subprogram,
        [&] { argumentList = toMetadataObject(readAttribute(*subprogram, kArguments)); });
   try {
-    trap(into, 13, "could not read its arguments", argumentList, [&] {
+    trap(into, LoadStep::kReadArguments, "could not read its arguments", argumentList, [&] {
       ArgumentTreeReader reader(budget, holdEntries);
       arguments = reader.read(*argumentList);
       pass.entries = reader.entriesMade();
@@ -224,24 +225,27 @@ PackageLoader::SubprogramPass PackageLoader::readSubprogram(MetadataObject& list
   std::int16_t returnType = 0;
   std::shared_ptr<Argument> returnArg;
   bool isProcedure = true;
-  trap(into, 14, "could not read its type, so it is taken for a procedure", NoInput{},
+  trap(into, LoadStep::kReadSubprogramType,
+       "could not read its type, so it is taken for a procedure", NoInput{},
        [&] { isProcedure = subprogram->type() == description::kProcedureType; });
   if (isProcedure) {
     returnType = TypeCode::kNone;
   } else {
     // An empty argument list leaves return type 0 and no return argument.
     const bool hasReturnValue =
-        trap(into, 17, "could not take its return value from its arguments", NoInput{},
-             [&] { returnType = arguments->Item(1)->dataType(); });
+        trap(into, LoadStep::kReadReturnType, "could not take its return value from its arguments",
+             NoInput{}, [&] { returnType = arguments->Item(1)->dataType(); });
     if (hasReturnValue) {
-      trap(into, 18, "could not take its return value", NoInput{},
+      trap(into, LoadStep::kTakeReturnArgument, "could not take its return value", NoInput{},
            [&] { returnArg = arguments->Item(1); });
-      trap(into, 19, "could not remove its return value from its arguments", NoInput{},
+      trap(into, LoadStep::kRemoveReturnArgument,
+           "could not remove its return value from its arguments", NoInput{},
            [&] { arguments->Remove(1); });
     }
   }
-  trap(into, 20, "could not read its name", NoInput{}, [&] { pass.name = entry->name(); });
-  trap(into, 21, "could not be recorded", recording, [&] {
+  trap(into, LoadStep::kReadName, "could not read its name", NoInput{},
+       [&] { pass.name = entry->name(); });
+  trap(into, LoadStep::kRecordMethod, "could not be recorded", recording, [&] {
     pass.method =
         PelgraMethodColl::Make(pass.name, returnType, std::move(returnArg), std::move(arguments));
   });
@@ -293,17 +297,18 @@ void PackageLoader::record(SubprogramPass& pass, MetadataObject& list, PelgraMet
     issue.why = "the package's description would hold more than " +
                 std::to_string(kMaxPackageEntries) +
                 " argument entries, most of them repeats of the same descriptions";
-    issue.step = 13;
+    issue.step = LoadStep::kReadArguments;
     issue.what = "could not read its arguments";
     issue.entry = pass.position;
-    issue.leavesOut = true;
+    issue.leavesOut = leavesSubprogramOut(issue.step);
     pass.issues.push_back(std::move(issue));
   }
   pass.describedEntries = {};
   pass.heldEntries = {};
   if (pass.method) {
-    const bool recorded = trap(IssueSink{pass.issues, pass.position}, 21, "could not be recorded",
-                               methods, [&] { methods->Add(std::move(pass.method), u""); });
+    const bool recorded =
+        trap(IssueSink{pass.issues, pass.position}, LoadStep::kRecordMethod,
+             "could not be recorded", methods, [&] { methods->Add(std::move(pass.method), u""); });
     if (recorded)
       methodEntries_.push_back(pass.position);
   }

@@ -118,7 +118,8 @@ class PackageLoader {
   // when an earlier failure left it missing, the step fails without a report of
   // its own, the earlier one having said it all.
   template <typename Input, typename Step>
-  static bool trap(IssueSink into, int step, std::string_view what, const Input& input, Step&& run);
+  static bool trap(IssueSink into, LoadStep step, std::string_view what, const Input& input,
+                   Step&& run);
   IssueSink packageIssues();
 
   static std::u16string nameForWarnings(MetadataAttribute& entry);
