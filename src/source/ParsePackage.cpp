@@ -11,10 +11,7 @@ namespace codewiz::source {
 
 void SourceParser::parsePackage() {
   Package package;
-  package.place = placeOf(tokens_.peek());
-  package.name = parseObjectName();
-  unit_.name = package.name;
-  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
+  package.name = parseUnitName(package.place);
   // AUTHID, ACCESSIBLE BY (...), DEFAULT COLLATION, SHARING: up to IS or AS.
   while (!tokens_.peek().is("IS") && !tokens_.peek().is("AS")) {
     const SourceToken& token = tokens_.peek();
@@ -67,9 +64,7 @@ void SourceParser::parsePackage() {
       fail(token, "a declaration or END of package " + utf16ToUtf8(package.name));
     }
   }
-  claimRemarks();
-  package.text = unitText(end);
-  if (mayDefine(UnitKind::kPackage, package.place, package.text)) {
+  if (unitRead(UnitKind::kPackage, end, package.place, package.text)) {
     tree_.packages.emplace(package.name, std::move(package));
   }
 }

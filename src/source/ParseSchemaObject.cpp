@@ -22,10 +22,7 @@ constexpr std::array<std::string_view, 7> kTableConstraintWords = {
 
 void SourceParser::parseSchemaType() {
   SchemaType type;
-  type.place = placeOf(tokens_.peek());
-  type.name = parseObjectName();
-  unit_.name = type.name;
-  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
+  type.name = parseUnitName(type.place);
   // FORCE, OID '...', AUTHID ..., ACCESSIBLE BY (...): up to AS, IS or UNDER.
   while (!tokens_.peek().is("AS") && !tokens_.peek().is("IS") && !tokens_.peek().is("UNDER")) {
     const SourceToken& token = tokens_.peek();
@@ -69,9 +66,7 @@ void SourceParser::parseSchemaType() {
   }
   // [NOT] FINAL, [NOT] INSTANTIABLE, NOT NULL, up to the end of the unit
   const char* end = skipStatement();
-  claimRemarks();
-  type.text = unitText(end);
-  if (mayDefine(UnitKind::kType, type.place, type.text)) {
+  if (unitRead(UnitKind::kType, end, type.place, type.text)) {
     tree_.types.emplace(type.name, std::move(type));
   }
 }
@@ -95,10 +90,7 @@ void SourceParser::parseObjectAttributes(SchemaType& type) {
 
 void SourceParser::parseTable() {
   Table table;
-  table.place = placeOf(tokens_.peek());
-  table.name = parseObjectName();
-  unit_.name = table.name;
-  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
+  table.name = parseUnitName(table.place);
   if (!takeSymbol("(")) {
     skipStatement();  // OF type, AS SELECT ...: no columns of its own are written
     return;
@@ -129,9 +121,7 @@ void SourceParser::parseTable() {
     }
   }
   const char* end = skipStatement();  // storage, partitions, ...
-  claimRemarks();
-  table.text = unitText(end);
-  if (mayDefine(UnitKind::kTable, table.place, table.text)) {
+  if (unitRead(UnitKind::kTable, end, table.place, table.text)) {
     tree_.tables.emplace(table.name, std::move(table));
   }
 }
@@ -195,10 +185,7 @@ bool SourceParser::skipColumnClauses() {
 
 void SourceParser::parseView() {
   View view;
-  view.place = placeOf(tokens_.peek());
-  view.name = parseObjectName();
-  unit_.name = view.name;
-  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
+  view.name = parseUnitName(view.place);
   if (takeSymbol("(")) {
     while (true) {
       if (isOneOf(tokens_.peek(), kTableConstraintWords)) {
@@ -226,9 +213,7 @@ void SourceParser::parseView() {
   }
   parseQuery(view.query);
   const char* end = skipStatement();  // the rest of the query, WITH READ ONLY, ...
-  claimRemarks();
-  view.text = unitText(end);
-  if (mayDefine(UnitKind::kView, view.place, view.text)) {
+  if (unitRead(UnitKind::kView, end, view.place, view.text)) {
     tree_.views.emplace(view.name, std::move(view));
   }
 }

@@ -158,6 +158,13 @@ void SourceParser::parseCreate() {
   }
 }
 
+std::u16string SourceParser::parseUnitName(SourcePlace& place) {
+  place = placeOf(tokens_.peek());
+  unit_.name = parseObjectName();
+  unitTextBegin_ = tokens_.scriptBeginOf(tokens_.peek().text.data());
+  return unit_.name;
+}
+
 // ---- passing over ----------------------------------------------------------
 
 const char* SourceParser::skipStatement() {

@@ -61,6 +61,9 @@ class SourceParser {
   void parseSchemaType();
   void parseTable();
   void parseView();
+  // [schema.]name of the unit being read, and where it stands; the unit's
+  // text begins after it.
+  std::u16string parseUnitName(SourcePlace& place);
   std::optional<std::u16string> parseTableConstraint();
   TypeExpr parseReferencedType();
   bool skipColumnClauses();
@@ -77,6 +80,9 @@ class SourceParser {
     SourcePlace place;
     UnitText text;
   };
+  // The unit read up to `end`: its remarks claimed, its text kept; whether it
+  // may define its name.
+  bool unitRead(UnitKind kind, const char* end, const SourcePlace& place, UnitText& text);
   bool mayDefine(UnitKind kind, const SourcePlace& place, const UnitText& text);
   bool mayReplace(const Definition& earlier, UnitKind kind, const SourcePlace& place,
                   const UnitText& text);

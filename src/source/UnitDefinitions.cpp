@@ -84,6 +84,13 @@ void SourceParser::forgetDefinition(const std::u16string& name) {
   tree_.views.erase(name);
 }
 
+bool SourceParser::unitRead(UnitKind kind, const char* end, const SourcePlace& place,
+                            UnitText& text) {
+  claimRemarks();
+  text = unitText(end);
+  return mayDefine(kind, place, text);
+}
+
 // A unit read whole: whether its name may be defined, as the database decides
 // it. CREATE refuses a name that is taken; OR REPLACE replaces an object of
 // its own kind, the later unit in the order of the inputs; a unit that could
