@@ -2,6 +2,7 @@
 // failures it traps.
 #include <gtest/gtest.h>
 
+#include "DecoratedMetadata.h"
 #include "TestSupport.h"
 #include "common/Parallel.h"
 #include "describefile/DescribeFile.h"
@@ -364,53 +365,32 @@ TEST_F(LoaderTest, APackageExpandsOnlyAsFarAsItsDescriptionsStandFor) {
 // Objects made anew for every read, each its own identity, as a facility
 // that hands out a new object for each call may do: once one is released, a
 // later one may take its identity.
-class FreshObject final : public MetadataObject {
+class FreshObject final : public ForwardingObject {
  public:
-  explicit FreshObject(std::shared_ptr<MetadataObject> inner) : inner_(std::move(inner)) {}
-  std::int32_t type() override { return inner_->type(); }
-  std::int32_t count() override { return inner_->count(); }
-  std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override;
-  std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override;
+  using ForwardingObject::ForwardingObject;
   const void* identity() const override { return this; }
 
  private:
-  std::shared_ptr<MetadataObject> inner_;
+  std::shared_ptr<MetadataAttribute> decorate(
+      std::shared_ptr<MetadataAttribute> attribute) override;
 };
 
-Variant fresh(Variant value) {
-  if (auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&value); object && *object)
-    return std::shared_ptr<MetadataObject>(std::make_shared<FreshObject>(*object));
-  return value;
-}
-
-class FreshAttribute final : public MetadataAttribute {
+class FreshAttribute final : public ForwardingAttribute {
  public:
-  explicit FreshAttribute(std::shared_ptr<MetadataAttribute> inner) : inner_(std::move(inner)) {}
-  Variant defaultValue() override { return fresh(inner_->defaultValue()); }
-  Variant value() override { return fresh(inner_->value()); }
-  std::u16string name() override { return inner_->name(); }
+  using ForwardingAttribute::ForwardingAttribute;
 
  private:
-  std::shared_ptr<MetadataAttribute> inner_;
-};
-
-std::shared_ptr<MetadataAttribute> FreshObject::attribute(const std::u16string& name) {
-  return std::make_shared<FreshAttribute>(inner_->attribute(name));
-}
-std::shared_ptr<MetadataAttribute> FreshObject::attribute(std::int32_t position) {
-  return std::make_shared<FreshAttribute>(inner_->attribute(position));
-}
-
-class FreshDatabase final : public Database {
- public:
-  explicit FreshDatabase(std::shared_ptr<Database> inner) : inner_(std::move(inner)) {}
-  std::shared_ptr<MetadataObject> describe(std::u16string& name) override {
-    return std::make_shared<FreshObject>(inner_->describe(name));
+  Variant decorate(Variant value) override {
+    return withDecoratedObject<FreshObject>(std::move(value));
   }
-
- private:
-  std::shared_ptr<Database> inner_;
 };
+
+std::shared_ptr<MetadataAttribute> FreshObject::decorate(
+    std::shared_ptr<MetadataAttribute> attribute) {
+  return std::make_shared<FreshAttribute>(std::move(attribute));
+}
+
+using FreshDatabase = DecoratedDatabase<FreshObject>;
 
 TEST_F(LoaderTest, TypesSharedByManySubprogramsAreNotCut) {
   // 5,000 subprograms with a record of the same 50 fields: more than 200,000

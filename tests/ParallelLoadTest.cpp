@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "DecoratedMetadata.h"
 #include "TestSupport.h"
 #include "common/Parallel.h"
 #include "describefile/DescribeFile.h"
@@ -266,63 +267,64 @@ struct CallLog {
   }
 };
 
-Variant logged(Variant value, const std::shared_ptr<CallLog>& log);
-
-class LoggedAttribute final : public MetadataAttribute {
+class LoggedAttribute final : public ForwardingAttribute {
  public:
   LoggedAttribute(std::shared_ptr<MetadataAttribute> inner, std::shared_ptr<CallLog> log)
-      : inner_(std::move(inner)), log_(std::move(log)) {}
+      : ForwardingAttribute(std::move(inner)), log_(std::move(log)) {}
   Variant defaultValue() override {
     log_->note("default");
-    return logged(inner_->defaultValue(), log_);
+    return ForwardingAttribute::defaultValue();
   }
   Variant value() override {
     log_->note("value");
-    return logged(inner_->value(), log_);
+    return ForwardingAttribute::value();
   }
   std::u16string name() override {
     log_->note("name");
-    return inner_->name();
+    return ForwardingAttribute::name();
   }
 
  private:
-  std::shared_ptr<MetadataAttribute> inner_;
+  Variant decorate(Variant value) override;
+
   std::shared_ptr<CallLog> log_;
 };
 
-class LoggedObject final : public MetadataObject {
+class LoggedObject final : public ForwardingObject {
  public:
   LoggedObject(std::shared_ptr<MetadataObject> inner, std::shared_ptr<CallLog> log)
-      : inner_(std::move(inner)), log_(std::move(log)) {}
+      : ForwardingObject(std::move(inner)), log_(std::move(log)) {}
   std::int32_t type() override {
     log_->note("type");
-    return inner_->type();
+    return ForwardingObject::type();
   }
   std::int32_t count() override {
     log_->note("count");
-    return inner_->count();
+    return ForwardingObject::count();
   }
   std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override {
     log_->note("attribute " + utf8(name));
-    return std::make_shared<LoggedAttribute>(inner_->attribute(name), log_);
+    return ForwardingObject::attribute(name);
   }
   std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override {
     log_->note("attribute " + std::to_string(position));
-    return std::make_shared<LoggedAttribute>(inner_->attribute(position), log_);
+    return ForwardingObject::attribute(position);
   }
-  const void* identity() const override { return inner_->identity(); }
 
  private:
-  std::shared_ptr<MetadataObject> inner_;
+  std::shared_ptr<MetadataAttribute> decorate(
+      std::shared_ptr<MetadataAttribute> attribute) override {
+    return std::make_shared<LoggedAttribute>(std::move(attribute), log_);
+  }
+
   std::shared_ptr<CallLog> log_;
 };
 
-Variant logged(Variant value, const std::shared_ptr<CallLog>& log) {
-  if (auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&value); object && *object)
-    return std::shared_ptr<MetadataObject>(std::make_shared<LoggedObject>(*object, log));
-  return value;
+Variant LoggedAttribute::decorate(Variant value) {
+  return withDecoratedObject<LoggedObject>(std::move(value), log_);
 }
 
+// Logs the describe call too, as the first of the calls.
 class LoggedDatabase final : public Database {
  public:
   LoggedDatabase(std::shared_ptr<Database> inner, std::shared_ptr<CallLog> log)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "DecoratedMetadata.h"
 #include "ServerTestSupport.h"
 #include "common/Status.h"
 #include "common/Text.h"
@@ -149,23 +150,22 @@ codewiz::Variant replaced(Meaning meaning, const std::function<codewiz::Variant(
 
 // The describe file's descriptions with the faults injected as the fake
 // injects them, read by the core's loader: the expected outcome.
-class FaultyObject final : public MetadataObject {
+class FaultyObject final : public codewiz::test::ForwardingObject {
  public:
   FaultyObject(std::shared_ptr<MetadataObject> inner, Injection& injection)
-      : inner_(std::move(inner)), injection_(injection) {}
+      : ForwardingObject(std::move(inner)), injection_(injection) {}
   std::int32_t type() override {
-    return number([&] { return inner_->type(); });
+    return number([&] { return ForwardingObject::type(); });
   }
   std::int32_t count() override {
-    return number([&] { return inner_->count(); });
+    return number([&] { return ForwardingObject::count(); });
   }
   std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override {
-    return entry([&] { return inner_->attribute(name); });
+    return entry([&] { return ForwardingObject::attribute(name); });
   }
   std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override {
-    return entry([&] { return inner_->attribute(position); });
+    return entry([&] { return ForwardingObject::attribute(position); });
   }
-  const void* identity() const override { return inner_->identity(); }
 
  private:
   std::int32_t number(const std::function<std::int32_t()>& real) {
@@ -176,48 +176,51 @@ class FaultyObject final : public MetadataObject {
   }
   std::shared_ptr<MetadataAttribute> entry(
       const std::function<std::shared_ptr<MetadataAttribute>()>& real);
+  std::shared_ptr<MetadataAttribute> decorate(
+      std::shared_ptr<MetadataAttribute> attribute) override;
 
-  std::shared_ptr<MetadataObject> inner_;
   Injection& injection_;
 };
 
-class FaultyAttribute final : public MetadataAttribute {
+class FaultyAttribute final : public codewiz::test::ForwardingAttribute {
  public:
   FaultyAttribute(std::shared_ptr<MetadataAttribute> inner, Injection& injection)
-      : inner_(std::move(inner)), injection_(injection) {}
+      : ForwardingAttribute(std::move(inner)), injection_(injection) {}
   codewiz::Variant defaultValue() override {
-    return value([&] { return inner_->defaultValue(); });
+    return faulty([&] { return ForwardingAttribute::defaultValue(); });
   }
   codewiz::Variant value() override {
-    return value([&] { return inner_->value(); });
+    return faulty([&] { return ForwardingAttribute::value(); });
   }
   std::u16string name() override {
     const std::optional<Meaning> fault = injection_.next();
     if (!fault)
-      return inner_->name();
-    return toText(replaced(*fault, [&] { return codewiz::Variant(inner_->name()); }));
+      return ForwardingAttribute::name();
+    return toText(replaced(*fault, [&] { return codewiz::Variant(ForwardingAttribute::name()); }));
   }
 
  private:
-  codewiz::Variant value(const std::function<codewiz::Variant()>& real) {
+  codewiz::Variant faulty(const std::function<codewiz::Variant()>& real) {
     const std::optional<Meaning> fault = injection_.next();
-    return fault ? replaced(*fault, [&] { return wrapped(real()); }) : wrapped(real());
+    return fault ? replaced(*fault, real) : real();
   }
-  codewiz::Variant wrapped(codewiz::Variant value) {
-    if (auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&value); object && *object)
-      return std::shared_ptr<MetadataObject>(std::make_shared<FaultyObject>(*object, injection_));
-    return value;
+  codewiz::Variant decorate(codewiz::Variant value) override {
+    return codewiz::test::withDecoratedObject<FaultyObject>(std::move(value), injection_);
   }
 
-  std::shared_ptr<MetadataAttribute> inner_;
   Injection& injection_;
 };
+
+std::shared_ptr<MetadataAttribute> FaultyObject::decorate(
+    std::shared_ptr<MetadataAttribute> attribute) {
+  return std::make_shared<FaultyAttribute>(std::move(attribute), injection_);
+}
 
 std::shared_ptr<MetadataAttribute> FaultyObject::entry(
     const std::function<std::shared_ptr<MetadataAttribute>()>& real) {
   const std::optional<Meaning> fault = injection_.next();
   if (!fault)
-    return std::make_shared<FaultyAttribute>(real(), injection_);
+    return real();
   // Only an object will do; the fake makes the real call before answering.
   if (*fault == Meaning::kFails || *fault == Meaning::kEmpty)
     injectedFailure();
@@ -227,18 +230,7 @@ std::shared_ptr<MetadataAttribute> FaultyObject::entry(
   return std::make_shared<ForeignAttribute>();
 }
 
-class FaultyDatabase final : public Database {
- public:
-  FaultyDatabase(std::shared_ptr<Database> inner, Injection& injection)
-      : inner_(std::move(inner)), injection_(injection) {}
-  std::shared_ptr<MetadataObject> describe(std::u16string& name) override {
-    return std::make_shared<FaultyObject>(inner_->describe(name), injection_);
-  }
-
- private:
-  std::shared_ptr<Database> inner_;
-  Injection& injection_;
-};
+using FaultyDatabase = codewiz::test::DecoratedDatabase<FaultyObject, Injection&>;
 
 // What one operation gave, through COM or from the core.
 struct Outcome {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "DecoratedMetadata.h"
 #include "ServerTestSupport.h"
 #include "describefile/DescribeFile.h"
 #include "metadata/Metadata.h"
@@ -26,65 +27,50 @@ constexpr wchar_t kExample[] = L"..\\..\\..\\..\\examples\\order_desk.json";
 
 // Counts the reads that the core's loader makes of the metadata layer, which
 // is what the adapter turns into dispatch calls one by one.
-class CountingObject final : public MetadataObject {
+class CountingObject final : public codewiz::test::ForwardingObject {
  public:
   CountingObject(std::shared_ptr<MetadataObject> inner, int& reads)
-      : inner_(std::move(inner)), reads_(reads) {}
-  std::int32_t type() override { return ++reads_, inner_->type(); }
-  std::int32_t count() override { return ++reads_, inner_->count(); }
-  std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override;
-  std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override;
-  const void* identity() const override { return inner_->identity(); }
+      : ForwardingObject(std::move(inner)), reads_(reads) {}
+  std::int32_t type() override { return ++reads_, ForwardingObject::type(); }
+  std::int32_t count() override { return ++reads_, ForwardingObject::count(); }
+  std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override {
+    return ++reads_, ForwardingObject::attribute(name);
+  }
+  std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override {
+    return ++reads_, ForwardingObject::attribute(position);
+  }
 
  private:
-  std::shared_ptr<MetadataObject> inner_;
+  std::shared_ptr<MetadataAttribute> decorate(
+      std::shared_ptr<MetadataAttribute> attribute) override;
+
   int& reads_;
 };
 
-class CountingAttribute final : public MetadataAttribute {
+class CountingAttribute final : public codewiz::test::ForwardingAttribute {
  public:
   CountingAttribute(std::shared_ptr<MetadataAttribute> inner, int& reads)
-      : inner_(std::move(inner)), reads_(reads) {}
-  codewiz::Variant defaultValue() override { return counted(inner_->defaultValue()); }
-  codewiz::Variant value() override { return counted(inner_->value()); }
-  std::u16string name() override { return ++reads_, inner_->name(); }
+      : ForwardingAttribute(std::move(inner)), reads_(reads) {}
+  std::u16string name() override { return ++reads_, ForwardingAttribute::name(); }
 
  private:
-  codewiz::Variant counted(codewiz::Variant value) {
+  // Either value's read counts here, once it has succeeded.
+  codewiz::Variant decorate(codewiz::Variant value) override {
     ++reads_;
-    if (auto* object = std::get_if<std::shared_ptr<MetadataObject>>(&value); object && *object) {
-      return std::shared_ptr<MetadataObject>(std::make_shared<CountingObject>(*object, reads_));
-    }
-    return value;
+    return codewiz::test::withDecoratedObject<CountingObject>(std::move(value), reads_);
   }
-  std::shared_ptr<MetadataAttribute> inner_;
+
   int& reads_;
 };
 
-std::shared_ptr<MetadataAttribute> CountingObject::attribute(const std::u16string& name) {
-  ++reads_;
-  return std::make_shared<CountingAttribute>(inner_->attribute(name), reads_);
-}
-
-std::shared_ptr<MetadataAttribute> CountingObject::attribute(std::int32_t position) {
-  ++reads_;
-  return std::make_shared<CountingAttribute>(inner_->attribute(position), reads_);
+std::shared_ptr<MetadataAttribute> CountingObject::decorate(
+    std::shared_ptr<MetadataAttribute> attribute) {
+  return std::make_shared<CountingAttribute>(std::move(attribute), reads_);
 }
 
 // The describe call itself reaches the database, which the fake does not
 // count among its metadata calls.
-class CountingDatabase final : public Database {
- public:
-  CountingDatabase(std::shared_ptr<Database> inner, int& reads)
-      : inner_(std::move(inner)), reads_(reads) {}
-  std::shared_ptr<MetadataObject> describe(std::u16string& name) override {
-    return std::make_shared<CountingObject>(inner_->describe(name), reads_);
-  }
-
- private:
-  std::shared_ptr<Database> inner_;
-  int& reads_;
-};
+using CountingDatabase = codewiz::test::DecoratedDatabase<CountingObject, int&>;
 
 int readsOfTheCoreLoading(const std::u16string& package) {
   int reads = 0;
