@@ -481,6 +481,35 @@ TEST_F(CommandTest, InputsGivenWrongSayWhatToDo) {
   }
 }
 
+// Each file is credited with what it defines, also when one file's name
+// begins with another's and a colon, as its places do.
+TEST_F(CommandTest, VerboseSaysWhatEachSourceDefines) {
+  const fs::path orders = work() / "orders";
+  const fs::path older = work() / "orders:2.sql";
+  writeFile(orders,
+            "-- the live schema\n"
+            "create table Orders (id number primary key);\n"
+            "CREATE OR REPLACE TYPE order_ids AS TABLE OF NUMBER;\n/\n"
+            "create or replace package Order_Desk as\n"
+            "  procedure Close_All (p_ids in order_ids);\n"
+            "end;\n/\n");
+  writeFile(older,
+            "Create View open_orders As Select id From orders;\n"
+            "/* kept for the old clients */\n"
+            "CREATE PACKAGE legacy_desk IS\n"
+            "  FUNCTION  Count_Open RETURN   NUMBER;\n"
+            "END legacy_desk;\n/\n");
+
+  const Outcome run = codewiz({"--from", kPkgFile, "--source", orders.string(), "--source",
+                               older.string(), "--target", "script", "--verbose", "ORDER_DESK"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "codewiz: read " + kPkgFile + ": 3 stored objects, 2 packages\n" +
+                         "codewiz: read " + orders.string() + ": 3 stored objects, 1 package\n" +
+                         "codewiz: read " + older.string() + ": 2 stored objects, 1 package\n" +
+                         "codewiz: ORDER_DESK: 1 subprogram described, 1 written, 0 warnings\n");
+}
+
 TEST_F(CommandTest, MissingSourceIsAUsageError) {
   const std::string missing = (work() / "absent.pks").string();
 

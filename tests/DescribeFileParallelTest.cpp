@@ -209,7 +209,7 @@ class DatabaseText {
 
   std::string text() {
     std::string text;
-    for (const DescribeFileDatabase::DescribedFile& file : database_.files()) {
+    for (const DescribedFile& file : database_.files()) {
       text += "file " + file.name + ":";
       for (const std::u16string& name : file.objectNames)
         text.append(" ").append(utf16ToUtf8(name));

@@ -143,7 +143,7 @@ class DatabaseDump {
  public:
   static std::string of(DescribeFileDatabase& database) {
     DatabaseDump dump;
-    for (const DescribeFileDatabase::DescribedFile& file : database.files()) {
+    for (const DescribedFile& file : database.files()) {
       for (const std::u16string& name : file.objectNames) {
         std::u16string asked = name;
         dump.text_ += inQuotes(name) + ": ";

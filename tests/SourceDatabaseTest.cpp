@@ -1108,6 +1108,30 @@ TEST(BrokenUnitTest, APackageWhoseOwnUnitIsBrokenIsLeftOutSayingSo) {
               ::testing::ElementsAre("ORDERS o.sql:1:1", "USERS o.sql:5:16"));
 }
 
+// Each file with what it defines in the order written, a package left out
+// too; a file that defines nothing is there all the same.
+TEST(SourceFilesTest, HoldWhatEachFileDefinesInItsOrder) {
+  const auto database =
+      SourceDatabase::parse({{"desk.sql",
+                              "CREATE TYPE point_t AS OBJECT (x NUMBER);\n/\n"
+                              "create or replace package Desk as procedure Open_Desk; end;\n/\n"
+                              "create table Orders (id number);\n"},
+                             {"notes.sql", "-- nothing but a remark\n"},
+                             {"desk.sql:old",
+                              "CREATE PACKAGE broken AS PROCEDURE x (; END;\n/\n"
+                              "CREATE VIEW open_orders AS SELECT id FROM orders;\n"}});
+
+  std::vector<std::string> files;
+  for (const DescribedFile& file : database->files()) {
+    std::string line = file.name + ":";
+    for (const std::u16string& name : file.objectNames)
+      line += " " + utf8(name);
+    files.push_back(line);
+  }
+  EXPECT_THAT(files, ::testing::ElementsAre("desk.sql: POINT_T DESK ORDERS",
+                                            "notes.sql:", "desk.sql:old: BROKEN OPEN_ORDERS"));
+}
+
 // ---- units that replace others ------------------------------------------------------
 
 struct ReplacementCase {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -25,23 +26,17 @@
 #include "common/Text.h"
 #include "describefile/DescribeFile.h"
 #include "metadata/CombinedDatabase.h"
+#include "metadata/DescribedFile.h"
 #include "source/SourceDatabase.h"
 #include "source/SourceError.h"
 
 namespace codewiz {
 namespace {
 
-// An input file, under the name that messages give it, with the names of
-// the stored objects that it defines, in its order.
-struct InputFile {
-  std::string name;
-  std::vector<std::u16string> objectNames;
-};
-
 // The describe files and the sources, read as one database.
 struct Inputs {
   std::shared_ptr<Database> database;
-  std::vector<InputFile> files;
+  std::vector<DescribedFile> files;
   std::vector<std::string> sourceWarnings;  // the reader's, "FILE:LINE:COLUMN: what"
   // The units of the sources that were refused, "FILE:LINE:COLUMN: why".
   std::vector<std::string> unitErrors;
@@ -77,31 +72,18 @@ Inputs loadInputs(const CommandOptions& options, std::ostream& err) {
     describeFiles = DescribeFileDatabase::load(
         eachFileOnce(options.describeFiles, "--from", err),
         options.maxInputBytes.value_or(DescribeFileDatabase::kMaxFileBytes));
-    for (DescribeFileDatabase::DescribedFile& file : describeFiles->files())
-      loaded.files.push_back({std::move(file.name), std::move(file.objectNames)});
+    loaded.files = describeFiles->files();
   }
   std::shared_ptr<source::SourceDatabase> sources;
-  std::vector<DefinedName> definedInSources;
   if (!options.sourceFiles.empty()) {
     sources = source::SourceDatabase::load(eachFileOnce(options.sourceFiles, "--source", err),
                                            source::SourceDatabase::kMaxFileBytes, options.schemas,
                                            options.sourceSettings);
     loaded.sourceWarnings = sources->warnings();
-    const source::SourceTree& tree = sources->tree();
-    loaded.unitErrors = tree.unitErrors;
-    std::vector<InputFile> files(tree.fileNames.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
-      files[i].name = tree.fileNames[i];
-    definedInSources = sources->definedNames();
-    for (const DefinedName& name : definedInSources) {
-      for (InputFile& file : files) {
-        if (name.place.starts_with(file.name + ":")) {
-          file.objectNames.push_back(name.name);
-          break;
-        }
-      }
-    }
-    loaded.files.insert(loaded.files.end(), files.begin(), files.end());
+    loaded.unitErrors = sources->tree().unitErrors;
+    std::vector<DescribedFile> files = sources->files();
+    loaded.files.insert(loaded.files.end(), std::make_move_iterator(files.begin()),
+                        std::make_move_iterator(files.end()));
   }
   if (describeFiles && sources) {
     // Only a combination needs each name's place, to name both places of a
@@ -109,7 +91,7 @@ Inputs loadInputs(const CommandOptions& options, std::ostream& err) {
     // places written out.
     std::vector<CombinedDatabase::Input> parts;
     parts.push_back({describeFiles, describeFiles->definedNames()});
-    parts.push_back({sources, std::move(definedInSources)});
+    parts.push_back({sources, sources->definedNames()});
     loaded.database = std::make_shared<CombinedDatabase>(std::move(parts));
   } else if (describeFiles) {
     loaded.database = std::move(describeFiles);
@@ -133,9 +115,9 @@ bool reportSourceWarnings(const CommandOptions& options, const std::vector<std::
 }
 
 // For --verbose: what each file holds.
-void reportFiles(const std::vector<InputFile>& files, const PackageCatalog& catalog,
+void reportFiles(const std::vector<DescribedFile>& files, const PackageCatalog& catalog,
                  std::ostream& err) {
-  for (const InputFile& file : files) {
+  for (const DescribedFile& file : files) {
     const auto packages = static_cast<std::size_t>(
         std::count_if(file.objectNames.begin(), file.objectNames.end(),
                       [&](const std::u16string& name) { return catalog.isPackage(name); }));
@@ -145,9 +127,9 @@ void reportFiles(const std::vector<InputFile>& files, const PackageCatalog& cata
   }
 }
 
-std::vector<std::u16string_view> storedObjectsOf(const std::vector<InputFile>& files) {
+std::vector<std::u16string_view> storedObjectsOf(const std::vector<DescribedFile>& files) {
   std::vector<std::u16string_view> names;
-  for (const InputFile& file : files)
+  for (const DescribedFile& file : files)
     names.insert(names.end(), file.objectNames.begin(), file.objectNames.end());
   return names;
 }

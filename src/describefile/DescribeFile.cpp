@@ -602,7 +602,7 @@ std::shared_ptr<MetadataObject> DescribeFileDatabase::describe(std::u16string& n
   return object->share();
 }
 
-std::vector<DescribeFileDatabase::DescribedFile> DescribeFileDatabase::files() const {
+std::vector<DescribedFile> DescribeFileDatabase::files() const {
   // A file on a thread: tens of thousands of names took some 6 ms on one.
   std::vector<DescribedFile> files(store_->sourceNames.size());
   forEachIndex(files.size(), [&](std::size_t source) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "metadata/DefinedName.h"
+#include "metadata/DescribedFile.h"
 #include "metadata/DescriptionVocabulary.h"
 #include "metadata/Metadata.h"
 
@@ -75,13 +76,8 @@ class DescribeFileDatabase : public Database {
   bool identitiesOutliveObjects() const override { return true; }
   bool reportsStoredNames() const override { return true; }
 
-  // A file read, under the name that messages give it, with the names of the
-  // stored objects that it describes under "objects", in its order.
-  struct DescribedFile {
-    std::string name;
-    std::vector<std::u16string> objectNames;
-  };
-  // In the order in which they were read.
+  // The files in the order in which they were read, each with the names
+  // under its "objects".
   std::vector<DescribedFile> files() const;
   // The names under "objects" of all files, in the order in which they were read,
   // for reading describe files together with other inputs.

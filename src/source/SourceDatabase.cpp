@@ -256,7 +256,7 @@ std::optional<std::string> SourceDatabase::warningFor(const std::u16string& name
   return std::nullopt;
 }
 
-std::vector<DefinedName> SourceDatabase::definedNames() const {
+std::vector<std::pair<SourcePlace, const std::u16string*>> SourceDatabase::definedInOrder() const {
   std::vector<std::pair<SourcePlace, const std::u16string*>> defined;
   for (const auto& [name, package] : tree_.packages) {
     defined.emplace_back(package.place, &name);
@@ -277,12 +277,26 @@ std::vector<DefinedName> SourceDatabase::definedNames() const {
     return std::tie(a.first.file, a.first.line, a.first.column) <
            std::tie(b.first.file, b.first.line, b.first.column);
   });
+  return defined;
+}
+
+std::vector<DefinedName> SourceDatabase::definedNames() const {
+  const auto defined = definedInOrder();
   std::vector<DefinedName> names;
   names.reserve(defined.size());
   for (const auto& [place, name] : defined) {
     names.push_back(DefinedName{*name, tree_.placeText(place)});
   }
   return names;
+}
+
+std::vector<DescribedFile> SourceDatabase::files() const {
+  std::vector<DescribedFile> files(tree_.fileNames.size());
+  for (std::size_t file = 0; file < files.size(); ++file)
+    files[file].name = tree_.fileNames[file];
+  for (const auto& [place, name] : definedInOrder())
+    files[place.file].objectNames.push_back(*name);
+  return files;
 }
 
 }  // namespace codewiz::source

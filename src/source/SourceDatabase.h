@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "metadata/DefinedName.h"
+#include "metadata/DescribedFile.h"
 #include "metadata/Metadata.h"
 #include "source/SourceSettings.h"
 #include "source/SourceTree.h"
@@ -57,9 +58,12 @@ class SourceDatabase : public Database {
   std::optional<std::string> warningFor(const std::u16string& name) const override;
   std::optional<std::string> leftOutBecause(const std::u16string& name) const override;
 
-  // The packages, types and tables of the sources, and the packages left
-  // out, in the order of their places.
+  // The packages, types, tables and views of the sources, and the packages
+  // left out, in the order of their places.
   std::vector<DefinedName> definedNames() const;
+  // The files in the order in which they were read, each with the names that
+  // definedNames() places in it.
+  std::vector<DescribedFile> files() const;
 
   const SourceTree& tree() const { return tree_; }
 
@@ -80,6 +84,8 @@ class SourceDatabase : public Database {
   void finish();
   void warnOfVariablesOfNoType();
   void finishWarnings();
+  // What definedNames() gives, with each place as the tree holds it.
+  std::vector<std::pair<SourcePlace, const std::u16string*>> definedInOrder() const;
 
   SourceSettings settings_;
   std::vector<std::u16string> givenSchemas_;
