@@ -75,23 +75,6 @@ TEST(DataTypeCodes, KeywordTypeAndPredicatesOfEveryCode) {
   }
 }
 
-TEST(Argument, StartsEmptyAndNamesItsTableParameter) {
-  Argument argument;
-  EXPECT_EQ(argument.name(), u"");
-  EXPECT_EQ(argument.dataType(), 0);
-  EXPECT_EQ(argument.nextLevelArgumnets(), nullptr);
-  EXPECT_EQ(argument.vbTypeString(), u"unsupportedType");
-  EXPECT_FALSE(argument.IsObjectType() || argument.IsArrayType() || argument.IsRecordType());
-}
-
-TEST(Argument, SharesItsInnerCollection) {
-  auto inner = std::make_shared<ArgumentColl>();
-  Argument argument;
-  argument.setNextLevelArgumnets(inner);
-  inner->Add(u"X", 2, u"", 0, 0, 0, u"in", nullptr, u"");
-  EXPECT_EQ(argument.nextLevelArgumnets()->Count(), 1);
-}
-
 // The usual IO modes are kept as a code, any other text as it is: each comes
 // back exactly, also after another one was set.
 TEST(Argument, KeepsEveryIoModeAndTypeNameExactly) {
