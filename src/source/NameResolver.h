@@ -81,6 +81,10 @@ class UnresolvedType : public std::exception {
 // types of another package, and a schema prefix matches names without one;
 // a qualifier that is neither a package nor a schema of the inputs binds
 // nothing.
+//
+// The chain of names in NameResolver.cpp; the columns of tables and views in
+// ViewColumns.cpp; the built-in types in BuiltinTypes.cpp; the hints of its
+// messages in ResolverMessages.cpp.
 class NameResolver {
  public:
   explicit NameResolver(const SourceTree& tree) : tree_(tree) {}
@@ -104,8 +108,29 @@ class NameResolver {
                                             std::size_t ownParts) const;
 
  private:
+  // One step along a chain of subtypes and %TYPE: either the type is known, or
+  // it stands for another written type.
+  struct Step {
+    std::optional<ResolvedType> resolved = std::nullopt;
+    const TypeExpr* next = nullptr;
+    const Package* scope = nullptr;
+    const void* declaration = nullptr;
+  };
+  Step stepFrom(const TypeExpr& written, const Package* scope) const;
+  void checkQualifier(const TypeExpr& written) const;
+  ResolvedType refTo(const TypeExpr& written) const;
+  Step namedType(const TypeExpr& written, const Package* scope) const;
+  Step packageType(const Package& package, const PackageType& declared) const;
+  Step columnOrVariableType(const TypeExpr& written, const Package* scope) const;
+  Step primaryKeyType(const TypeExpr& written) const;
+  Step rowType(const TypeExpr& written, const Package* scope) const;
+
   bool isQualifier(const std::u16string& name) const;
   const Package* findPackage(const std::u16string& name) const;
+  const Package* packageOf(const std::vector<std::u16string>& name, const Package* scope) const;
+  template <typename Objects>
+  const typename Objects::mapped_type* findObject(const Objects& objects,
+                                                  const std::vector<std::u16string>& name) const;
   const SourceColumns& columnsOf(const Table& table) const;
   SourceColumns readColumns(const View& view) const;
   const TypeExpr* viewColumnType(const TypeExpr& written, const View& view) const;
