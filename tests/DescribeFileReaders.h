@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "describefile/DescribeFile.h"
 #include "describefile/DescribeFileStore.h"
 #include "describefile/ExactFileReader.h"
 #include "describefile/FastFileReader.h"

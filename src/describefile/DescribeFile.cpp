@@ -28,8 +28,6 @@
 
 namespace codewiz {
 
-using Store = DescribeFileDatabase::Store;
-
 namespace {
 
 using describe_file::DeferredDescriptions;
@@ -40,6 +38,7 @@ using describe_file::FileAttribute;
 using describe_file::FileObject;
 using describe_file::inQuotes;
 using describe_file::PaddedText;
+using describe_file::Store;
 using describe_file::StorePart;
 
 // A file's text and the fast reader's parser, kept from one file to the next:

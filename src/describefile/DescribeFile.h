@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "describefile/DescribeFileError.h"
 #include "metadata/DefinedName.h"
 #include "metadata/DescribedFile.h"
 #include "metadata/DescriptionVocabulary.h"
@@ -16,12 +16,9 @@
 
 namespace codewiz {
 
-// A fault of a describe file, with the place where it is: "FILE:LINE:COLUMN:
-// what is wrong" (lines and columns from 1, columns counting bytes).
-class DescribeFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace describe_file {
+struct Store;  // the objects of all files, owned in one place
+}  // namespace describe_file
 
 // A database whose descriptions come from describe files (JSON, UTF-8):
 //
@@ -85,11 +82,9 @@ class DescribeFileDatabase : public Database {
 
   ~DescribeFileDatabase() override;
 
-  struct Store;  // the objects of all files, owned in one place
-
  private:
-  explicit DescribeFileDatabase(std::shared_ptr<Store> store);
-  std::shared_ptr<Store> store_;
+  explicit DescribeFileDatabase(std::shared_ptr<describe_file::Store> store);
+  std::shared_ptr<describe_file::Store> store_;
 };
 
 }  // namespace codewiz

@@ -439,21 +439,17 @@ void StorePart::finishObject(FileObject& object, std::vector<FileAttribute>& pen
   pending.clear();
 }
 
-}  // namespace codewiz::describe_file
+Store::Store() = default;
 
-namespace codewiz {
-
-DescribeFileDatabase::Store::Store() = default;
-
-DescribeFileDatabase::Store::~Store() {
+Store::~Store() {
   deferred.reset();
   byName = {};
   forEachIndex(parts.size(), [&](std::size_t source) { parts[source].reset(); });
 }
 
-std::string DescribeFileDatabase::Store::placeText(const describe_file::SourcePlace& place) const {
+std::string Store::placeText(const SourcePlace& place) const {
   return sourceNames[place.source] + ":" + std::to_string(place.line) + ":" +
          std::to_string(place.column);
 }
 
-}  // namespace codewiz
+}  // namespace codewiz::describe_file

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "common/SystemBlock.h"
-#include "describefile/DescribeFile.h"
+#include "describefile/DescribeFileError.h"
+#include "metadata/Metadata.h"
 
 // The objects that describe files describe, as both readers of describe files
 // build them: the objects and attributes of all files read together live in
@@ -61,7 +62,7 @@ struct AttributeName {
 };
 
 class FileObject;
-using Store = DescribeFileDatabase::Store;
+struct Store;
 
 // Text of a value: the length, then the UTF-8 bytes, in the store's text
 // blocks.
@@ -636,25 +637,18 @@ class DeferredObject final : public MetadataObject {
   std::shared_ptr<StorePart> description_;
 };
 
-}  // namespace codewiz::describe_file
-
-namespace codewiz {
-
 // Every object of every file lives here, in the part of its file; handing one
 // out shares this store. Once built, it only is read, from any thread.
-struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
-  using FileObject = describe_file::FileObject;
-  using StorePart = describe_file::StorePart;
-
+struct Store : std::enable_shared_from_this<Store> {
   std::vector<std::string> sourceNames;
   // One per source, in the order of the files.
   std::vector<std::unique_ptr<StorePart>> parts;
   // The stored objects of all parts, by their names in UTF-8, the parts' own,
   // in the shard of each name.
-  std::array<std::unordered_map<std::string_view, FileObject*>, describe_file::kNameShards> byName;
+  std::array<std::unordered_map<std::string_view, FileObject*>, kNameShards> byName;
   // Reads the descriptions of deferred stored objects again; null when its
   // descriptions are all kept as read.
-  std::unique_ptr<describe_file::DeferredDescriptions> deferred;
+  std::unique_ptr<DeferredDescriptions> deferred;
 
   Store();
   Store(const Store&) = delete;
@@ -670,12 +664,12 @@ struct DescribeFileDatabase::Store : std::enable_shared_from_this<Store> {
   }
 
   FileObject* find(std::string_view utf8) const {
-    const auto& shard = byName[describe_file::nameShard(utf8)];
+    const auto& shard = byName[nameShard(utf8)];
     auto found = shard.find(utf8);
     return found == shard.end() ? nullptr : found->second;
   }
 
-  std::string placeText(const describe_file::SourcePlace& place) const;
+  std::string placeText(const SourcePlace& place) const;
 };
 
-}  // namespace codewiz
+}  // namespace codewiz::describe_file

@@ -18,7 +18,7 @@ using namespace codewiz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::textOf(data, size);
   if (const auto fast = describe_file::testing::readFast(text)) {
-    std::shared_ptr<DescribeFileDatabase::Store> exact;
+    std::shared_ptr<describe_file::Store> exact;
     try {
       exact = describe_file::testing::readExactly(text);
     } catch (const DescribeFileError& error) {
