@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "codewiz/OptionTable.h"
 #include "source/SourceSettings.h"
 #include "wizard/GenerationOperation.h"
 
@@ -62,22 +62,5 @@ using ParsedCommandLine = std::variant<CommandOptions, EarlyExit>;
 
 // `arguments` are the command-line arguments after the program name, UTF-8.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
-
-// One option as --help and the manual page describe it.
-struct OptionHelp {
-  std::string_view name;       // "--from"; "PACKAGE" for the operands
-  std::string_view valueName;  // "FILE"; empty for a flag
-  std::string_view text;
-};
-
-// What --help shows and the manual page is written from: every option, in
-// the order in which they are listed.
-std::vector<OptionHelp> commandOptionHelp();
-std::string_view commandUsage();
-std::string_view commandDescription();
-std::string_view commandExitStatus();
-// The manual page's sections beyond what --help shows: examples, where the
-// documents are installed, and where to read on; laid out as the footer is.
-std::string_view commandManualSections();
 
 }  // namespace codewiz

@@ -48,10 +48,6 @@ std::string upperCased(std::string_view text) {
   return upper;
 }
 
-bool isOperand(const OptionHelp& option) {
-  return !option.name.starts_with("-");
-}
-
 // The usage as laid out, without "Usage: "; the lines under it lose as many
 // leading blanks.
 void writeSynopsis(std::ostream& page, std::string_view usage) {

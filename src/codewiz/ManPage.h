@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codewiz/CommandLine.h"
+#include "codewiz/OptionTable.h"
 
 namespace codewiz {
 
