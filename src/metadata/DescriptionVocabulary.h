@@ -14,9 +14,15 @@ namespace codewiz::description {
 inline constexpr std::int32_t kPackageType = 16;
 inline constexpr std::int32_t kProcedureType = 12;
 inline constexpr std::int32_t kFunctionType = 17;
+// The type of a named type's description: an object type's or a collection's.
+inline constexpr std::int32_t kNamedTypeType = 6;
+// The "TypeCode" of a named object type.
+inline constexpr std::int16_t kObjectTypeCode = 108;
 // The "TypeCode" of a named collection type; its "CollectionTypeCode" says
 // which kind of collection it is.
 inline constexpr std::int16_t kCollectionTypeCode = 122;
+inline constexpr std::int16_t kVarrayCode = 247;
+inline constexpr std::int16_t kNestedTableCode = 248;
 
 // The names of the attributes, in ASCII.
 namespace attribute {

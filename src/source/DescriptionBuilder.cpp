@@ -4,19 +4,14 @@
 #include <unordered_set>
 
 #include "common/Text.h"
+#include "metadata/DescriptionVocabulary.h"
 
 namespace codewiz::source {
 
 namespace {
 
-constexpr std::int32_t kPackageType = 16;
-constexpr std::int32_t kProcedureType = 12;
-constexpr std::int32_t kFunctionType = 17;
-constexpr std::int32_t kNamedTypeType = 6;
-constexpr std::int32_t kObjectTypeCode = 108;
-constexpr std::int32_t kCollectionTypeCode = 122;
-constexpr std::int32_t kVarrayCode = 247;
-constexpr std::int32_t kTableCode = 248;
+using namespace description;
+namespace key = description::attribute;
 
 std::u16string modeText(ParameterMode mode) {
   switch (mode) {
@@ -81,7 +76,7 @@ std::shared_ptr<MetadataObject> DescriptionBuilder::describePackage(const Packag
     list->add(declared.name, std::shared_ptr<MetadataObject>(subprogram(package, declared)));
   }
   auto description = std::make_shared<DescriptionNode>(kPackageType);
-  description->add(u"Subprograms", std::shared_ptr<MetadataObject>(list));
+  description->add(wide(key::kSubprograms), std::shared_ptr<MetadataObject>(list));
   return description;
 }
 
@@ -95,9 +90,10 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::subprogram(const Package& p
       std::make_shared<DescriptionNode>(declared.isFunction ? kFunctionType : kProcedureType);
   const std::string name = utf16ToUtf8(declared.name);
   if (declared.uncallable) {
-    description->addFailing(u"Arguments", Failure(Status::kInvalidArgument,
-                                                  tree_.placeText(declared.uncallable->place) +
-                                                      ": " + declared.uncallable->why));
+    description->addFailing(
+        wide(key::kArguments),
+        Failure(Status::kInvalidArgument,
+                tree_.placeText(declared.uncallable->place) + ": " + declared.uncallable->why));
     return description;
   }
   entries_ = 0;
@@ -111,9 +107,9 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::subprogram(const Package& p
       addArgument(*arguments, parameter.name, parameter.type, package, modeText(parameter.mode),
                   "parameter " + utf16ToUtf8(parameter.name) + " of " + name);
     }
-    description->add(u"Arguments", std::shared_ptr<MetadataObject>(arguments));
+    description->add(wide(key::kArguments), std::shared_ptr<MetadataObject>(arguments));
   } catch (const UnresolvedType& unresolved) {
-    description->addFailing(u"Arguments",
+    description->addFailing(wide(key::kArguments),
                             Failure(unresolved.status(),
                                     tree_.placeText(unresolved.place()) + ": " + unresolved.why()));
   }
@@ -155,20 +151,21 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::entry(const std::u16string&
   }
   const ResolvedType& resolved = resolve(type, scope);
   auto description = std::make_shared<DescriptionNode>();
-  description->add(u"name", name);
-  description->add(u"DataType", std::int32_t{resolved.dataType});
+  description->add(wide(key::kName), name);
+  description->add(wide(key::kDataType), std::int32_t{resolved.dataType});
   if (resolved.kind == ResolvedType::Kind::kObjectType ||
       resolved.kind == ResolvedType::Kind::kSchemaCollection) {
-    description->add(u"TypeName", resolved.schemaType->name);
-    description->add(u"RefTDO", std::shared_ptr<MetadataObject>(namedType(*resolved.schemaType)));
+    description->add(wide(key::kTypeName), resolved.schemaType->name);
+    description->add(wide(key::kRefTdo),
+                     std::shared_ptr<MetadataObject>(namedType(*resolved.schemaType)));
   } else if (resolved.kind == ResolvedType::Kind::kObjectRef) {
-    description->add(u"TypeName", resolved.schemaType->name);
+    description->add(wide(key::kTypeName), resolved.schemaType->name);
   }
-  description->add(u"IO mode", iomode);
-  description->add(u"DataSize", resolved.dataSize);
-  description->add(u"Precision", resolved.precision);
-  description->add(u"Scale", resolved.scale);
-  description->add(u"Next-Level-Arguments",
+  description->add(wide(key::kIoMode), iomode);
+  description->add(wide(key::kDataSize), resolved.dataSize);
+  description->add(wide(key::kPrecision), resolved.precision);
+  description->add(wide(key::kScale), resolved.scale);
+  description->add(wide(key::kNextLevelArguments),
                    std::shared_ptr<MetadataObject>(innerList(resolved, type, iomode)));
   return description;
 }
@@ -356,11 +353,11 @@ std::shared_ptr<DescriptionNode> DescriptionBuilder::namedType(const SchemaType&
   if (!description) {
     description = std::make_shared<DescriptionNode>(kNamedTypeType);
     if (type.kind == SchemaType::Kind::kObject) {
-      description->add(u"TypeCode", kObjectTypeCode);
+      description->add(wide(key::kTypeCode), kObjectTypeCode);
     } else {
-      description->add(u"TypeCode", kCollectionTypeCode);
-      description->add(u"CollectionTypeCode",
-                       type.kind == SchemaType::Kind::kVarray ? kVarrayCode : kTableCode);
+      description->add(wide(key::kTypeCode), kCollectionTypeCode);
+      description->add(wide(key::kCollectionTypeCode),
+                       type.kind == SchemaType::Kind::kVarray ? kVarrayCode : kNestedTableCode);
     }
   }
   return description;
