@@ -43,7 +43,10 @@ const PlaceCase kPlaces[] = {
     {"a surrogate", "\xED\xA0\x80x", 3, "1:4"},
     {"beyond the last code point", "\xF4\x90\x80\x80x", 4, "1:5"},
     {"a bad byte before a good character", "\xFF\xC3\xA9x", 3, "1:3"},
-    {"a byte order mark at the start is not counted", "\xEF\xBB\xBFab", 4, "1:2"},
+    {"a byte order mark at the start is not counted",
+     "\xEF\xBB\xBF"
+     "ab",
+     4, "1:2"},
     {"on the byte order mark", "\xEF\xBB\xBF", 1, "1:1"},
     {"a byte order mark after the start counts",
      "a\xEF\xBB\xBF"
