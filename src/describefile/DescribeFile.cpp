@@ -323,8 +323,8 @@ class StoreBuilder {
   }
 
   // Whether a place of the file `source` comes before one of `otherSource`.
-  static bool comesBefore(std::size_t source, const describe_file::SourcePlace& place,
-                          std::size_t otherSource, const describe_file::SourcePlace& other) {
+  static bool comesBefore(std::size_t source, const SourcePlace& place, std::size_t otherSource,
+                          const SourcePlace& other) {
     return std::tie(source, place.line, place.column) <
            std::tie(otherSource, other.line, other.column);
   }

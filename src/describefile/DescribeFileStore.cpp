@@ -448,7 +448,7 @@ Store::~Store() {
 }
 
 std::string Store::placeText(const SourcePlace& place) const {
-  return sourceNames[place.source] + ":" + std::to_string(place.line) + ":" +
+  return sourceNames[place.file] + ":" + std::to_string(place.line) + ":" +
          std::to_string(place.column);
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/SourcePlace.h"
 #include "common/SystemBlock.h"
 #include "describefile/DescribeFileError.h"
 #include "metadata/Metadata.h"
@@ -27,18 +28,6 @@
 // small, the store keeps its name and type and reads the description again
 // when it is asked for, into a part of its own (DeferredDescriptions).
 namespace codewiz::describe_file {
-
-struct SourcePlace {
-  std::uint32_t source = 0;  // index into the store's source names
-  std::uint32_t line = 1;
-  std::uint32_t column = 1;
-};
-
-// A line or column for a SourcePlace: the largest it holds beyond that.
-inline std::uint32_t saturated(std::size_t number) {
-  return static_cast<std::uint32_t>(
-      std::min<std::size_t>(number, std::numeric_limits<std::uint32_t>::max()));
-}
 
 // An attribute name, kept once for all attributes of that name.
 struct AttributeName {

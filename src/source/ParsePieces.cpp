@@ -141,7 +141,7 @@ void SourceParser::skipDefaultValue() {
 }
 
 SourcePlace SourceParser::placeOf(const SourceToken& token) const {
-  return SourcePlace{file_, token.line, token.column};
+  return sourcePlace(file_, token.line, token.column);
 }
 
 }  // namespace codewiz::source

@@ -319,13 +319,13 @@ void SourceParser::claimRemarks() {
     throwRemark(*firstError);
   }
   for (SourceRemark& remark : claimed) {
-    tree_.warnings.push_back({SourcePlace{file_, remark.line, remark.column},
+    tree_.warnings.push_back({sourcePlace(file_, remark.line, remark.column),
                               std::move(remark.text), std::move(remark.awaitedPackage)});
   }
 }
 
 void SourceParser::throwRemark(const SourceRemark& remark) const {
-  throw SourceError(tree_.placeText(SourcePlace{file_, remark.line, remark.column}) + ": " +
+  throw SourceError(tree_.placeText(sourcePlace(file_, remark.line, remark.column)) + ": " +
                     remark.text);
 }
 

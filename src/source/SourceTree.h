@@ -9,17 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/SourcePlace.h"
 #include "source/CompileCondition.h"
 
 namespace codewiz::source {
-
-// Where something is written in the sources: lines and columns from 1,
-// columns counting bytes.
-struct SourcePlace {
-  std::size_t file = 0;  // index into SourceTree::fileNames
-  std::size_t line = 1;
-  std::size_t column = 1;
-};
 
 // Where a unit's text stands in its file (SourceTree::fileTexts): from the
 // token after its name to the end of its last token, as byte offsets.
