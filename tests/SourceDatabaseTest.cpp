@@ -818,6 +818,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xEF\xBB\xBF"
                       "CREATE PACKAGE p; CREATE PACKAGE q AS END;",
                       "second.sql:1:17: expected IS or AS after the name of package P, found ';'"},
+        // Columns count characters: two of two and four bytes in a string, one in a
+        // comment, a byte of no UTF-8 and a tab, one each.
+        BadSourceCase{"AfterCharactersOfSeveralBytes",
+                      "create package p as /* caf\xC3\xA9, stra\xDF"
+                      "e */ c constant varchar2(9) := '\xC3\xA9\xF0\x9F\x98\x80';\ttype t is "
+                      "object (a number); end;",
+                      "second.sql:1:82: expected RECORD, TABLE, VARRAY or REF CURSOR after TYPE T "
+                      "IS, found 'object'"},
         BadSourceCase{"TypeOfUnknownKind", "CREATE TYPE t AS OPAQUE VARYING (*) USING LIBRARY x;",
                       "second.sql:1:18: expected OBJECT, TABLE or VARRAY after AS in the type T, "
                       "found 'OPAQUE'"},
@@ -863,6 +871,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "second.sql:1:14: TAKEN is already defined at first.sql:1:14; CREATE "
                       "refuses a name that is taken (CREATE OR REPLACE replaces it)"}),
     caseName<BadSourceCase>);
+
+// A long line of characters of several bytes costs no count from its start
+// for each token.
+TEST(BadSourceTest, AColumnFarAlongALongLineCountsCharacters) {
+  std::string line = "CREATE PACKAGE p AS c CONSTANT VARCHAR2(9) := '";
+  for (int i = 0; i < 100000; ++i) {
+    line += "\xC3\xA9\xF0\x9F\x98\x80";
+  }
+  line += "'; TYPE t IS OBJECT (a NUMBER); END;";
+  const auto database = SourceDatabase::parse(line, "long.sql");
+
+  EXPECT_THAT(
+      readingMessagesOf(*database),
+      ::testing::ElementsAre(
+          "long.sql:1:200061: expected RECORD, TABLE, VARRAY or REF CURSOR after TYPE T IS, "
+          "found 'OBJECT'"));
+}
 
 // ---- declarations that are passed over ----------------------------------------------
 

@@ -324,6 +324,8 @@ TEST(SourceBlockTest, PlacesOfAStatementInALiteralPointIntoTheLiteral) {
   for (const Broken& broken : {
            Broken{"BEGIN\n  EXECUTE IMMEDIATE 'CREATE TABLE t (a NUMBER, )';\nEND;\n",
                   "install.sql:2:48: expected a column name, found ')'"},
+           Broken{"BEGIN\n  EXECUTE IMMEDIATE 'CREATE TABLE t (n\xC3\xA9 NUMBER, )';\nEND;\n",
+                  "install.sql:2:49: expected a column name, found ')'"},
            Broken{"BEGIN EXECUTE IMMEDIATE q'!CREATE TYPE t AS\n    OPAQUE!'; END;\n",
                   "install.sql:2:5: expected OBJECT, TABLE or VARRAY after AS in the type T, found "
                   "'OPAQUE'"},

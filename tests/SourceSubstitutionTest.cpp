@@ -215,6 +215,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "pkg.sql:4:4: the substitution variable D is never defined: give it with "
                       "--define D=VALUE, or with a line DEFINE D = VALUE in a script read before "
                       "it"},
+        // Columns count characters, on a line whose variables are replaced too.
+        UndefinedCase{"AfterCharactersOfSeveralBytes",
+                      {{"pkg.sql",
+                        "CREATE PACKAGE pkg AS PROCEDURE p (a VARCHAR2 := "
+                        "'\xC3\xA9\xF0\x9F\x98\x80', b VARCHAR2(&len)); END;\n"}},
+                      "pkg.sql:1:67: the substitution variable len is never defined: give it with "
+                      "--define len=VALUE, or with a line DEFINE len = VALUE in a script read "
+                      "before it"},
+        UndefinedCase{"FaultAfterAValueAndCharactersOfSeveralBytes",
+                      {{"pkg.sql",
+                        "DEFINE t = 'caf\xC3\xA9_t'\n"
+                        "CREATE PACKAGE pkg AS PROCEDURE p (c VARCHAR2 := "
+                        "'\xC3\xA9\xF0\x9F\x98\x80', a &&t. b); END;\n"}},
+                      "pkg.sql:2:63: expected ',' or ')' after parameter A, found 'b'"},
         UndefinedCase{"FaultAfterAValueIsPlacedInTheScript",
                       {{"pkg.sql",
                         "DEFINE t = a_rather_long_type_name_t\n"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 
 #include "common/Text.h"
 
@@ -92,20 +91,16 @@ std::string SourceToken::describe() const {
 }
 
 SourceLexer::SourceLexer(std::string_view text, std::size_t firstLine, std::size_t firstColumn)
-    : text_(text),
-      line_(firstLine),
-      firstLine_(firstLine),
-      firstLineShift_(firstColumn - 1),
-      tokenLine_(firstLine) {
+    : text_(text), places_(text, LineAndColumn{firstLine, firstColumn}), tokenLine_(firstLine) {
   substitutionChanged();
 }
 
 SourceLexer::SourceLexer(std::string_view text, const SubstitutionState* substitution,
                          std::vector<SourceRemark>* remarks)
-    : text_(text), substitution_(substitution), remarks_(remarks) {
+    : text_(text), places_(text), substitution_(substitution), remarks_(remarks) {
   substitutionChanged();
   if (text_.starts_with("\xEF\xBB\xBF")) {
-    at_ = lineStart_ = 3;
+    at_ = textBegin_ = 3;
   }
 }
 
@@ -150,18 +145,16 @@ void SourceLexer::moveIntoOrOutOfExpansions() {
 void SourceLexer::enterExpansion() {
   ExpandedText& expanded = expansions_.emplace_back();
   std::vector<UndefinedVariable> undefined;
-  const std::size_t end =
-      expandVariables(text_, at_, std::string_view::npos, false, line_, at_ - lineStart_ + 1,
-                      *substitution_, expanded, undefined);
+  const LineAndColumn place = places_.placeOf(at_);
+  const std::size_t end = expandVariables(text_, at_, std::string_view::npos, false, place.line,
+                                          place.column, *substitution_, expanded, undefined);
   report(undefined);
-  advanceTo(end);
   script_ = text_;
-  scriptAt_ = at_;
-  scriptLine_ = line_;
-  scriptLineStart_ = lineStart_;
+  scriptAt_ = end;
+  scriptBegin_ = textBegin_;
   text_ = expanded.text;
   at_ = 0;
-  lineStart_ = 0;
+  textBegin_ = 0;
   expansion_ = &expanded;
   piece_ = 0;
 }
@@ -169,8 +162,7 @@ void SourceLexer::enterExpansion() {
 void SourceLexer::leaveExpansion() {
   text_ = script_;
   at_ = scriptAt_;
-  line_ = scriptLine_;
-  lineStart_ = scriptLineStart_;
+  textBegin_ = scriptBegin_;
   expansion_ = nullptr;
 }
 
@@ -244,26 +236,17 @@ void SourceLexer::report(const std::vector<UndefinedVariable>& undefined) {
   }
 }
 
-void SourceLexer::advanceTo(std::size_t offset) {
-  for (; at_ < offset; ++at_) {
-    if (text_[at_] == '\n') {
-      ++line_;
-      lineStart_ = at_ + 1;
-    }
-  }
-}
-
 void SourceLexer::skipBlanksAndComments() {
   while (at_ < text_.size()) {
     const char c = text_[at_];
     if (isBlank(c)) {
-      advanceTo(at_ + 1);
+      ++at_;
     } else if (c == '-' && at_ + 1 < text_.size() && text_[at_ + 1] == '-') {
       const std::size_t end = text_.find('\n', at_);
-      advanceTo(end == std::string_view::npos ? text_.size() : end);
+      at_ = end == std::string_view::npos ? text_.size() : end;
     } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
       const std::size_t end = text_.find("*/", at_ + 2);
-      advanceTo(end == std::string_view::npos ? text_.size() : end + 2);
+      at_ = end == std::string_view::npos ? text_.size() : end + 2;
     } else {
       return;
     }
@@ -272,7 +255,7 @@ void SourceLexer::skipBlanksAndComments() {
 
 void SourceLexer::skipRestOfLine() {
   const std::size_t end = text_.find('\n', at_);
-  advanceTo(end == std::string_view::npos ? text_.size() : end);
+  at_ = end == std::string_view::npos ? text_.size() : end;
 }
 
 std::string_view SourceLexer::takeRestOfLine() {
@@ -286,7 +269,7 @@ SourceToken SourceLexer::make(SourceToken::Kind kind, std::size_t begin, std::si
 }
 
 bool SourceLexer::slashAloneOnLine(std::size_t at) const {
-  for (std::size_t i = at; i > lineStart_; --i) {
+  for (std::size_t i = at; i > textBegin_ && text_[i - 1] != '\n'; --i) {
     if (text_[i - 1] != ' ' && text_[i - 1] != '\t') {
       return false;
     }
@@ -305,14 +288,14 @@ SourceToken SourceLexer::quoted(std::size_t begin, std::size_t bodyStart, char c
   while (true) {
     const std::size_t end = text_.find(close, i);
     if (end == std::string_view::npos) {
-      advanceTo(text_.size());
+      at_ = text_.size();
       return make(SourceToken::Kind::kUnterminated, begin, text_.size());
     }
     if (close == '\'' && end + 1 < text_.size() && text_[end + 1] == '\'') {
       i = end + 2;
       continue;
     }
-    advanceTo(end + 1);
+    at_ = end + 1;
     if (close == '"') {
       return substitutedLiteral(make(SourceToken::Kind::kQuotedName, bodyStart, end));
     }
@@ -325,11 +308,11 @@ SourceToken SourceLexer::qQuoted(std::size_t begin, std::size_t delimiterAt) {
   const char close = closingDelimiter(text_[delimiterAt]);
   for (std::size_t i = delimiterAt + 1; i + 1 < text_.size(); ++i) {
     if (text_[i] == close && text_[i + 1] == '\'') {
-      advanceTo(i + 2);
+      at_ = i + 2;
       return substitutedLiteral(make(SourceToken::Kind::kString, begin, i + 2));
     }
   }
-  advanceTo(text_.size());
+  at_ = text_.size();
   return make(SourceToken::Kind::kUnterminated, begin, text_.size());
 }
 
@@ -338,12 +321,10 @@ SourceToken SourceLexer::next() {
   if (prefixAt_ != std::string_view::npos || expansion_ != nullptr) [[unlikely]] {
     moveIntoOrOutOfExpansions();
   }
-  if (expansion_ != nullptr) {
-    std::tie(tokenLine_, tokenColumn_) = expansion_->placeOf(at_, piece_);
-  } else {
-    tokenLine_ = line_;
-    tokenColumn_ = at_ - lineStart_ + 1 + (line_ == firstLine_ ? firstLineShift_ : 0);
-  }
+  const LineAndColumn place =
+      places_.placeOf(expansion_ != nullptr ? expansion_->scriptOffsetOf(at_, piece_) : at_);
+  tokenLine_ = place.line;
+  tokenColumn_ = place.column;
   const std::size_t begin = at_;
   if (at_ >= text_.size()) {
     return make(SourceToken::Kind::kEnd, begin, begin);
@@ -360,7 +341,7 @@ SourceToken SourceLexer::next() {
     return qQuoted(begin, at_ + 3);
   }
   if (upper(c) == 'N' && charAt(at_ + 1) == '\'') {
-    advanceTo(at_ + 2);
+    at_ += 2;
     return quoted(begin, at_, '\'');
   }
   if (isLetter(c)) {
@@ -368,7 +349,7 @@ SourceToken SourceLexer::next() {
     while (end < text_.size() && isNameChar(text_[end])) {
       ++end;
     }
-    advanceTo(end);
+    at_ = end;
     return make(SourceToken::Kind::kWord, begin, end);
   }
   if (isDigit(c) || (c == '.' && isDigit(charAt(at_ + 1)))) {
@@ -391,27 +372,27 @@ SourceToken SourceLexer::next() {
         ++end;
       }
     }
-    advanceTo(end);
+    at_ = end;
     return make(SourceToken::Kind::kNumber, begin, end);
   }
   switch (c) {
     case '\'':
-      advanceTo(at_ + 1);
+      ++at_;
       return quoted(begin, at_, '\'');
     case '"':
-      advanceTo(at_ + 1);
+      ++at_;
       return quoted(begin, at_, '"');
     case '$': {
       std::size_t end = at_ + 1;
       while (end < text_.size() && isNameChar(text_[end])) {
         ++end;
       }
-      advanceTo(end);
+      at_ = end;
       return make(SourceToken::Kind::kDirective, begin, end);
     }
     case '/':
       if (slashAloneOnLine(at_)) {
-        advanceTo(at_ + 1);
+        ++at_;
         return make(SourceToken::Kind::kSlashLine, begin, begin + 1);
       }
       break;
@@ -422,11 +403,11 @@ SourceToken SourceLexer::next() {
       ":=", "=>", "..", "||", "<=", ">=", "<>", "!=", "**", "<<", ">>"};
   for (std::string_view pair : kPairs) {
     if (text_.substr(at_, 2) == pair) {
-      advanceTo(at_ + 2);
+      at_ += 2;
       return make(SourceToken::Kind::kSymbol, begin, begin + 2);
     }
   }
-  advanceTo(at_ + 1);
+  ++at_;
   return make(SourceToken::Kind::kSymbol, begin, begin + 1);
 }
 

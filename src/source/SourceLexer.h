@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/LineIndex.h"
 #include "source/Substitution.h"
 
 namespace codewiz::source {
@@ -50,10 +51,10 @@ struct SourceRemark {
 
 // Splits Pelgra script text into tokens, passing over blanks and comments
 // (`--` to the end of the line, `/* */`). A UTF-8 byte order mark at the start
-// is passed over; CR LF and LF both end lines. Bytes that are no ASCII are
-// taken as letters of names. With a substitution, the script tool's
-// variables are replaced first, a line at a time where one stands; tokens
-// keep the places of the script.
+// is passed over; CR LF and LF both end lines, and columns count characters.
+// Bytes that are no ASCII are taken as letters of names. With a
+// substitution, the script tool's variables are replaced first, a line at a
+// time where one stands; tokens keep the places of the script.
 class SourceLexer {
  public:
   explicit SourceLexer(std::string_view text, const SubstitutionState* substitution = nullptr,
@@ -95,24 +96,22 @@ class SourceLexer {
   SourceToken quoted(std::size_t begin, std::size_t bodyStart, char close);
   SourceToken qQuoted(std::size_t begin, std::size_t delimiterAt);
   bool slashAloneOnLine(std::size_t at) const;
-  void advanceTo(std::size_t offset);
 
   std::string_view text_;
   std::size_t at_ = 0;
-  std::size_t line_ = 1;
-  std::size_t lineStart_ = 0;
-  std::size_t firstLine_ = 1;
-  std::size_t firstLineShift_ = 0;  // columns before the text on its first line
+  std::size_t textBegin_ = 0;  // of text_'s first line: past a byte order mark
+  // Of the script, which every token's place is found in, an expansion's
+  // through its pieces: asked in increasing order, as tokens come.
+  LineIndex places_;
 
   const SubstitutionState* substitution_ = nullptr;
   std::vector<SourceRemark>* remarks_ = nullptr;
   // The lines whose variables were replaced, which tokens may point into.
   std::deque<ExpandedText> expansions_;
   const ExpandedText* expansion_ = nullptr;  // being read instead of the script
-  std::size_t piece_ = 0;                    // of expansion_, for placeOf
+  std::size_t piece_ = 0;                    // of expansion_, for scriptOffsetOf
   std::string_view script_;                  // the script, while an expansion is read
-  std::size_t scriptLine_ = 1;
-  std::size_t scriptLineStart_ = 0;
+  std::size_t scriptBegin_ = 0;
   std::size_t scriptAt_ = 0;
   // The next prefix and line end at or after at_ in the script, when known.
   std::size_t prefixAt_ = kUnknown;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/Text.h"
+
 namespace codewiz::source {
 
 namespace {
@@ -66,6 +68,7 @@ class Expander {
         limit_(std::min(stopAt, script.size())),
         line_(line),
         column_(column),
+        counted_(from),
         state_(state),
         into_(into),
         undefined_(undefined) {
@@ -131,7 +134,7 @@ class Expander {
   char charAt(std::size_t at) const { return at < limit_ ? script_[at] : '\0'; }
 
   void startPiece(bool isValue, std::size_t variableSize = 0) {
-    into_.pieces.push_back({into_.text.size(), line_, column_, isValue, at_, variableSize});
+    into_.pieces.push_back({into_.text.size(), isValue, at_, variableSize});
   }
 
   void copy(std::size_t count) {
@@ -140,10 +143,18 @@ class Expander {
       if (script_[at_] == '\n') {
         ++line_;
         column_ = 1;
+        counted_ = at_ + 1;
         startPiece(false);
       } else {
-        ++column_;
+        countColumnsUpTo(at_ + 1);
       }
+    }
+  }
+
+  // Columns count characters: those that begin before `end`.
+  void countColumnsUpTo(std::size_t end) {
+    if (counted_ < end) {
+      column_ += countUtf8Characters(script_, counted_, end);
     }
   }
 
@@ -209,7 +220,7 @@ class Expander {
     if (value != nullptr) {
       startPiece(true, after - at_);
       into_.text += *value;
-      column_ += after - at_;
+      countColumnsUpTo(after);
       at_ = after;
       startPiece(false);
       return;
@@ -228,6 +239,7 @@ class Expander {
   std::size_t limit_;
   std::size_t line_;
   std::size_t column_;
+  std::size_t counted_;  // where the character after the last that column_ counts begins
   const SubstitutionState& state_;
   ExpandedText& into_;
   std::vector<UndefinedVariable>& undefined_;
@@ -341,13 +353,12 @@ void SubstitutionState::applySet(std::string_view words) {
   }
 }
 
-std::pair<std::size_t, std::size_t> ExpandedText::placeOf(std::size_t at,
-                                                          std::size_t& piece) const {
+std::size_t ExpandedText::scriptOffsetOf(std::size_t at, std::size_t& piece) const {
   while (piece + 1 < pieces.size() && pieces[piece + 1].at <= at) {
     ++piece;
   }
   const Piece& found = pieces[piece];
-  return {found.line, found.isValue ? found.column : found.column + (at - found.at)};
+  return found.isValue ? found.scriptAt : found.scriptAt + (at - found.at);
 }
 
 namespace {

@@ -54,8 +54,6 @@ struct UndefinedVariable {
 struct ExpandedText {
   struct Piece {
     std::size_t at = 0;  // where it begins in `text`
-    std::size_t line = 1;
-    std::size_t column = 1;  // of its first byte; a value's bytes all have it
     bool isValue = false;
     std::size_t scriptAt = 0;      // where its first byte, or a value's variable, is in the script
     std::size_t variableSize = 0;  // a value's: `&name.` as the script writes it
@@ -68,9 +66,9 @@ struct ExpandedText {
   std::size_t scriptBeginOf(std::size_t at) const;
   std::size_t scriptEndOf(std::size_t at) const;
 
-  // The line and column in the script of the byte at `at` of `text`,
-  // looked up from `piece` on, which it moves; `at` only grows.
-  std::pair<std::size_t, std::size_t> placeOf(std::size_t at, std::size_t& piece) const;
+  // The same as scriptBeginOf, looked up from `piece` on, which it moves:
+  // for `at` that only grows.
+  std::size_t scriptOffsetOf(std::size_t at, std::size_t& piece) const;
 };
 
 // The delimiter that closes a q-quoted literal opened as q'`open`: the
@@ -81,7 +79,8 @@ char closingDelimiter(char open);
 // does: in code and literals, not in comments. It stops at `stopAt`, or else
 // at the end of the first line past `from` on which no literal or comment is
 // open, and gives where it stopped. With `literal`, all of it is inside a
-// string, comment marks included. (`line`, `column`): where `from` is.
+// string, comment marks included. (`line`, `column`): where `from` is, the
+// column counting characters, as an undefined variable's does.
 std::size_t expandVariables(std::string_view script, std::size_t from, std::size_t stopAt,
                             bool literal, std::size_t line, std::size_t column,
                             const SubstitutionState& state, ExpandedText& into,
