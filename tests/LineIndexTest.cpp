@@ -36,6 +36,8 @@ const PlaceCase kPlaces[] = {
     {"on the LF itself", "ab\n", 2, "1:3"},
     {"characters of earlier lines count nothing", "\xC3\xA9\xC3\xA9\n\xC3\xA9x", 7, "2:2"},
     {"an empty line", "a\n\n\nb", 4, "4:1"},
+    {"far along, over lines", std::string(80, 'a') + "\n\xC3\xA9" + std::string(80, ' ') + "x", 163,
+     "2:82"},
     {"a lone continuation byte", "\x80\x80x", 2, "1:3"},
     {"a lead byte cut short", "\xC3x", 1, "1:2"},
     {"a three-byte form cut short, byte by byte", "\xE2\x82x", 2, "1:3"},

@@ -16,7 +16,7 @@ LineIndex::LineIndex(std::string_view text) : LineIndex(text, LineAndColumn{}) {
 LineIndex::LineIndex(std::string_view text, LineAndColumn start)
     : text_(text), start_(start), line_(start.line) {}
 
-LineAndColumn LineIndex::placeOf(std::size_t offset) {
+LineAndColumn LineIndex::placeFarOff(std::size_t offset) {
   offset = std::clamp(offset, origin_, text_.size());
   if (offset < asked_) {
     restartAt(offset);
@@ -25,9 +25,7 @@ LineAndColumn LineIndex::placeOf(std::size_t offset) {
   if (offset > counted_) {
     countUpTo(offset);
   }
-  const std::size_t shift = line_ == start_.line ? start_.column - 1 : 0;
-  const std::size_t inside = counted_ > offset ? 1 : 0;  // the last character counted
-  return {line_, characters_ + 1 - inside + shift};
+  return placeOfCounted(offset);
 }
 
 void LineIndex::restartAt(std::size_t offset) {
@@ -44,9 +42,8 @@ void LineIndex::restartAt(std::size_t offset) {
 void LineIndex::countUpTo(std::size_t offset) {
   const char* const begin = text_.data();
   while (const void* newline = std::memchr(begin + counted_, '\n', offset - counted_)) {
-    counted_ = lineStart_ = static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
-    characters_ = 0;
-    ++line_;
+    counted_ = static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
+    newLine();
     if (counted_ >= offset) {
       return;
     }

@@ -27,9 +27,42 @@ class LineIndex {
   LineIndex(std::string_view text, LineAndColumn start);
 
   // An offset inside a character is given that character's column.
-  LineAndColumn placeOf(std::size_t offset);
+  LineAndColumn placeOf(std::size_t offset) {
+    if (offset < asked_ || offset > text_.size() || offset - counted_ > kNear) [[unlikely]] {
+      return placeFarOff(offset);
+    }
+    asked_ = offset;
+    // Tokens stand a few bytes apart, mostly ASCII: one loop over those bytes.
+    while (counted_ < offset) {
+      const auto byte = static_cast<unsigned char>(text_[counted_]);
+      if (byte >= 0x80) [[unlikely]] {
+        countUpTo(offset);
+        break;
+      }
+      ++counted_;
+      if (byte == '\n') {
+        newLine();
+      } else {
+        ++characters_;
+      }
+    }
+    return placeOfCounted(offset);
+  }
 
  private:
+  static constexpr std::size_t kNear = 64;
+
+  LineAndColumn placeFarOff(std::size_t offset);
+  LineAndColumn placeOfCounted(std::size_t offset) const {
+    const std::size_t shift = line_ == start_.line ? start_.column - 1 : 0;
+    const std::size_t inside = counted_ > offset ? 1 : 0;  // the last character counted
+    return {line_, characters_ + 1 - inside + shift};
+  }
+  void newLine() {
+    lineStart_ = counted_;
+    characters_ = 0;
+    ++line_;
+  }
   void restartAt(std::size_t offset);
   void countUpTo(std::size_t offset);
 
