@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loader/LoadIssue.h"
+#include "model/LoadIssue.h"
 
 namespace codewiz::test {
 

@@ -13,8 +13,8 @@
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/Text.h"
-#include "loader/LoadIssue.h"
 #include "metadata/Metadata.h"
+#include "model/LoadIssue.h"
 #include "model/PelgraNames.h"
 #include "wizard/Converter.h"
 

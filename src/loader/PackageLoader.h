@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "loader/LoadIssue.h"
+#include "model/LoadIssue.h"
 #include "model/PelgraPackage.h"
 
 namespace codewiz {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loader/LoadIssue.h"
+#include "model/LoadIssue.h"
 #include "model/PelgraPackage.h"
 #include "visualbasic/TextOutput.h"
 

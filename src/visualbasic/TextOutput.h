@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loader/LoadIssue.h"
+#include "model/LoadIssue.h"
 #include "visualbasic/LongLines.h"
 
 namespace codewiz {

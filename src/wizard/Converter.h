@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/Status.h"
-#include "loader/LoadIssue.h"
+#include "model/LoadIssue.h"
 #include "wizard/GenerationRequest.h"
 
 namespace codewiz {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "loader/LoadIssue.h"
+#include "model/LoadIssue.h"
 #include "wizard/GenerationOperation.h"
 
 namespace codewiz {

@@ -17,9 +17,9 @@
 #include "FuzzSupport.h"
 #include "common/Status.h"
 #include "common/Text.h"
-#include "loader/LoadIssue.h"
 #include "metadata/Metadata.h"
 #include "metadata/Variant.h"
+#include "model/LoadIssue.h"
 #include "wizard/Converter.h"
 
 using namespace codewiz;

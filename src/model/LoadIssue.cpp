@@ -1,4 +1,4 @@
-#include "loader/LoadIssue.h"
+#include "model/LoadIssue.h"
 
 #include "common/Text.h"
 
