@@ -463,28 +463,15 @@ TEST(Wrapper, ObjectAndCollectionResultsAreCopiedWithSet) {
                         Case{248, "KivCollection"}}) {
     const std::string number = std::to_string(c.returnType);
     EXPECT_EQ(wrapper(*method("GET_IT", c.returnType, {}), Target::kClass),
-              crlfLines({"Public Function GET_IT() As " + c.vbType,
-                         "  Dim KivAdded As Long, KivError As Variant",
-                         "  On Error GoTo KivFailed",
-                         "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
-                         "  KivAdded = 1",
-                         "  KivDatabase.Parameters(\"result\").serverType = " + number,
-                         "",
-                         "  KivDatabase.ExecuteSQL (\"Begin :result := PKG.GET_IT(); end;\")",
-                         "",
-                         "",
-                         "  Set GET_IT = KivDatabase.Parameters(\"result\").Value",
-                         "  KivDatabase.Parameters.Remove \"result\"",
-                         "  Exit Function",
-                         "KivFailed:",
-                         "  KivError = VBA.Array(Err.Number, Err.Source, Err.Description)",
-                         "  Resume KivRemoveAdded",
-                         "KivRemoveAdded:",
-                         "  On Error Resume Next",
-                         "  If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"result\"",
-                         "  On Error GoTo 0",
-                         "  Err.Raise KivError(0), KivError(1), KivError(2)",
-                         "End Function"}))
+              crlfLines(concatenated(
+                  {"Public Function GET_IT() As " + c.vbType,
+                   "  Dim KivAdded As Long, KivError As Variant", "  On Error GoTo KivFailed",
+                   "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT", "  KivAdded = 1",
+                   "  KivDatabase.Parameters(\"result\").serverType = " + number, "",
+                   "  KivDatabase.ExecuteSQL (\"Begin :result := PKG.GET_IT(); end;\")", "", "",
+                   "  Set GET_IT = KivDatabase.Parameters(\"result\").Value",
+                   "  KivDatabase.Parameters.Remove \"result\""},
+                  typedWrapperEnd("Function", {"result"}))))
         << c.returnType;
   }
 }

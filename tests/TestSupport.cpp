@@ -58,118 +58,102 @@ bool isScriptHeader(const std::string& header) {
 
 }  // namespace
 
+std::vector<std::string> typedWrapperEnd(std::string_view kind,
+                                         const std::vector<std::string>& added) {
+  std::vector<std::string> lines{"  Exit " + std::string(kind),
+                                 "KivFailed:",
+                                 "  KivError = VBA.Array(Err.Number, Err.Source, Err.Description)",
+                                 "  Resume KivRemoveAdded",
+                                 "KivRemoveAdded:",
+                                 "  On Error Resume Next"};
+  for (std::size_t count = 1; count <= added.size(); ++count) {
+    lines.push_back("  If KivAdded >= " + std::to_string(count) +
+                    " Then KivDatabase.Parameters.Remove \"" + added[count - 1] + "\"");
+  }
+  lines.emplace_back("  On Error GoTo 0");
+  lines.emplace_back("  Err.Raise KivError(0), KivError(1), KivError(2)");
+  lines.push_back("End " + std::string(kind));
+  return lines;
+}
+
+std::vector<std::string> scriptWrapperEnd(std::string_view kind,
+                                          const std::vector<std::string>& added) {
+  std::vector<std::string> lines{"  Loop While False", "  If Err.Number <> 0 Then",
+                                 "    KivError = Array(Err.Number, Err.Source, Err.Description)"};
+  for (std::size_t count = 1; count <= added.size(); ++count) {
+    lines.push_back("    If KivAdded >= " + std::to_string(count) +
+                    " Then KivDatabase.Parameters.Remove \"" + added[count - 1] + "\"");
+  }
+  lines.emplace_back("    On Error GoTo 0");
+  lines.emplace_back("    Err.Raise KivError(0), KivError(1), KivError(2)");
+  lines.emplace_back("  End If");
+  lines.push_back("End " + std::string(kind));
+  return lines;
+}
+
+std::vector<std::string> concatenated(std::vector<std::string> first,
+                                      const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
 std::vector<std::string> logTextWrapper(const std::string& header, const std::string& package) {
   const std::string call =
       "  KivDatabase.ExecuteSQL (\"Begin " + package + ".LOG_TEXT(:MSG); end;\")";
   if (isScriptHeader(header)) {
-    return {header,
-            "  Dim KivAdded, KivError",
-            "  On Error Resume Next",
-            "  Do",
-            "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
-            "  If Err.Number <> 0 Then Exit Do",
-            "  KivAdded = 1",
-            "",
-            call,
-            "  If Err.Number <> 0 Then Exit Do",
-            "",
-            "",
-            "  KivDatabase.Parameters.Remove \"MSG\"",
-            "  If Err.Number <> 0 Then Exit Do",
-            "  Loop While False",
-            "  If Err.Number <> 0 Then",
-            "    KivError = Array(Err.Number, Err.Source, Err.Description)",
-            "    If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"MSG\"",
-            "    On Error GoTo 0",
-            "    Err.Raise KivError(0), KivError(1), KivError(2)",
-            "  End If",
-            "End Sub"};
+    return concatenated(
+        {header, "  Dim KivAdded, KivError", "  On Error Resume Next", "  Do",
+         "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+         "  If Err.Number <> 0 Then Exit Do", "  KivAdded = 1", "", call,
+         "  If Err.Number <> 0 Then Exit Do", "", "", "  KivDatabase.Parameters.Remove \"MSG\"",
+         "  If Err.Number <> 0 Then Exit Do"},
+        scriptWrapperEnd("Sub", {"MSG"}));
   }
-  return {header,
-          "  Dim KivAdded As Long, KivError As Variant",
-          "  On Error GoTo KivFailed",
-          "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
-          "  KivAdded = 1",
-          "",
-          call,
-          "",
-          "",
-          "  KivDatabase.Parameters.Remove \"MSG\"",
-          "  Exit Sub",
-          "KivFailed:",
-          "  KivError = VBA.Array(Err.Number, Err.Source, Err.Description)",
-          "  Resume KivRemoveAdded",
-          "KivRemoveAdded:",
-          "  On Error Resume Next",
-          "  If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"MSG\"",
-          "  On Error GoTo 0",
-          "  Err.Raise KivError(0), KivError(1), KivError(2)",
-          "End Sub"};
+  return concatenated(
+      {header, "  Dim KivAdded As Long, KivError As Variant", "  On Error GoTo KivFailed",
+       "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1", "  KivAdded = 1", "", call,
+       "", "", "  KivDatabase.Parameters.Remove \"MSG\""},
+      typedWrapperEnd("Sub", {"MSG"}));
 }
 
 std::vector<std::string> trimTextWrapper(const std::string& header, const std::string& package) {
   const std::string call =
       "  KivDatabase.ExecuteSQL (\"Begin :result := " + package + ".TRIM_TEXT(:MSG); end;\")";
   if (isScriptHeader(header)) {
-    return {header,
-            "  Dim KivAdded, KivError",
-            "  On Error Resume Next",
-            "  Do",
-            "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
-            "  If Err.Number <> 0 Then Exit Do",
-            "  KivAdded = 1",
-            "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
-            "  If Err.Number <> 0 Then Exit Do",
-            "  KivAdded = 2",
-            "  KivDatabase.Parameters(\"result\").serverType = 1",
-            "  If Err.Number <> 0 Then Exit Do",
-            "",
-            call,
-            "  If Err.Number <> 0 Then Exit Do",
-            "",
-            "",
-            "  KivDatabase.Parameters.Remove \"MSG\"",
-            "  If Err.Number <> 0 Then Exit Do",
-            "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
-            "  If Err.Number <> 0 Then Exit Do",
-            "  KivDatabase.Parameters.Remove \"result\"",
-            "  If Err.Number <> 0 Then Exit Do",
-            "  Loop While False",
-            "  If Err.Number <> 0 Then",
-            "    KivError = Array(Err.Number, Err.Source, Err.Description)",
-            "    If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"MSG\"",
-            "    If KivAdded >= 2 Then KivDatabase.Parameters.Remove \"result\"",
-            "    On Error GoTo 0",
-            "    Err.Raise KivError(0), KivError(1), KivError(2)",
-            "  End If",
-            "End Function"};
+    return concatenated({header,
+                         "  Dim KivAdded, KivError",
+                         "  On Error Resume Next",
+                         "  Do",
+                         "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
+                         "  If Err.Number <> 0 Then Exit Do",
+                         "  KivAdded = 1",
+                         "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
+                         "  If Err.Number <> 0 Then Exit Do",
+                         "  KivAdded = 2",
+                         "  KivDatabase.Parameters(\"result\").serverType = 1",
+                         "  If Err.Number <> 0 Then Exit Do",
+                         "",
+                         call,
+                         "  If Err.Number <> 0 Then Exit Do",
+                         "",
+                         "",
+                         "  KivDatabase.Parameters.Remove \"MSG\"",
+                         "  If Err.Number <> 0 Then Exit Do",
+                         "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
+                         "  If Err.Number <> 0 Then Exit Do",
+                         "  KivDatabase.Parameters.Remove \"result\"",
+                         "  If Err.Number <> 0 Then Exit Do"},
+                        scriptWrapperEnd("Function", {"MSG", "result"}));
   }
-  return {header,
-          "  Dim KivAdded As Long, KivError As Variant",
-          "  On Error GoTo KivFailed",
-          "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1",
-          "  KivAdded = 1",
-          "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
-          "  KivAdded = 2",
-          "  KivDatabase.Parameters(\"result\").serverType = 1",
-          "",
-          call,
-          "",
-          "",
-          "  KivDatabase.Parameters.Remove \"MSG\"",
-          "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
-          "  KivDatabase.Parameters.Remove \"result\"",
-          "  Exit Function",
-          "KivFailed:",
-          "  KivError = VBA.Array(Err.Number, Err.Source, Err.Description)",
-          "  Resume KivRemoveAdded",
-          "KivRemoveAdded:",
-          "  On Error Resume Next",
-          "  If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"MSG\"",
-          "  If KivAdded >= 2 Then KivDatabase.Parameters.Remove \"result\"",
-          "  On Error GoTo 0",
-          "  Err.Raise KivError(0), KivError(1), KivError(2)",
-          "End Function"};
+  return concatenated(
+      {header, "  Dim KivAdded As Long, KivError As Variant", "  On Error GoTo KivFailed",
+       "  KivDatabase.Parameters.Add \"MSG\", MSG, KIVPARM_INPUT, 1", "  KivAdded = 1",
+       "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT", "  KivAdded = 2",
+       "  KivDatabase.Parameters(\"result\").serverType = 1", "", call, "", "",
+       "  KivDatabase.Parameters.Remove \"MSG\"",
+       "  TRIM_TEXT = KivDatabase.Parameters(\"result\").Value",
+       "  KivDatabase.Parameters.Remove \"result\""},
+      typedWrapperEnd("Function", {"MSG", "result"}));
 }
 
 std::string joinedContinuations(const std::string& text) {

@@ -49,6 +49,19 @@ std::vector<std::string> logTextWrapper(const std::string& header,
 std::vector<std::string> trimTextWrapper(const std::string& header,
                                          const std::string& package = "PKG");
 
+// The last lines of a wrapper, from where it is done on: when anything
+// failed it removes the parameters added so far, `added` in the order they
+// were added, and raises the error as it came. `kind` is "Sub" or
+// "Function"; a script's wrapper has no Exit statement and no labels.
+std::vector<std::string> typedWrapperEnd(std::string_view kind,
+                                         const std::vector<std::string>& added);
+std::vector<std::string> scriptWrapperEnd(std::string_view kind,
+                                          const std::vector<std::string>& added);
+
+// The lines of `first` and then those of `then`.
+std::vector<std::string> concatenated(std::vector<std::string> first,
+                                      const std::vector<std::string>& then);
+
 // The text with each statement that Visual Basic reads as broken into lines
 // (" _", a literal closed and joined with " & _") on one line again.
 std::string joinedContinuations(const std::string& text);
