@@ -129,6 +129,17 @@ struct UsageCase {
 
 class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
 
+// A command line of the class target with these options and operands after
+// it, from a describe file or from a source.
+std::vector<std::string> classRun(std::vector<std::string> rest) {
+  rest.insert(rest.begin(), {"--from", "f.json", "--target", "class"});
+  return rest;
+}
+std::vector<std::string> sourceRun(std::vector<std::string> rest) {
+  rest.insert(rest.begin(), {"--source", "s.sql", "--target", "class"});
+  return rest;
+}
+
 TEST_P(UsageErrorTest, IsRejectedWithAHint) {
   const ParsedCommandLine parsed = parseCommandLine(GetParam().arguments);
 
@@ -155,86 +166,55 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"describe_header_only",
                   {"--from", "f.json", "--target", "describe", "--header-only", "PKG"},
                   "--header-only goes only with --target class"},
-        UsageCase{"no_package", {"--from", "f.json", "--target", "class"}, "PACKAGE is required"},
-        UsageCase{"max_input_size_zero",
-                  {"--from", "f.json", "--target", "class", "--max-input-size", "0", "PKG"},
+        UsageCase{"no_package", classRun({}), "PACKAGE is required"},
+        UsageCase{"max_input_size_zero", classRun({"--max-input-size", "0", "PKG"}),
                   "--max-input-size must be a size of at least 1 byte, such as 500MiB or 8GiB, "
                   "not \"0\""},
-        UsageCase{"max_input_size_unknown_unit",
-                  {"--from", "f.json", "--target", "class", "--max-input-size", "12x", "PKG"},
+        UsageCase{"max_input_size_unknown_unit", classRun({"--max-input-size", "12x", "PKG"}),
                   "not \"12x\""},
-        UsageCase{
-            "two_packages", {"--from", "f.json", "--target", "class", "PKG", "OTHER"}, "OTHER"},
+        UsageCase{"two_packages", classRun({"PKG", "OTHER"}), "OTHER"},
         UsageCase{"header_only_not_class",
                   {"--from", "f.json", "--target", "module", "--header-only", "PKG"},
                   "--header-only goes only with --target class"},
-        UsageCase{
-            "header_only_and_subprogram",
-            {"--from", "f.json", "--target", "class", "--header-only", "--subprogram", "X", "PKG"},
-            "--subprogram and --header-only cannot be used together"},
-        UsageCase{"overload_without_subprogram",
-                  {"--from", "f.json", "--target", "class", "--overload", "2", "PKG"},
+        UsageCase{"header_only_and_subprogram",
+                  classRun({"--header-only", "--subprogram", "X", "PKG"}),
+                  "--subprogram and --header-only cannot be used together"},
+        UsageCase{"overload_without_subprogram", classRun({"--overload", "2", "PKG"}),
                   "--overload goes only with --subprogram NAME"},
-        UsageCase{"overload_zero",
-                  {"--from", "f.json", "--target", "class", "--subprogram", "X", "--overload", "0",
-                   "PKG"},
+        UsageCase{"overload_zero", classRun({"--subprogram", "X", "--overload", "0", "PKG"}),
                   "--overload must be a whole number from 1 up, not \"0\""},
-        UsageCase{"subprogram_without_name",
-                  {"--from", "f.json", "--target", "class", "--subprogram"},
-                  "--subprogram"},
-        UsageCase{"empty_output",
-                  {"--from", "f.json", "--target", "class", "--output", "", "PKG"},
-                  "--output needs a file name"},
-        UsageCase{"target_twice",
-                  {"--from", "f.json", "--target", "class", "--target", "module", "PKG"},
-                  "--target"},
-        UsageCase{"flag_with_value",
-                  {"--from", "f.json", "--target", "class", "--strict=maybe", "PKG"},
-                  "--strict"},
-        UsageCase{"all_without_output_dir",
-                  {"--from", "f.json", "--target", "class", "--all"},
+        UsageCase{"subprogram_without_name", classRun({"--subprogram"}), "--subprogram"},
+        UsageCase{"empty_output", classRun({"--output", "", "PKG"}), "--output needs a file name"},
+        UsageCase{"target_twice", classRun({"--target", "module", "PKG"}), "--target"},
+        UsageCase{"flag_with_value", classRun({"--strict=maybe", "PKG"}), "--strict"},
+        UsageCase{"all_without_output_dir", classRun({"--all"}),
                   "--all needs --output-dir DIR, where each package gets a file of its own"},
-        UsageCase{"all_and_package_names",
-                  {"--from", "f.json", "--target", "class", "--all", "--output-dir", "d", "PKG"},
+        UsageCase{"all_and_package_names", classRun({"--all", "--output-dir", "d", "PKG"}),
                   "--all and PACKAGE names cannot be used together"},
         UsageCase{"output_and_output_dir",
-                  {"--from", "f.json", "--target", "class", "--output", "x.cls", "--output-dir",
-                   "d", "PKG"},
+                  classRun({"--output", "x.cls", "--output-dir", "d", "PKG"}),
                   "--output and --output-dir cannot be used together"},
-        UsageCase{"empty_output_dir",
-                  {"--from", "f.json", "--target", "class", "--output-dir", "", "PKG"},
+        UsageCase{"empty_output_dir", classRun({"--output-dir", "", "PKG"}),
                   "--output-dir needs a directory name"},
-        UsageCase{"output_dir_without_packages",
-                  {"--from", "f.json", "--target", "class", "--output-dir", "d"},
+        UsageCase{"output_dir_without_packages", classRun({"--output-dir", "d"}),
                   "PACKAGE is required"},
-        UsageCase{"no_jobs_for_one_package",
-                  {"--from", "f.json", "--target", "class", "--jobs", "0", "PKG"},
+        UsageCase{"no_jobs_for_one_package", classRun({"--jobs", "0", "PKG"}),
                   "--jobs must be a whole number from 1 up, not \"0\""},
-        UsageCase{
-            "no_jobs",
-            {"--from", "f.json", "--target", "class", "--output-dir", "d", "--jobs", "0", "PKG"},
-            "--jobs must be a whole number from 1 up, not \"0\""},
-        UsageCase{
-            "jobs_not_a_number",
-            {"--from", "f.json", "--target", "class", "--output-dir", "d", "--jobs", "4x", "PKG"},
-            "--jobs must be a whole number from 1 up, not \"4x\""},
-        UsageCase{"flag_without_value",
-                  {"--source", "s.sql", "--target", "class", "--flag", "debug", "PKG"},
+        UsageCase{"no_jobs", classRun({"--output-dir", "d", "--jobs", "0", "PKG"}),
+                  "--jobs must be a whole number from 1 up, not \"0\""},
+        UsageCase{"jobs_not_a_number", classRun({"--output-dir", "d", "--jobs", "4x", "PKG"}),
+                  "--jobs must be a whole number from 1 up, not \"4x\""},
+        UsageCase{"flag_without_value", sourceRun({"--flag", "debug", "PKG"}),
                   "--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"debug\""},
-        UsageCase{"flag_of_no_name",
-                  {"--source", "s.sql", "--target", "class", "--flag", "a.b.c=1", "PKG"},
+        UsageCase{"flag_of_no_name", sourceRun({"--flag", "a.b.c=1", "PKG"}),
                   "--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"a.b.c=1\""},
-        UsageCase{"flag_of_an_empty_name",
-                  {"--source", "s.sql", "--target", "class", "--flag", "=TRUE", "PKG"},
+        UsageCase{"flag_of_an_empty_name", sourceRun({"--flag", "=TRUE", "PKG"}),
                   "--flag must be NAME=VALUE or PACKAGE.CONSTANT=VALUE, not \"=TRUE\""},
-        UsageCase{"define_without_value",
-                  {"--source", "s.sql", "--target", "class", "--define", "len", "PKG"},
+        UsageCase{"define_without_value", sourceRun({"--define", "len", "PKG"}),
                   "--define must be NAME=VALUE, NAME of letters, digits and _, not \"len\""},
-        UsageCase{"define_of_no_name",
-                  {"--source", "s.sql", "--target", "class", "--define", "a b=1", "PKG"},
+        UsageCase{"define_of_no_name", sourceRun({"--define", "a b=1", "PKG"}),
                   "--define must be NAME=VALUE, NAME of letters, digits and _, not \"a b=1\""},
-        UsageCase{"subprogram_not_utf8",
-                  {"--from", "f.json", "--target", "class", "--subprogram", "\xFF", "PKG"},
+        UsageCase{"subprogram_not_utf8", classRun({"--subprogram", "\xFF", "PKG"}),
                   "NAME of --subprogram is not valid UTF-8"}),
     caseName<UsageCase>);
 
