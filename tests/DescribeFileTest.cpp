@@ -33,6 +33,8 @@ namespace codewiz {
 namespace {
 
 using namespace std::string_literals;
+using test::readFile;
+using test::writeFile;
 
 using ObjectPtr = std::shared_ptr<MetadataObject>;
 
@@ -370,10 +372,6 @@ class ScratchDirectory {
  private:
   std::filesystem::path path_;
 };
-
-void writeFile(const std::filesystem::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
 
 // A FIFO that holds `text` (at most what a pipe holds at once) and whose
 // writer stays while it is there: read, it never ends.
@@ -754,16 +752,11 @@ std::string nestedDescriptions(int depth, bool closed) {
   return json;
 }
 
-std::string contentsOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(DescribeFileReaders, TheFastReaderBuildsWhatTheExactReaderBuilds) {
   std::vector<std::pair<std::string, std::string>> texts = {
-      {"orders.json", contentsOf(kFixtures / "orders.json")},
-      {"types.json", contentsOf(kFixtures / "types.json")},
-      {"the example", contentsOf(std::filesystem::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json")},
+      {"orders.json", readFile(kFixtures / "orders.json")},
+      {"types.json", readFile(kFixtures / "types.json")},
+      {"the example", readFile(std::filesystem::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json")},
       {"a synthetic package", bench::makeDescribeFile(300)},
       {"a synthetic part", bench::makeDescribeFilePart(300, 2, 3)},
       {"escapes, a byte order mark and CR LF",
@@ -862,7 +855,7 @@ std::vector<std::pair<std::string, std::string>> severalStoredObjects() {
   std::string deep = nestedDescriptions(200, true);
   deep.insert(deep.size() - 2, R"(, "B": {"type": 2})");
   return {
-      {"the example", contentsOf(std::filesystem::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json")},
+      {"the example", readFile(std::filesystem::path(CODEWIZ_EXAMPLES_DIR) / "order_desk.json")},
       {"a synthetic package", bench::makeDescribeFile(300)},
       {"escapes, a byte order mark and CR LF",
        "\xEF\xBB\xBF{\"objects\": {\r\n\"A\\u00e9\\\"\": {\"type\": -7, \"attributes\": [\r\n"

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,11 +35,6 @@ namespace fs = std::filesystem;
 const fs::path kFixtures = CODEWIZ_FIXTURES_DIR;
 const fs::path kExamples = CODEWIZ_EXAMPLES_DIR;
 const fs::path kWindowsFixtures = CODEWIZ_WINDOWS_FIXTURES_DIR;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The names of the packages (type 16) that the files describe.
 std::vector<std::string> packagesIn(const std::vector<fs::path>& files) {

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "TestSupport.h"
 #include "codewiz/CommandLine.h"
 
 namespace codewiz {
@@ -65,16 +64,11 @@ TEST(ManPageTest, EndsWithExamplesFilesAndSeeAlso) {
   EXPECT_THAT(page, HasSubstr("\n  docs/command.md (every option"));
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // docs/command.md shows the usage as the manual page's SYNOPSIS does, and
 // describes every option of the table that --help shows.
 TEST(ManPageTest, TheCommandsDocumentShowsTheUsageAndEveryOption) {
-  const std::string document =
-      readFile(std::filesystem::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "docs" / "command.md");
+  const std::string document = test::readFile(
+      std::filesystem::path(CODEWIZ_EXAMPLES_DIR).parent_path() / "docs" / "command.md");
   std::string synopsis;
   std::istringstream usage{std::string(commandUsage())};
   for (std::string line; std::getline(usage, line);)
