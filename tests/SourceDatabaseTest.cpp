@@ -26,6 +26,9 @@
 namespace codewiz::test {
 namespace {
 
+// A failure shows each case by its name, as the test's name does.
+using test::PrintTo;
+
 using namespace codewiz::source;
 
 namespace fs = std::filesystem;
@@ -41,11 +44,6 @@ struct TypeCase {
   std::string written;  // the parameter's type
   std::string entry;    // its line in the outline
 };
-
-// A failure shows the case by its name, as the test's name does.
-void PrintTo(const TypeCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
 
 // The schema that the types of the cases may name.
 constexpr std::string_view kSchema = R"(
@@ -129,10 +127,6 @@ struct CompositeCase {
   std::string source;   // schema objects and the package PKG with procedure P
   std::string outline;  // the whole outline of PKG
 };
-
-void PrintTo(const CompositeCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
 
 class SourceCompositeTest : public ::testing::TestWithParam<CompositeCase> {};
 
@@ -461,10 +455,6 @@ struct ConditionCase {
   std::vector<std::string> warnings;  // the reader's
 };
 
-void PrintTo(const ConditionCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
-
 class ConditionTest : public ::testing::TestWithParam<ConditionCase> {};
 
 SourceSettings settingsWith(const std::vector<std::pair<std::string, std::string>>& flags) {
@@ -665,10 +655,6 @@ struct RefusedConditionCase {
   std::string message;
 };
 
-void PrintTo(const RefusedConditionCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
-
 // What reading said: a line for each unit refused, then each warning with
 // "warning: " before it.
 std::vector<std::string> readingMessagesOf(const SourceDatabase& database) {
@@ -774,10 +760,6 @@ struct BadSourceCase {
   std::string source;
   std::string message;
 };
-
-void PrintTo(const BadSourceCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
 
 class BadSourceTest : public ::testing::TestWithParam<BadSourceCase> {};
 
@@ -916,10 +898,6 @@ struct PassedOverCase {
   std::string warning;      // none when empty
 };
 
-void PrintTo(const PassedOverCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
-
 class PassedOverTest : public ::testing::TestWithParam<PassedOverCase> {};
 
 // A declaration that reads as none, or whose type no input defines, is
@@ -977,10 +955,6 @@ struct RecoveryCase {
   std::string broken;  // a unit that cannot be parsed, as scripts end it
   std::string message;
 };
-
-void PrintTo(const RecoveryCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
 
 class RecoveryTest : public ::testing::TestWithParam<RecoveryCase> {};
 
@@ -1167,10 +1141,6 @@ struct ReplacementCase {
   std::string outline;  // of the package P, or why it cannot be described
 };
 
-void PrintTo(const ReplacementCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
-
 class ReplacementTest : public ::testing::TestWithParam<ReplacementCase> {};
 
 TEST_P(ReplacementTest, FollowsWhatTheDatabaseDoes) {
@@ -1254,10 +1224,6 @@ struct UnresolvedCase {
   std::string source;   // the package PKG with procedures P and OK
   std::string warning;  // the trapped failure of P
 };
-
-void PrintTo(const UnresolvedCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
 
 class UnresolvedTest : public ::testing::TestWithParam<UnresolvedCase> {};
 

@@ -16,6 +16,9 @@
 namespace codewiz::test {
 namespace {
 
+// A failure shows each case by its name, as the test's name does.
+using test::PrintTo;
+
 using namespace codewiz::source;
 
 struct SchemaCase {
@@ -23,11 +26,6 @@ struct SchemaCase {
   std::string source;   // schema objects and the package PKG
   std::string outline;  // the whole outline of PKG
 };
-
-// A failure shows the case by its name, as the test's name does.
-void PrintTo(const SchemaCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
 
 class SourceSchemaTest : public ::testing::TestWithParam<SchemaCase> {};
 

@@ -16,14 +16,12 @@
 namespace codewiz::test {
 namespace {
 
+// A failure shows each case by its name, as the test's name does.
+using test::PrintTo;
+
 using namespace codewiz::source;
 
 using Scripts = std::vector<std::pair<std::string, std::string_view>>;
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
 
 struct SubstitutionCase {
   std::string name;
@@ -36,10 +34,6 @@ std::shared_ptr<SourceDatabase> read(const SubstitutionCase& given) {
   SourceSettings settings;
   settings.defines = given.defines;
   return SourceDatabase::parse(given.scripts, {}, settings);
-}
-
-void PrintTo(const SubstitutionCase& testCase, std::ostream* out) {
-  *out << testCase.name;
 }
 
 class SubstitutionTest : public ::testing::TestWithParam<SubstitutionCase> {};
@@ -163,10 +157,6 @@ struct UndefinedCase {
   Scripts scripts;
   std::string message;
 };
-
-void PrintTo(const UndefinedCase& testCase, std::ostream* out) {
-  *out << testCase.name;
-}
 
 class UndefinedVariableTest : public ::testing::TestWithParam<UndefinedCase> {};
 
