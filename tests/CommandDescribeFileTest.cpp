@@ -1,3 +1,5 @@
+// Describe files given to the command, hostile ones among them, and the
+// describe target.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

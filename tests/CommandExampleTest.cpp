@@ -1,3 +1,4 @@
+// The bundled examples, and what the documents show of them, byte for byte.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// The command line: the operation that the options name, usage errors, and
+// what the parser takes.
 #include "codewiz/CommandLine.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,6 @@
+// Output files: replaced whole or left as they were, also when the disk
+// fills up or a signal ends the command; outputs that are no regular file,
+// and an output that is an input.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

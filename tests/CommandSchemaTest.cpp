@@ -1,3 +1,6 @@
+// A whole schema at once: a file per package, the same for any number of
+// jobs or threads, unchanged files left alone, warnings counted, names that
+// make no file name.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Pelgra sources given to the command, a schema's install tree among them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// The codewiz command run as a user runs it: the text it writes for one
+// package, how the operation fails, and its messages.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -74,6 +76,23 @@ TEST_F(CommandTest, SubprogramThatMatchesNothingGivesEmptyTextAndAWarning) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, HasSubstr("codewiz: warning: PKG: no subprogram is named NOPE"));
+}
+
+// A name in double quotes is matched as it stands, not upper-cased.
+TEST_F(CommandTest, QuotedSubprogramNameIsMatchedExactly) {
+  const fs::path file = work() / "quoted.json";
+  writeFile(file, describeFile(
+                      {{"HR", packageObject({{"Give Raise", 12, {}}, {"GIVE RAISE", 12, {}}})}}));
+  const Outcome quoted = codewiz(
+      {"--from", file.string(), "--target", "module", "--subprogram", "\"Give Raise\"", "HR"});
+  EXPECT_EQ(quoted.exitCode, 0) << quoted.err;
+  EXPECT_THAT(quoted.out, HasSubstr("(\"Begin HR.\"\"Give Raise\"\"(); end;\")"));
+  EXPECT_THAT(quoted.out, HasSubstr("Public Sub Give_Raise(ByRef KivDatabase as KivDatabase)"));
+
+  const Outcome bare =
+      codewiz({"--from", file.string(), "--target", "module", "--subprogram", "Give Raise", "HR"});
+  EXPECT_THAT(bare.out, HasSubstr("(\"Begin HR.\"\"GIVE RAISE\"\"(); end;\")"));
+  EXPECT_THAT(bare.out, HasSubstr("Public Sub GIVE_RAISE_2(ByRef KivDatabase as KivDatabase)"));
 }
 
 // --- Failures of the operation ---------------------------------------------
@@ -335,23 +354,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "in a Variant\n",
                       {kPingHead, "Public Function VALUELESS(ByRef KivDatabase)"}}),
     caseName<LoadFaultCase>);
-
-// A name in double quotes is matched as it stands, not upper-cased.
-TEST_F(CommandTest, QuotedSubprogramNameIsMatchedExactly) {
-  const fs::path file = work() / "quoted.json";
-  writeFile(file, describeFile(
-                      {{"HR", packageObject({{"Give Raise", 12, {}}, {"GIVE RAISE", 12, {}}})}}));
-  const Outcome quoted = codewiz(
-      {"--from", file.string(), "--target", "module", "--subprogram", "\"Give Raise\"", "HR"});
-  EXPECT_EQ(quoted.exitCode, 0) << quoted.err;
-  EXPECT_THAT(quoted.out, HasSubstr("(\"Begin HR.\"\"Give Raise\"\"(); end;\")"));
-  EXPECT_THAT(quoted.out, HasSubstr("Public Sub Give_Raise(ByRef KivDatabase as KivDatabase)"));
-
-  const Outcome bare =
-      codewiz({"--from", file.string(), "--target", "module", "--subprogram", "Give Raise", "HR"});
-  EXPECT_THAT(bare.out, HasSubstr("(\"Begin HR.\"\"GIVE RAISE\"\"(); end;\")"));
-  EXPECT_THAT(bare.out, HasSubstr("Public Sub GIVE_RAISE_2(ByRef KivDatabase as KivDatabase)"));
-}
 
 // --- Messages -----------------------------------------------------------------
 

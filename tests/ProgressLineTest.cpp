@@ -1,3 +1,4 @@
+// The progress line of a whole-schema run, on a terminal and off it.
 #include "codewiz/ProgressLine.h"
 
 #include <gmock/gmock.h>
