@@ -482,8 +482,10 @@ TEST_F(CommandTest, InputsGivenWrongSayWhatToDo) {
   }
 }
 
+#ifndef _WIN32
 // Each file is credited with what it defines, also when one file's name
-// begins with another's and a colon, as its places do.
+// begins with another's and a colon, as its places do (a colon that a
+// Windows file name cannot hold).
 TEST_F(CommandTest, VerboseSaysWhatEachSourceDefines) {
   const fs::path orders = work() / "orders";
   const fs::path older = work() / "orders:2.sql";
@@ -510,6 +512,7 @@ TEST_F(CommandTest, VerboseSaysWhatEachSourceDefines) {
                          "codewiz: read " + older.string() + ": 2 stored objects, 1 package\n" +
                          "codewiz: ORDER_DESK: 1 subprogram described, 1 written, 0 warnings\n");
 }
+#endif
 
 TEST_F(CommandTest, MissingSourceIsAUsageError) {
   const std::string missing = (work() / "absent.pks").string();
