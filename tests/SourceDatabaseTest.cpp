@@ -1352,6 +1352,39 @@ TEST(HostileSourceTest, FileBeyondTheLimitIsRefusedAsAreFilesWithoutEnd) {
 #endif
 }
 
+// What keeps a source from being read is said as for a describe file, in
+// the words of a source file.
+TEST(SourceFilesTest, ThatCannotBeReadSayWhy) {
+  const fs::path folder = fs::temp_directory_path() / "codewiz-unreadable-sources";
+  fs::create_directories(folder);
+  const fs::path script = folder / "pkg.sql";
+  std::ofstream(script, std::ios::binary) << "CREATE PACKAGE p AS END;\n";
+  struct Case {
+    fs::path file;
+    std::uintmax_t maxBytes;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {folder / "absent.sql", SourceDatabase::kMaxFileBytes,
+       ": cannot read: No such file or directory"},
+      {folder, SourceDatabase::kMaxFileBytes, ": cannot read: it is a directory, not a file"},
+      {script, 24, ": too large: more than the 24 bytes that a source file may hold"},
+  };
+#ifndef _WIN32
+  cases.push_back(
+      {script / "x.sql", SourceDatabase::kMaxFileBytes, ": cannot read: Not a directory"});
+#endif
+  for (const Case& unreadable : cases) {
+    try {
+      SourceDatabase::load({unreadable.file}, unreadable.maxBytes);
+      ADD_FAILURE() << "read " << unreadable.file;
+    } catch (const SourceError& error) {
+      EXPECT_EQ(error.what(), unreadable.file.string() + unreadable.expected);
+    }
+  }
+  fs::remove_all(folder);
+}
+
 TEST(HostileSourceTest, EmptyFilesAndFilesWithoutDefinitionsHoldNothing) {
   for (std::string_view source :
        {"", "\xEF\xBB\xBF", "-- nothing\n/* at all */\nPROMPT done\n/\n",

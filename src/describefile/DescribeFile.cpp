@@ -1,21 +1,18 @@
 #include "describefile/DescribeFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <system_error>
 #include <tuple>
 #include <utility>
 
+#include "common/InputFile.h"
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/SystemBlock.h"
@@ -366,24 +363,6 @@ class StoreBuilder {
   std::vector<std::exception_ptr> failures_;  // by source
 };
 
-DescribeFileError cannotRead(const std::string& sourceName, const std::string& reason) {
-  return DescribeFileError(sourceName + ": cannot read: " + reason);
-}
-
-std::string errnoText(int error) {
-  return error == 0 ? std::string("unknown reason")
-                    : std::error_code(error, std::generic_category()).message();
-}
-
-// `size` is empty when the file's size is not known.
-DescribeFileError tooLarge(const std::string& sourceName, const std::string& size,
-                           std::uintmax_t maxBytes) {
-  return DescribeFileError(sourceName + ": too large: " + (size.empty() ? "" : size + " bytes, ") +
-                           "more than the " + std::to_string(maxBytes) +
-                           " bytes that a describe file may hold; split the descriptions over "
-                           "several files read together");
-}
-
 // A byte as a message shows it: in quotes when it is printable ASCII, else
 // in hexadecimal.
 std::string byteText(char c) {
@@ -399,7 +378,7 @@ std::string byteText(char c) {
 // For a file that is no describe file: what it looks like, and what to do
 // with it. `text` begins where the object should.
 std::string whatItIsInstead(std::string_view text) {
-  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+  if (utf16ByteOrderMark(text)) {
     return " (a UTF-16 byte order mark: save the file as UTF-8)";
   }
   const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -418,13 +397,12 @@ std::string whatItIsInstead(std::string_view text) {
 // however long it is: a file without end such as /dev/zero is refused at its
 // first byte, not at the bound.
 bool beginsAnObject(std::string_view read, std::size_t& scanned, const std::string& sourceName) {
-  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (scanned == 0) {
-    if (read.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(read)) {
+    if (read.size() < kUtf8ByteOrderMark.size() && kUtf8ByteOrderMark.starts_with(read)) {
       return false;
     }
-    if (read.starts_with(kByteOrderMark)) {
-      scanned = kByteOrderMark.size();
+    if (read.starts_with(kUtf8ByteOrderMark)) {
+      scanned = kUtf8ByteOrderMark.size();
     }
   }
   while (scanned < read.size() && (read[scanned] == ' ' || read[scanned] == '\t' ||
@@ -450,79 +428,28 @@ bool beginsAnObject(std::string_view read, std::size_t& scanned, const std::stri
                           byteText(read[scanned]) + whatItIsInstead(read.substr(scanned)));
 }
 
-// Reads the whole file into `text`: a first piece, then the rest at once when
-// its size is known, else in growing pieces. Files whose size is not known
-// beforehand, or that grow, stop at the limit. A file that cannot be a
-// describe file by its first bytes is refused once they are read
-// (beginsAnObject()).
+// Reads the whole file into `text`. A file that cannot be a describe file by
+// its first bytes is refused once they are read (beginsAnObject()).
 void readFile(const std::filesystem::path& path, const std::string& sourceName,
               std::uintmax_t maxBytes, PaddedText& text) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    throw cannotRead(sourceName, "it is a directory, not a file");
+  std::size_t scanned = 0;  // of what may come before the "{"
+  const InputFileRules rules{
+      .kind = "describe file",
+      .tooLargeAdvice = "; split the descriptions over several files read together",
+      .tooLargeGivesSize = true,
+      .maxBytes = maxBytes,
+      .padding = FastFileReader::kPadding,
+      .firstBytes =
+          [&](std::string_view read) { return beginsAnObject(read, scanned, sourceName); },
+  };
+  try {
+    readInputFile(path, sourceName, rules, [&](std::size_t size) {
+      text.resize(size);
+      return text.data();
+    });
+  } catch (const InputFileError& error) {
+    throw DescribeFileError(error.what());
   }
-  std::uintmax_t expected = 0;
-  if (std::filesystem::is_regular_file(path, ignored)) {
-    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
-    if (!ignored && size > maxBytes) {
-      throw tooLarge(sourceName, std::to_string(size), maxBytes);
-    }
-    expected = ignored ? 0 : size;
-  }
-  // What memory can hold at most, the padding and the byte that shows an end
-  // as expected aside.
-  const std::uintmax_t addressable =
-      std::numeric_limits<std::size_t>::max() - FastFileReader::kPadding - 1;
-  if (expected > addressable) {
-    throw cannotRead(sourceName, "it does not fit in memory");
-  }
-  const auto limit = static_cast<std::size_t>(std::min(maxBytes, addressable));
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw cannotRead(sourceName, errnoText(errno));
-  }
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
-  std::size_t size = 0;
-  bool begun = false;       // whether the text's "{" has been read
-  std::size_t scanned = 0;  // of what may come before it
-  text.resize(static_cast<std::size_t>(expected) + 1);
-  for (;;) {
-    if (size == text.size()) {
-      if (size > limit) {
-        throw tooLarge(sourceName, "", maxBytes);
-      }
-      text.resize(size + std::min(std::max(size, kPiece), limit + 1 - size));
-    }
-    // Until the "{" is read, a piece at a time, also of a file whose size is
-    // known: one that cannot be a describe file is refused unread.
-    const std::size_t wanted = begun ? text.size() - size : std::min(text.size() - size, kPiece);
-    in.read(text.data() + size, static_cast<std::streamsize>(wanted));
-    size += static_cast<std::size_t>(in.gcount());
-    if (!begun) {
-      begun = beginsAnObject(std::string_view(text.data(), size), scanned, sourceName);
-    }
-    if (!in) {
-      break;
-    }
-  }
-  if (in.bad()) {
-    throw cannotRead(sourceName, errnoText(errno));
-  }
-  if (size > limit) {
-    throw tooLarge(sourceName, "", maxBytes);
-  }
-  text.resize(size);
-}
-
-// 0 when not known beforehand, as for a pipe.
-std::uintmax_t knownSize(const std::filesystem::path& path) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) {
-    return 0;
-  }
-  const std::uintmax_t size = std::filesystem::file_size(path, ignored);
-  return ignored ? 0 : size;
 }
 
 // A stored object's name as the database gives it: the readers let only
@@ -542,7 +469,7 @@ std::shared_ptr<DescribeFileDatabase> DescribeFileDatabase::load(
   std::vector<std::uintmax_t> sizes;
   sizes.reserve(files.size());
   for (const std::filesystem::path& file : files)
-    sizes.push_back(knownSize(file));
+    sizes.push_back(knownFileSize(file));
   StoreBuilder builder(std::move(sourceNames),
                        !keepWhole && DeferredDescriptions::canReadFilesAgain());
   ReadingPool readings(std::accumulate(sizes.begin(), sizes.end(), std::uintmax_t{0}),

@@ -1,11 +1,9 @@
 #include "source/SourceDatabase.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <system_error>
 #include <tuple>
 
+#include "common/InputFile.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "source/BrokenUnits.h"
@@ -18,56 +16,24 @@ namespace codewiz::source {
 
 namespace {
 
-std::string errnoText(int error) {
-  return error == 0 ? std::string("unknown reason")
-                    : std::error_code(error, std::generic_category()).message();
-}
-
-SourceError tooLarge(const std::string& sourceName, std::uintmax_t maxBytes) {
-  return SourceError(sourceName + ": too large: more than the " + std::to_string(maxBytes) +
-                     " bytes that a source file may hold");
-}
-
 std::string readFile(const std::filesystem::path& path, const std::string& sourceName,
                      std::uintmax_t maxBytes) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    throw SourceError(sourceName + ": cannot read: it is a directory, not a file");
+  try {
+    return readInputFile(path, sourceName, {.kind = "source file", .maxBytes = maxBytes});
+  } catch (const InputFileError& error) {
+    throw SourceError(error.what());
   }
-  if (std::filesystem::is_regular_file(path, ignored) &&
-      std::filesystem::file_size(path, ignored) > maxBytes && !ignored) {
-    throw tooLarge(sourceName, maxBytes);
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw SourceError(sourceName + ": cannot read: " + errnoText(errno));
-  }
-  std::string text;
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    const auto count = static_cast<std::size_t>(in.gcount());
-    if (text.size() + count > maxBytes) {
-      throw tooLarge(sourceName, maxBytes);
-    }
-    text.append(buffer, count);
-  }
-  if (in.bad()) {
-    throw SourceError(sourceName + ": cannot read: " + errnoText(errno));
-  }
-  return text;
 }
 
 // A file that a user gave as a source by mistake says what it is and what to
 // do: the reader takes UTF-8, and a describe file goes with --from.
 void refuseWhatIsNoScript(std::string_view text, const std::string& sourceName) {
-  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+  if (const std::optional<std::string_view> mark = utf16ByteOrderMark(text)) {
     throw SourceError(sourceName + ": the text is UTF-16 (its byte order mark is " +
-                      (text[0] == '\xFF' ? "FF FE" : "FE FF") +
-                      "); sources are read as UTF-8: save it as UTF-8");
+                      std::string(*mark) + "); sources are read as UTF-8: save it as UTF-8");
   }
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    text.remove_prefix(3);
+  if (text.starts_with(kUtf8ByteOrderMark)) {
+    text.remove_prefix(kUtf8ByteOrderMark.size());
   }
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && text[first] == '{') {
