@@ -356,7 +356,7 @@ class StoreBuilder {
       });
     }
     part.refs = {};
-    part.refNames = describe_file::TextBlocks();
+    part.refNames = TextBlocks();
   }
 
   std::shared_ptr<Store> store_;

@@ -23,12 +23,6 @@ std::string inQuotes(std::u16string_view text) {
   return inQuotes(utf16ToUtf8(text));
 }
 
-std::string_view StoredText::utf8() const {
-  std::size_t length = 0;
-  std::memcpy(&length, at_, sizeof length);
-  return {at_ + sizeof length, length};
-}
-
 Variant FileAttribute::value() const {
   switch (kind_) {
     case Kind::kEmpty:
@@ -200,35 +194,6 @@ std::string FileObject::describedAt() const {
   return "the description at " + part_->placeText(place());
 }
 
-const char* TextBlocks::add(std::string_view utf8) {
-  const std::size_t length = utf8.size();
-  const std::size_t needed = bytesFor(length);
-  char* at = nullptr;
-  if (needed > blockBytes_ / 4) {
-    at = longTexts_.emplace_back(needed).data();
-  } else {
-    if (needed > blockBytes_ - used_) {
-      blocks_.emplace_back(blockBytes_);
-      used_ = 0;
-    }
-    at = blocks_.back().data() + used_;
-    used_ += needed;
-  }
-  std::memcpy(at, &length, sizeof length);
-  if (length > 0) {  // an empty view may have no data
-    std::memcpy(at + sizeof length, utf8.data(), length);
-  }
-  added_ += needed;
-  return at;
-}
-
-void TextBlocks::rewind(const Mark& mark) {
-  blocks_.resize(mark.blocks);
-  used_ = mark.used;
-  longTexts_.resize(mark.longTexts);
-  added_ = mark.added;
-}
-
 StorePart::StorePart(std::shared_ptr<Store> store, const StorePart& file,
                      const DescriptionSizes& sizes)
     : objects(BlockSequence<FileObject>::shiftFor(sizes.objects)),
@@ -343,50 +308,6 @@ FileObject* StorePart::storedObject(std::string_view name) const {
 std::size_t StorePart::addRef(std::string_view name, SourcePlace place) {
   refs.push_back(PendingRef{StoredText(refNames.add(name)).utf8(), place});
   return refs.size() - 1;
-}
-
-NameId AttributeNameTable::find(std::string_view utf8, std::size_t hash) const {
-  if (slots_.empty()) {
-    return kNoName;
-  }
-  const std::uint32_t check = checkOf(hash);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint64_t slot = slots_[at];
-    const NameId name = nameIn(slot);
-    if (name == kNoName || (checkIn(slot) == check && entries_[name].utf8 == utf8)) {
-      return name;
-    }
-  }
-}
-
-NameId AttributeNameTable::add(std::string_view utf8, std::u16string text, std::size_t hash) {
-  // At most half of the slots are taken, so that a probe ends soon.
-  if (2 * (entries_.size() + 1) > slots_.size()) {
-    grow();
-  }
-  const auto id = static_cast<NameId>(entries_.size());
-  place(id, hash);
-  byId_.push_back(&entries_.emplace_back(utf8, std::move(text), id).name);
-  hashes_.push_back(hash);
-  sketches_.push_back(byId_.back()->sketch);
-  return id;
-}
-
-void AttributeNameTable::grow() {
-  slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kFreeSlot);
-  for (NameId name = 0; name < hashes_.size(); ++name) {
-    place(name, hashes_[name]);
-  }
-}
-
-void AttributeNameTable::place(NameId name, std::size_t hash) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = hash & mask;
-  while (nameIn(slots_[at]) != kNoName) {
-    at = (at + 1) & mask;
-  }
-  slots_[at] = (std::uint64_t{checkOf(hash)} << 32) | name;
 }
 
 void StorePart::addAttributeNamesOf(const StorePart& other) {

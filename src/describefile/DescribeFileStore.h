@@ -1,23 +1,22 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/BlockSequence.h"
 #include "common/SourcePlace.h"
-#include "common/SystemBlock.h"
+#include "common/TextBlocks.h"
+#include "describefile/AttributeNames.h"
 #include "describefile/DescribeFileError.h"
 #include "metadata/Metadata.h"
 
@@ -29,89 +28,8 @@
 // when it is asked for, into a part of its own (DeferredDescriptions).
 namespace codewiz::describe_file {
 
-// An attribute name, kept once for all attributes of that name.
-struct AttributeName {
-  AttributeName(std::u16string name, std::uint32_t number)
-      : text(std::move(name)), sketch(sketchOf(text)), id(number) {}
-
-  // The length and three characters of a name, told from another name's in
-  // one compare: names of the same length (DataType, DataSize, TypeName)
-  // mostly differ in them.
-  static std::uint64_t sketchOf(std::u16string_view name) {
-    if (name.empty()) {
-      return 0;
-    }
-    return (std::uint64_t{name.size() & 0xFFFF} << 48) | (std::uint64_t{name.front()} << 32) |
-           (std::uint64_t{name[name.size() / 2]} << 16) | std::uint64_t{name.back()};
-  }
-
-  std::u16string text;
-  std::uint64_t sketch;
-  std::uint32_t id;  // its place among the store's names
-};
-
 class FileObject;
 struct Store;
-
-// Text of a value: the length, then the UTF-8 bytes, in the store's text
-// blocks.
-class StoredText {
- public:
-  explicit StoredText(const char* at) : at_(at) {}
-  std::string_view utf8() const;
-
- private:
-  const char* at_;
-};
-
-// The number of an attribute name among the store's names.
-using NameId = std::uint32_t;
-constexpr NameId kNoName = std::numeric_limits<NameId>::max();
-
-// The attribute names of a file, each kept once and numbered in the order
-// met. Open addressing over the names' numbers: a map node per name cost a
-// quarter of reading a file whose list holds 50,000 distinct entry names.
-// Lookups may run on several threads while nothing is added.
-class AttributeNameTable {
- public:
-  static std::size_t hashOf(std::string_view utf8) { return std::hash<std::string_view>()(utf8); }
-  // kNoName when the name is not there; `hash` is hashOf(utf8).
-  NameId find(std::string_view utf8, std::size_t hash) const;
-  // A name not there yet; `text` is its UTF-16.
-  NameId add(std::string_view utf8, std::u16string text, std::size_t hash);
-  const AttributeName& operator[](NameId name) const { return *byId_[name]; }
-  // AttributeName::sketch of the name, without reading the name itself.
-  std::uint64_t sketchOf(NameId name) const { return sketches_[name]; }
-  std::string_view utf8(NameId name) const { return entries_[name].utf8; }
-  std::size_t size() const { return entries_.size(); }
-
- private:
-  struct Entry {
-    Entry(std::string_view nameUtf8, std::u16string text, NameId id)
-        : utf8(nameUtf8), name(std::move(text), id) {}
-    std::string utf8;
-    AttributeName name;
-  };
-  // A slot holds a name's number and 32 other bits of its hash, so that a
-  // probe passes over other names without reading them: with tens of
-  // thousands of names, each read is a cache miss.
-  static std::uint32_t checkOf(std::size_t hash) {
-    return static_cast<std::uint32_t>((std::uint64_t{hash} * 0x9E3779B97F4A7C15u) >> 32);
-  }
-  static NameId nameIn(std::uint64_t slot) { return static_cast<NameId>(slot); }
-  static std::uint32_t checkIn(std::uint64_t slot) {
-    return static_cast<std::uint32_t>(slot >> 32);
-  }
-  static constexpr std::uint64_t kFreeSlot = kNoName;
-  void grow();
-  void place(NameId name, std::size_t hash);
-
-  std::deque<Entry> entries_;               // by number; they do not move
-  std::vector<const AttributeName*> byId_;  // into entries_
-  std::vector<std::size_t> hashes_;         // by number, to grow
-  std::vector<std::uint64_t> sketches_;     // by number
-  std::vector<std::uint64_t> slots_;        // a power of two of them
-};
 
 // One attribute as the store keeps it, in 16 bytes: millions of them make up
 // most of the store. The attribute handed out is a FileAttributeHandle.
@@ -270,132 +188,6 @@ static_assert(sizeof(void*) != 8 || sizeof(FileObject) == 40);
 struct PendingRef {
   std::string_view name;  // UTF-8, in the part's ref names
   SourcePlace place;
-};
-
-// Blocks of memory that never move, for the text of values.
-class TextBlocks {
- public:
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-  explicit TextBlocks(std::size_t blockBytes = kBlockBytes)
-      : blockBytes_(std::max<std::size_t>(blockBytes, 64)), used_(blockBytes_) {}
-
-  // Keeps the text; the result is what FileAttribute::setText takes.
-  const char* add(std::string_view utf8);
-  // What add() takes for a text of `length` bytes.
-  static std::size_t bytesFor(std::size_t length) { return sizeof length + length; }
-  // The bytes that the texts added so far take.
-  std::size_t bytesAdded() const { return added_; }
-
-  // The texts held, to go back to.
-  struct Mark {
-    std::size_t blocks;
-    std::size_t used;
-    std::size_t longTexts;
-    std::size_t added;
-  };
-  Mark mark() const { return Mark{blocks_.size(), used_, longTexts_.size(), added_}; }
-  // Drops the texts added since `mark`.
-  void rewind(const Mark& mark);
-
- private:
-  std::size_t blockBytes_;
-  std::vector<SystemBlock> blocks_;
-  std::size_t used_;                    // of the last block
-  std::vector<SystemBlock> longTexts_;  // one block each
-  std::size_t added_ = 0;
-};
-
-// A sequence whose elements never move, kept in large blocks taken from the
-// system: the store holds millions of objects and attributes, and a block of
-// thousands at a time costs one allocation where a deque's small blocks cost
-// hundreds; freeing the store gives the blocks straight back.
-template <typename Element>
-class BlockSequence {
- public:
-  static constexpr unsigned kLargestShift = 14;  // blocks of 16,384
-
-  // Blocks of 2^shift elements: a part that holds one description takes
-  // one block of about its size.
-  explicit BlockSequence(unsigned shift = kLargestShift) : shift_(shift) {}
-  ~BlockSequence() { truncate(0); }
-  BlockSequence(const BlockSequence&) = delete;
-  BlockSequence& operator=(const BlockSequence&) = delete;
-
-  // The shift of the smallest block that holds `elements`.
-  static unsigned shiftFor(std::size_t elements) {
-    unsigned shift = 0;
-    while (shift < kLargestShift && (std::size_t{1} << shift) < elements) {
-      ++shift;
-    }
-    return shift;
-  }
-
-  std::size_t size() const { return size_; }
-  // The `count` elements from `first` as one array, when they lie in one
-  // block; else null.
-  const Element* inOneBlock(std::size_t first, std::size_t count) const {
-    const bool oneBlock = count == 0 || (first >> shift_) == ((first + count - 1) >> shift_);
-    return oneBlock && first < size_ ? slot(first) : nullptr;
-  }
-  Element& operator[](std::size_t index) { return *slot(index); }
-  const Element& operator[](std::size_t index) const { return *slot(index); }
-
-  template <typename... Arguments>
-  Element& emplace_back(Arguments&&... arguments) {
-    makeRoom();
-    Element* added = new (storage(size_)) Element(std::forward<Arguments>(arguments)...);
-    ++size_;
-    return *added;
-  }
-  void append(const std::vector<Element>& elements) {
-    auto next = elements.begin();
-    while (next != elements.end()) {
-      makeRoom();
-      const auto taken = std::min(static_cast<std::ptrdiff_t>(blockSize() - size_ % blockSize()),
-                                  elements.end() - next);
-      std::uninitialized_copy(next, next + taken, storage(size_));
-      next += taken;
-      size_ += static_cast<std::size_t>(taken);
-    }
-  }
-  // Ends the sequence after its first `size` elements; their blocks stay,
-  // for what is added next.
-  void truncate(std::size_t size) {
-    for (std::size_t index = size; index < size_; ++index) {
-      std::destroy_at(slot(index));
-    }
-    size_ = std::min(size, size_);
-  }
-  // Frees the blocks past the last element.
-  void releaseUnused() { blocks_.resize((size_ + blockSize() - 1) >> shift_); }
-  template <typename Visit>
-  void forEach(Visit&& visit) {
-    for (std::size_t index = 0; index < size_; ++index) {
-      visit(*slot(index));
-    }
-  }
-
- private:
-  static_assert(alignof(Element) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-
-  std::size_t blockSize() const { return std::size_t{1} << shift_; }
-  // Where the element at `index` is, or goes.
-  Element* storage(std::size_t index) const {
-    return reinterpret_cast<Element*>(blocks_[index >> shift_].data()) +
-           (index & (blockSize() - 1));
-  }
-  Element* slot(std::size_t index) const { return std::launder(storage(index)); }
-  // A block for the next element when the last is full.
-  void makeRoom() {
-    if (size_ == blocks_.size() << shift_) {
-      blocks_.emplace_back(sizeof(Element) << shift_);
-    }
-  }
-
-  std::vector<SystemBlock> blocks_;
-  std::size_t size_ = 0;
-  unsigned shift_;
 };
 
 // A name or text in JSON's quotes, for messages.
