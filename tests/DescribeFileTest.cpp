@@ -493,7 +493,7 @@ TEST(DescribeFileFiles, ThatCannotBeginAnObjectAreRefusedAtTheirFirstBytes) {
       {"white space, then markup", " \t\r\n  <objects/>", ":2:3: " + kNoObject + R"("<")"},
       {"a control character", "\x01{}", ":1:1: " + kNoObject + R"(the byte \x01)"},
       {"a byte beyond ASCII", "\xFF{}", ":1:1: " + kNoObject + R"(the byte \xFF)"},
-      {"a byte order mark, then an array", "\xEF\xBB\xBF[]", ":1:4: " + kNoObject + R"("[")"},
+      {"a byte order mark, then an array", "\xEF\xBB\xBF[]", ":1:1: " + kNoObject + R"("[")"},
       {"white space before a byte order mark", " \xEF\xBB\xBF{}",
        ":1:2: " + kNoObject + R"(the byte \xEF)"},
       {"a byte order mark cut short", "\xEF\xBB{}", ":1:1: " + kNoObject + R"(the byte \xEF)"},
@@ -527,7 +527,7 @@ TEST(DescribeFileFiles, WhiteSpaceAndAByteOrderMarkBeforeTheObjectAreReadAsBefor
       {"a byte order mark, white space, then the object", "\xEF\xBB\xBF\r\n" + object, nullptr,
        nullptr},
       {"white space alone", " \n\t ", "2:3", "unexpected end of input"},
-      {"a byte order mark alone", "\xEF\xBB\xBF", "1:4", "unexpected end of input"},
+      {"a byte order mark alone", "\xEF\xBB\xBF", "1:1", "unexpected end of input"},
       {"a byte order mark and white space", "\xEF\xBB\xBF \n", "2:1", "unexpected end of input"},
   };
   const ScratchDirectory scratch;
@@ -659,9 +659,10 @@ TEST(DescribeFileFaults, AreReportedWithTheirPlace) {
       {"truncated UTF-8", withValue("\"\xc3(\""), "1:54", "ill-formed UTF-8 byte"},
       {"number overflow", withValue("1e400"), "1:52", "number overflow parsing '1e400'"},
       {"negative number overflow", withValue("-1e400"), "1:52", "number overflow parsing '-1e400'"},
-      {"columns count bytes", R"({"objects": {"é": 1}})", "1:20", "not the number 1"},
+      {"columns count characters", "{\"objects\": {\"\xC3\xA9\xF0\x9F\x98\x80\": 1}}", "1:20",
+       "not the number 1"},
       {"lines end with CR LF", "{\r\n\"objects\": 1}", "2:12", "not the number 1"},
-      {"after a byte order mark", "\xEF\xBB\xBF{}", "1:4", R"(needs the key "objects")"},
+      {"after a byte order mark", "\xEF\xBB\xBF{}", "1:1", R"(needs the key "objects")"},
       {"top level an array", "[]", "1:1",
        R"(a describe file must be one JSON object, {"objects": {...}}, not an array)"},
       {"top level a string", R"(  "x")", "1:3", "not a string"},
@@ -828,6 +829,40 @@ TEST(DescribeFileReaders, ARepeatedNameAmongMoreThan32IsLeftToTheExactReaderWhic
     EXPECT_EQ(parseError(json), repeated.message +
                                     "; names in the object form of \"attributes\" are unique "
                                     "(the array form allows repeated names)");
+  }
+}
+
+// The fast reader places the refs of a file that it reads, the exact reader
+// its faults: both count characters, along a long line too.
+TEST(DescribeFileReaders, BothCountCharactersInColumns) {
+  const std::string characters = "\xC3\xA9\xF0\x9F\x98\x80";
+  std::string longText;
+  for (int i = 0; i < 100000; ++i) {
+    longText += characters;
+  }
+  const std::string longLine = R"({"objects": {"A": {"type": 16, "attributes": {"t": ")" + longText;
+  const std::string unresolved =
+      R"(the ref names "NOWHERE", which none of the files read describes)";
+  const struct {
+    const char* what;
+    std::string text;
+    bool readFast;
+    std::string message;
+  } cases[] = {
+      {"a ref after a name of several bytes",
+       R"({"objects": {"Caf)" + characters +
+           R"(": {"type": 16, "attributes": {"v": {"ref": "NOWHERE"}}}}})",
+       true, "<text>:1:56: " + unresolved},
+      {"a ref far along a long line", longLine + R"(", "v": {"ref": "NOWHERE"}}}}})", true,
+       "<text>:1:200061: " + unresolved},
+      {"a fault far along a long line", longLine + R"(", "v": []}}}})", false,
+       "<text>:1:200061: an attribute's value must be"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    EXPECT_EQ(describe_file::testing::readFast(test.text) != nullptr, test.readFast);
+    const std::string message = parseError(test.text);
+    EXPECT_TRUE(message.starts_with(test.message)) << message;
   }
 }
 

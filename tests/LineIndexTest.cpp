@@ -72,6 +72,7 @@ TEST(LineIndexTest, ATextThatStandsInAnotherGivesPlacesInTheOther) {
   EXPECT_EQ(placeText(index.placeOf(2)), "7:13");
   EXPECT_EQ(placeText(index.placeOf(7)), "8:3");
   EXPECT_EQ(placeText(LineIndex("\xEF\xBB\xBFx", LineAndColumn{1, 5}).placeOf(3)), "1:6");
+  EXPECT_EQ(placeText(LineIndex("\xEF\xBB\xBFx", LineAndColumn{2, 1}).placeOf(3)), "2:2");
 }
 
 // Asked out of order (a reader that reports a fault, a lexer that reads a

@@ -7,14 +7,12 @@
 
 namespace codewiz {
 
-LineIndex::LineIndex(std::string_view text) : LineIndex(text, LineAndColumn{}) {
-  if (text_.starts_with("\xEF\xBB\xBF")) {
+LineIndex::LineIndex(std::string_view text, LineAndColumn start)
+    : text_(text), start_(start), line_(start.line) {
+  if (start.line == 1 && start.column == 1 && text_.starts_with("\xEF\xBB\xBF")) {
     origin_ = asked_ = lineStart_ = counted_ = 3;
   }
 }
-
-LineIndex::LineIndex(std::string_view text, LineAndColumn start)
-    : text_(text), start_(start), line_(start.line) {}
 
 LineAndColumn LineIndex::placeFarOff(std::size_t offset) {
   offset = std::clamp(offset, origin_, text_.size());

@@ -13,18 +13,17 @@ struct LineAndColumn {
 // The lines and columns of byte offsets into UTF-8 text, as messages show
 // them: LF ends a line (so CR LF does), and a column counts the characters
 // (code points) before it on its line, a tab as one and each byte that is
-// part of no well-formed sequence as one. A byte order mark that begins the
-// text is not counted. Offsets asked in increasing order cost one look at
+// part of no well-formed sequence as one. A byte order mark that begins a
+// file is not counted. Offsets asked in increasing order cost one look at
 // each byte between them in all, as the readers ask; an earlier one is
 // counted again from its line's start, or from the start of the text when it
 // lies on an earlier line.
 class LineIndex {
  public:
-  explicit LineIndex(std::string_view text);
   // A text that stands in another from `start`, such as the statement of a
   // string literal or one description of a describe file: places are given
-  // in the other.
-  LineIndex(std::string_view text, LineAndColumn start);
+  // in the other. One that starts at 1:1 begins its file.
+  explicit LineIndex(std::string_view text, LineAndColumn start = {});
 
   // An offset inside a character is given that character's column.
   LineAndColumn placeOf(std::size_t offset) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/InputFile.h"
+#include "common/LineIndex.h"
 #include "common/Parallel.h"
 #include "common/Status.h"
 #include "common/SystemBlock.h"
@@ -415,14 +416,9 @@ bool beginsAnObject(std::string_view read, std::size_t& scanned, const std::stri
   if (read[scanned] == '{') {
     return true;
   }
-  // Lines and columns as the readers count them: lines end with LF, columns
-  // count bytes.
-  const std::string_view before = read.substr(0, scanned);
-  const std::size_t lineEnd = before.rfind('\n');
-  const std::size_t line =
-      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t column = lineEnd == std::string_view::npos ? scanned + 1 : scanned - lineEnd;
-  throw DescribeFileError(sourceName + ":" + std::to_string(line) + ":" + std::to_string(column) +
+  const LineAndColumn place = LineIndex(read).placeOf(scanned);
+  throw DescribeFileError(sourceName + ":" + std::to_string(place.line) + ":" +
+                          std::to_string(place.column) +
                           ": a describe file must be one JSON object, {\"objects\": {...}}, "
                           "beginning with \"{\"; found " +
                           byteText(read[scanned]) + whatItIsInstead(read.substr(scanned)));

@@ -16,40 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/LineIndex.h"
 #include "common/Text.h"
 
 namespace codewiz::describe_file {
 
 namespace {
-
-// Lines and columns of byte offsets; cheap when asked in increasing order,
-// as the reader does except when it reports a fault.
-class Locator {
- public:
-  explicit Locator(std::string_view text) : text_(text) {}
-
-  std::pair<std::size_t, std::size_t> lineAndColumn(std::size_t offset) {
-    offset = std::min(offset, text_.size());
-    if (offset < scanned_) {
-      scanned_ = 0;
-      line_ = 1;
-      lineStart_ = 0;
-    }
-    for (; scanned_ < offset; ++scanned_) {
-      if (text_[scanned_] == '\n') {
-        ++line_;
-        lineStart_ = scanned_ + 1;
-      }
-    }
-    return {line_, offset - lineStart_ + 1};
-  }
-
- private:
-  std::string_view text_;
-  std::size_t scanned_ = 0;
-  std::size_t line_ = 1;
-  std::size_t lineStart_ = 0;
-};
 
 // The parser's view of the text: counts how many bytes it has taken, which is
 // how the reader learns where each event happened.
@@ -206,7 +178,7 @@ class EventReader {
   static constexpr int kNumberOverflow = 406;  // the parser's error id
 
  public:
-  EventReader(StorePart& part, std::string_view text) : part_(part), text_(text), locator_(text) {
+  EventReader(StorePart& part, std::string_view text) : part_(part), text_(text), places_(text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
       eventEnd_ = 3;
     }
@@ -284,9 +256,10 @@ class EventReader {
     return offset;
   }
 
+  // Asked in increasing order, but for the place of a fault.
   SourcePlace placeAt(std::size_t offset) {
-    auto [line, column] = locator_.lineAndColumn(offset);
-    return SourcePlace{part_.source(), saturated(line), saturated(column)};
+    const LineAndColumn place = places_.placeOf(offset);
+    return sourcePlace(part_.source(), place.line, place.column);
   }
 
   [[noreturn]] void fail(std::size_t offset, const std::string& what) {
@@ -328,7 +301,7 @@ class EventReader {
 
   StorePart& part_;
   std::string_view text_;
-  Locator locator_;
+  LineIndex places_;
   std::size_t consumed_ = 0;
   std::size_t eventFrom_ = 0;
   std::size_t eventEnd_ = 0;

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "common/LineIndex.h"
 #include "describefile/DescribeFileStore.h"
 
 // What the fast reader's walk over a describe file's text stands on: its way
@@ -18,32 +18,20 @@ struct Doubt {};
   throw Doubt{};
 }
 
-// Lines and columns of byte offsets asked in increasing order.
-// A text that begins at `start` of its file.
+// The places of byte offsets into `text`, which begins at `start` of its
+// file; asked in increasing order.
 class Lines {
  public:
   explicit Lines(std::string_view text, SourcePlace start = {})
-      : text_(text), line_(start.line), firstColumn_(start.column) {}
+      : index_(text, LineAndColumn{start.line, start.column}) {}
 
   SourcePlace placeAt(std::uint32_t source, std::size_t offset) {
-    const char* const begin = text_.data();
-    while (const void* newline = std::memchr(begin + scanned_, '\n', offset - scanned_)) {
-      scanned_ = static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
-      lineStart_ = scanned_;
-      ++line_;
-      firstColumn_ = 1;
-    }
-    scanned_ = offset;
-    return SourcePlace{source, saturated(line_),
-                       saturated(offset - lineStart_ + std::size_t{firstColumn_})};
+    const LineAndColumn place = index_.placeOf(offset);
+    return sourcePlace(source, place.line, place.column);
   }
 
  private:
-  std::string_view text_;
-  std::size_t scanned_ = 0;
-  std::size_t lineStart_ = 0;
-  std::size_t line_;
-  std::uint32_t firstColumn_;  // of the line that lineStart_ begins
+  LineIndex index_;
 };
 
 // The top level of a describe file, {"objects": {NAME: DESCRIPTION, ...}},
