@@ -85,27 +85,6 @@ std::u16string upperName(const SourceToken& token) {
   return token.kind == Kind::kQuotedName ? name : upperCase(name);
 }
 
-}  // namespace
-
-std::string stringLiteralContent(std::string_view literal) {
-  if (!literal.empty() && (literal.front() == 'N' || literal.front() == 'n')) {
-    literal.remove_prefix(1);
-  }
-  if (!literal.empty() && (literal.front() == 'Q' || literal.front() == 'q')) {
-    return std::string(literal.substr(3, literal.size() >= 5 ? literal.size() - 5 : 0));
-  }
-  std::string content;
-  for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
-    content += literal[i];
-    if (literal[i] == '\'') {
-      ++i;  // a doubled quote
-    }
-  }
-  return content;
-}
-
-namespace {
-
 // A problem that ends the evaluation: the database refuses the condition
 // (`isError`), or the reader cannot read it as a static expression.
 struct Stop {
@@ -439,81 +418,6 @@ class Evaluator {
 
 }  // namespace
 
-CompileValue CompileValue::fromWritten(std::string_view written) {
-  CompileValue value;
-  const SourceToken word{SourceToken::Kind::kWord, written};
-  if (word.is("NULL")) {
-    return value;
-  }
-  if (word.is("TRUE") || word.is("FALSE")) {
-    value.kind = Kind::kBoolean;
-    value.boolean = word.is("TRUE");
-    return value;
-  }
-  const char* begin = written.data() + (written.starts_with('+') ? 1 : 0);
-  const char* end = written.data() + written.size();
-  const auto [stop, error] = std::from_chars(begin, end, value.integer);
-  if (error == std::errc() && stop == end && begin != end) {
-    value.kind = Kind::kInteger;
-    return value;
-  }
-  value.kind = Kind::kText;
-  value.text = written.size() >= 2 && written.front() == '\'' && written.back() == '\''
-                   ? stringLiteralContent(written)
-                   : std::string(written);
-  return value;
-}
-
-std::string CompileValue::shown() const {
-  switch (kind) {
-    case Kind::kBoolean:
-      return boolean ? "TRUE" : "FALSE";
-    case Kind::kInteger:
-      return std::to_string(integer);
-    case Kind::kText:
-      return "'" + text + "'";
-    default:
-      return "NULL";
-  }
-}
-
-bool CompileFlags::set(std::string_view name, std::string_view value) {
-  if (name.starts_with("$$")) {
-    name.remove_prefix(2);
-  }
-  const auto isNamePart = [](std::string_view part) {
-    if (part.empty() ||
-        !((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z') ||
-          static_cast<unsigned char>(part[0]) >= 0x80)) {
-      return false;
-    }
-    for (char c : part) {
-      const bool ascii = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-      if (!ascii && c != '_' && c != '$' && c != '#' && static_cast<unsigned char>(c) < 0x80) {
-        return false;
-      }
-    }
-    return true;
-  };
-  const std::size_t dot = name.find('.');
-  const std::optional<std::u16string> upper = utf8ToUtf16(name);
-  if (!upper) {
-    return false;
-  }
-  if (dot == std::string_view::npos) {
-    if (!isNamePart(name)) {
-      return false;
-    }
-    inquiries[upperCase(*upper)] = CompileValue::fromWritten(value);
-    return true;
-  }
-  if (!isNamePart(name.substr(0, dot)) || !isNamePart(name.substr(dot + 1))) {
-    return false;
-  }
-  constants[upperCase(*upper)] = CompileValue::fromWritten(value);
-  return true;
-}
-
 ConditionOutcome evaluateCondition(std::span<const SourceToken> tokens,
                                    const ConditionNames& names) {
   Evaluator evaluator(tokens, names);
@@ -578,63 +482,6 @@ std::optional<CompileValue> evaluateStatic(std::span<const SourceToken> tokens,
   } catch (const Stop&) {
     return std::nullopt;
   }
-}
-
-namespace {
-
-// A condition whose $THEN is missing runs to the end of the script: a
-// message shows its beginning.
-constexpr std::size_t kMostShownBytes = 200;
-
-}  // namespace
-
-std::string shownSourceText(std::string_view text) {
-  std::string shown(text.substr(0, kMostShownBytes));
-  // Not in the middle of a character.
-  while (shown.size() < text.size() && !shown.empty() &&
-         (static_cast<unsigned char>(text[shown.size()]) & 0xC0) == 0x80) {
-    shown.pop_back();
-  }
-  if (!utf8ToUtf16(shown)) {
-    std::string escaped;
-    for (char c : shown) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte >= 0x80) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        escaped += "\\x";
-        escaped += kHex[byte >> 4];
-        escaped += kHex[byte & 0xF];
-      } else {
-        escaped += c;
-      }
-    }
-    shown = std::move(escaped);
-  }
-  shown = escapeControlCharactersInUtf8(shown);
-  return text.size() > kMostShownBytes ? shown + " ..." : shown;
-}
-
-std::string conditionText(std::span<const SourceToken> tokens) {
-  std::string text;
-  bool glued = true;
-  for (const SourceToken& token : tokens) {
-    if (text.size() > kMostShownBytes) {
-      break;
-    }
-    const bool dot = token.isSymbol(".");
-    if (!glued && !dot && !token.isSymbol(")")) {
-      text += ' ';
-    }
-    if (token.kind == Kind::kQuotedName) {
-      text += '"';
-      text += token.text;
-      text += '"';
-    } else {
-      text += token.text;
-    }
-    glued = dot || token.isSymbol("(");
-  }
-  return shownSourceText(text);
 }
 
 }  // namespace codewiz::source

@@ -9,6 +9,9 @@
 
 #include "source/SourceLexer.h"
 
+// Conditional compilation: the evaluation of conditions in
+// CompileCondition.cpp, values and flags in CompileValue.cpp, the texts that
+// messages show in ConditionText.cpp.
 namespace codewiz::source {
 
 struct Package;

@@ -20,26 +20,11 @@ constexpr std::array<std::string_view, 38> kToolCommands = {
     "QUIT",   "TTITLE", "BTITLE", "BREAK",    "COMPUTE",  "VARIABLE", "VAR",        "PRINT",
     "PAUSE",  "ACCEPT", "HOST",   "CLEAR",    "START",    "TIMING"};
 
-// The text of a string literal: 'it''s', N'...', q'[...]', nq'{...}'; and
-// how many bytes stand before it in the literal.
-std::pair<std::string, std::size_t> literalText(std::string_view literal) {
-  const bool national = literal.front() == 'N' || literal.front() == 'n';
-  const std::size_t quoteAt = national ? 1 : 0;
-  const bool qQuoted = literal[quoteAt] == 'q' || literal[quoteAt] == 'Q';
-  if (qQuoted) {
-    const std::size_t begin = quoteAt + 3;  // q'[
-    return {std::string(literal.substr(begin, literal.size() - begin - 2)), begin};
-  }
-  const std::size_t begin = quoteAt + 1;
-  std::string text;
-  const std::string_view body = literal.substr(begin, literal.size() - begin - 1);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    text += body[i];
-    if (body[i] == '\'') {
-      ++i;  // the second quote of a doubled one
-    }
-  }
-  return {std::move(text), begin};
+// How many bytes stand before the text of a string literal: N, q and its
+// delimiter, the quote.
+std::size_t literalTextOffset(std::string_view literal) {
+  const std::size_t quoteAt = literal.front() == 'N' || literal.front() == 'n' ? 1 : 0;
+  return quoteAt + (literal[quoteAt] == 'q' || literal[quoteAt] == 'Q' ? 3 : 1);
 }
 
 // Whether a statement is CREATE [OR REPLACE] [...] TABLE or TYPE.
@@ -295,11 +280,13 @@ void SourceParser::skipRestOfBrokenUnit() {
 // quote is one character of the statement, so a place after one on the same
 // line is a column short.
 void SourceParser::readDynamicStatement(const SourceToken& literal) {
-  const auto [statement, before] = literalText(literal.text);
+  const std::string statement = stringLiteralContent(literal.text);
   if (!createsTableOrType(statement)) {
     return;
   }
-  SourceParser(tree_, file_, statement, names_, literal.line, literal.column + before).parse();
+  SourceParser(tree_, file_, statement, names_, literal.line,
+               literal.column + literalTextOffset(literal.text))
+      .parse();
 }
 
 // ---- what conditional compilation remarked, and faults ------------------------
