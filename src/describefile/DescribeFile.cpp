@@ -4,12 +4,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <mutex>
 #include <numeric>
-#include <optional>
-#include <tuple>
 #include <utility>
 
 #include "common/InputFile.h"
@@ -20,23 +16,21 @@
 #include "common/Text.h"
 #include "describefile/DeferredDescriptions.h"
 #include "describefile/DescribeFileStore.h"
-#include "describefile/ExactFileReader.h"
 #include "describefile/FastFileReader.h"
 #include "describefile/PaddedText.h"
+#include "describefile/StoreBuilder.h"
 
 namespace codewiz {
 
 namespace {
 
 using describe_file::DeferredDescriptions;
-using describe_file::describedTwice;
-using describe_file::ExactFileReader;
 using describe_file::FastFileReader;
-using describe_file::FileAttribute;
 using describe_file::FileObject;
 using describe_file::inQuotes;
 using describe_file::PaddedText;
 using describe_file::Store;
+using describe_file::StoreBuilder;
 using describe_file::StorePart;
 
 // A file's text and the fast reader's parser, kept from one file to the next:
@@ -131,237 +125,6 @@ class ReadingPool {
   std::vector<std::unique_ptr<FileReading>> idle_;  // with room for every reading made
   std::size_t readingsMade_ = 0;
   std::size_t filesToBegin_;  // that have taken no reading yet
-};
-
-// Reads the files of one database, each into its own part of the store and
-// side by side on the threads allowed, then joins the parts in the order of
-// the files: the stored objects' names, and the refs once all are read. What
-// it builds, and the first fault it reports, are those of reading the files
-// one after another.
-class StoreBuilder {
- public:
-  // With `defers`, the fast reader keeps of each small stored object only
-  // where its description stands (DeferredDescriptions), in the files that
-  // read() is told may be read again.
-  StoreBuilder(std::vector<std::string> sourceNames, bool defers)
-      : store_(std::make_shared<Store>()), failures_(sourceNames.size()) {
-    store_->sourceNames = std::move(sourceNames);
-    store_->parts.resize(store_->sourceNames.size());
-    if (defers) {
-      store_->deferred = std::make_unique<DeferredDescriptions>(*store_);
-    }
-  }
-
-  const std::string& sourceName(std::size_t source) const { return store_->sourceNames[source]; }
-
-  // Runs readSource(source) for every source, several at once when allowed;
-  // each reads its file with read().
-  void readEach(const std::function<void(std::size_t)>& readSource) {
-    try {
-      forEachIndex(failures_.size(), [&](std::size_t source) {
-        try {
-          readSource(source);
-        } catch (const DescribeFileError&) {
-          failures_[source] = std::current_exception();
-          throw;  // no further files are begun
-        }
-      });
-    } catch (const DescribeFileError&) {
-      // Kept in failures_: a name described twice before it comes first.
-    }
-  }
-
-  // Reads the text of a source into its part; true when the part defers
-  // descriptions, which setSource() must then be given where to read from.
-  bool read(std::size_t source, std::string_view text, FastFileReader& fastReader, bool mayDefer) {
-    if (text.empty()) {
-      throw DescribeFileError(sourceName(source) +
-                              ": the file is empty; a describe file holds one JSON object, "
-                              "{\"objects\": {...}}");
-    }
-    std::unique_ptr<StorePart>& part = store_->parts[source];
-    part = std::make_unique<StorePart>(*store_, static_cast<std::uint32_t>(source));
-    part->setDefers(mayDefer && store_->deferred);
-    if (!fastReader.read(*part, text)) {
-      part = std::make_unique<StorePart>(*store_, static_cast<std::uint32_t>(source));
-      ExactFileReader::read(*part, text);
-      return false;
-    }
-    if (part->deferred().empty()) {
-      return false;
-    }
-    part->objects.releaseUnused();
-    part->attributes.releaseUnused();
-    return true;
-  }
-
-  void setSource(std::size_t source, std::unique_ptr<DeferredDescriptions::Source> text) {
-    store_->deferred->setSource(source, std::move(text));
-  }
-
-  std::shared_ptr<Store> finish() {
-    joinNames();
-    if (store_->deferred) {
-      store_->deferred->prepare();
-    }
-    resolveRefs();
-    return std::move(store_);
-  }
-
- private:
-  // A stored object's name that an earlier one in the files' order describes
-  // already: the later at its place among its part's named objects.
-  struct Repeat {
-    std::size_t source;
-    std::size_t named;
-    const FileObject* earlier;
-  };
-
-  // Every read below the first fault is done (forEachIndex begins them in
-  // order), so going through the files in order finds what reading one after
-  // another would have: a name that an earlier file describes, met before
-  // the file's own fault, or that fault. A name is in one shard only, so the
-  // first repeat of the files is the first among the shards' first repeats.
-  void joinNames() {
-    std::vector<std::optional<Repeat>> firstRepeats(describe_file::kNameShards);
-    forEachIndex(firstRepeats.size(),
-                 [&](std::size_t shard) { firstRepeats[shard] = joinShard(shard); });
-    std::optional<Repeat> first;
-    for (const std::optional<Repeat>& repeat : firstRepeats) {
-      if (repeat && (!first || std::tie(repeat->source, repeat->named) <
-                                   std::tie(first->source, first->named))) {
-        first = repeat;
-      }
-    }
-    for (std::size_t source = 0; source < store_->parts.size(); ++source) {
-      if (first && first->source == source) {
-        const StorePart::NamedObject& named = store_->parts[source]->namedObjects()[first->named];
-        throw DescribeFileError(describedTwice(store_->placeText(named.object->place()), named.name,
-                                               store_->placeText(first->earlier->place())));
-      }
-      if (failures_[source]) {
-        std::rethrow_exception(failures_[source]);
-      }
-    }
-  }
-
-  // Joins the names of one shard, part after part in the order of the files,
-  // up to the first fault; returns the first repeat met.
-  std::optional<Repeat> joinShard(std::size_t shard) {
-    auto& byName = store_->byName[shard];
-    std::size_t names = 0;
-    for (const std::unique_ptr<StorePart>& part : store_->parts)
-      names += part ? part->namedInShard(shard).size() : 0;
-    byName.reserve(names);
-    for (std::size_t source = 0; source < store_->parts.size(); ++source) {
-      if (const std::unique_ptr<StorePart>& part = store_->parts[source]) {
-        for (const std::size_t named : part->namedInShard(shard)) {
-          const StorePart::NamedObject& object = part->namedObjects()[named];
-          auto [entry, added] = byName.try_emplace(object.name, object.object);
-          if (!added) {
-            return Repeat{source, named, entry->second};
-          }
-        }
-      }
-      if (failures_[source]) {
-        break;
-      }
-    }
-    return std::nullopt;
-  }
-
-  // Some refs of the parts, looked up together on one thread.
-  struct RefRound {
-    std::size_t source;
-    std::size_t first;  // among the part's refs
-    std::size_t end;
-  };
-  // A file may hold most of the refs (a package's list of its subprograms,
-  // each a different name and a miss or two in memory), so they are looked up
-  // in rounds of a few thousand, shared among the threads, and each part's
-  // attributes then take their targets. A part's refs need not be in the
-  // order of its text (a description kept whole is read beside the others):
-  // the fault reported is of the ref that names nothing first in the files.
-  void resolveRefs() {
-    constexpr std::size_t kRefsPerRound = 4096;
-    const std::vector<std::unique_ptr<StorePart>>& parts = store_->parts;
-    std::vector<std::vector<FileObject*>> targets(parts.size());
-    std::vector<RefRound> rounds;
-    for (std::size_t source = 0; source < parts.size(); ++source) {
-      const std::size_t refs = parts[source]->refs.size();
-      targets[source].resize(refs);
-      for (std::size_t first = 0; first < refs; first += kRefsPerRound)
-        rounds.push_back(RefRound{source, first, std::min(refs, first + kRefsPerRound)});
-    }
-    std::vector<std::optional<std::size_t>> misses(rounds.size());
-    forEachIndex(rounds.size(), [&](std::size_t round) {
-      const RefRound& refs = rounds[round];
-      misses[round] = lookUpRefs(*parts[refs.source], refs, targets[refs.source]);
-    });
-    throwForFirstMiss(rounds, misses);
-    forEachIndex(parts.size(),
-                 [&](std::size_t source) { setRefTargets(*parts[source], targets[source]); });
-  }
-
-  // The first in its part's text of the round's refs that name nothing.
-  std::optional<std::size_t> lookUpRefs(const StorePart& part, const RefRound& round,
-                                        std::vector<FileObject*>& targets) const {
-    std::optional<std::size_t> first;
-    for (std::size_t index = round.first; index < round.end; ++index) {
-      const describe_file::PendingRef& ref = part.refs[index];
-      targets[index] = store_->find(ref.name);
-      if (targets[index] == nullptr) {
-        if (!first || comesBefore(round.source, ref.place, round.source, part.refs[*first].place))
-          first = index;
-      } else if (targets[index]->deferred()) {
-        store_->deferred->referredTo(*targets[index]);
-      }
-    }
-    return first;
-  }
-
-  // Whether a place of the file `source` comes before one of `otherSource`.
-  static bool comesBefore(std::size_t source, const SourcePlace& place, std::size_t otherSource,
-                          const SourcePlace& other) {
-    return std::tie(source, place.line, place.column) <
-           std::tie(otherSource, other.line, other.column);
-  }
-
-  void throwForFirstMiss(const std::vector<RefRound>& rounds,
-                         const std::vector<std::optional<std::size_t>>& misses) const {
-    const describe_file::PendingRef* first = nullptr;
-    std::size_t firstSource = 0;
-    for (std::size_t round = 0; round < rounds.size(); ++round) {
-      if (!misses[round])
-        continue;
-      const std::size_t source = rounds[round].source;
-      const describe_file::PendingRef& ref = store_->parts[source]->refs[*misses[round]];
-      if (first == nullptr || comesBefore(source, ref.place, firstSource, first->place)) {
-        first = &ref;
-        firstSource = source;
-      }
-    }
-    if (first != nullptr) {
-      throw DescribeFileError(store_->parts[firstSource]->placeText(first->place) +
-                              ": the ref names " + inQuotes(first->name) +
-                              ", which none of the files read describes");
-    }
-  }
-
-  static void setRefTargets(StorePart& part, const std::vector<FileObject*>& targets) {
-    if (!targets.empty()) {
-      part.attributes.forEach([&](FileAttribute& attribute) {
-        if (attribute.kind() == FileAttribute::Kind::kRef) {
-          attribute.setObject(targets[attribute.ref()]);
-        }
-      });
-    }
-    part.refs = {};
-    part.refNames = TextBlocks();
-  }
-
-  std::shared_ptr<Store> store_;
-  std::vector<std::exception_ptr> failures_;  // by source
 };
 
 // A byte as a message shows it: in quotes when it is printable ASCII, else
