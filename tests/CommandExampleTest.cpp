@@ -24,26 +24,34 @@ using ::testing::StartsWith;
 // The example of docs/command.md: its command, the text it shows, and the
 // copy of that text that the memcheck run of the command compares with.
 TEST_F(CommandTest, DocumentedExamplePrintsItsTextByteForByte) {
-  const std::vector<std::string> wrapper = concatenated(
-      {
-          "Public Function ORDER_STATUS(P_ORDER_NO As Variant, ByRef KivDatabase as KivDatabase)",
-          "  Dim KivAdded As Long, KivError As Variant",
-          "  On Error GoTo KivFailed",
-          "  KivDatabase.Parameters.Add \"P_ORDER_NO\", P_ORDER_NO, KIVPARM_INPUT, 2",
-          "  KivAdded = 1",
-          "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
-          "  KivAdded = 2",
-          "  KivDatabase.Parameters(\"result\").serverType = 1",
-          "",
-          "  KivDatabase.ExecuteSQL (\"Begin :result := ORDER_DESK.ORDER_STATUS(:P_ORDER_NO); "
-          "end;\")",
-          "",
-          "",
-          "  KivDatabase.Parameters.Remove \"P_ORDER_NO\"",
-          "  ORDER_STATUS = KivDatabase.Parameters(\"result\").Value",
-          "  KivDatabase.Parameters.Remove \"result\"",
-      },
-      typedWrapperEnd("Function", {"P_ORDER_NO", "result"}));
+  const std::vector<std::string> wrapper{
+      "Public Function ORDER_STATUS(P_ORDER_NO As Variant, ByRef KivDatabase as KivDatabase)",
+      "  Dim KivAdded As Long, KivError As Variant",
+      "  On Error GoTo KivFailed",
+      "  KivDatabase.Parameters.Add \"P_ORDER_NO\", P_ORDER_NO, KIVPARM_INPUT, 2",
+      "  KivAdded = 1",
+      "  KivDatabase.Parameters.Add \"result\", 0, KIVPARM_OUTPUT",
+      "  KivAdded = 2",
+      "  KivDatabase.Parameters(\"result\").serverType = 1",
+      "",
+      "  KivDatabase.ExecuteSQL (\"Begin :result := ORDER_DESK.ORDER_STATUS(:P_ORDER_NO); end;\")",
+      "",
+      "",
+      "  KivDatabase.Parameters.Remove \"P_ORDER_NO\"",
+      "  ORDER_STATUS = KivDatabase.Parameters(\"result\").Value",
+      "  KivDatabase.Parameters.Remove \"result\"",
+      "  Exit Function",
+      "KivFailed:",
+      "  KivError = VBA.Array(Err.Number, Err.Source, Err.Description)",
+      "  Resume KivRemoveAdded",
+      "KivRemoveAdded:",
+      "  On Error Resume Next",
+      "  If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"P_ORDER_NO\"",
+      "  If KivAdded >= 2 Then KivDatabase.Parameters.Remove \"result\"",
+      "  On Error GoTo 0",
+      "  Err.Raise KivError(0), KivError(1), KivError(2)",
+      "End Function",
+  };
 
   const Outcome run = codewiz(
       {"--from", kExample, "--target", "module", "--subprogram", "order_status", "ORDER_DESK"});
@@ -63,24 +71,30 @@ TEST_F(CommandTest, DocumentedExamplePrintsItsTextByteForByte) {
 // The smallest describe file, as docs/describe-files.md shows it, and the
 // text it shows.
 TEST_F(CommandTest, DocumentedSmallestDescribeFilePrintsItsTextByteForByte) {
-  const std::vector<std::string> wrapper = concatenated(
-      {
-          "Public Sub GREET(P_NAME, ByRef KivDatabase)",
-          "  Dim KivAdded, KivError",
-          "  On Error Resume Next",
-          "  Do",
-          "  KivDatabase.Parameters.Add \"P_NAME\", P_NAME, KIVPARM_INPUT, 1",
-          "  If Err.Number <> 0 Then Exit Do",
-          "  KivAdded = 1",
-          "",
-          "  KivDatabase.ExecuteSQL (\"Begin HELLO.GREET(:P_NAME); end;\")",
-          "  If Err.Number <> 0 Then Exit Do",
-          "",
-          "",
-          "  KivDatabase.Parameters.Remove \"P_NAME\"",
-          "  If Err.Number <> 0 Then Exit Do",
-      },
-      scriptWrapperEnd("Sub", {"P_NAME"}));
+  const std::vector<std::string> wrapper{
+      "Public Sub GREET(P_NAME, ByRef KivDatabase)",
+      "  Dim KivAdded, KivError",
+      "  On Error Resume Next",
+      "  Do",
+      "  KivDatabase.Parameters.Add \"P_NAME\", P_NAME, KIVPARM_INPUT, 1",
+      "  If Err.Number <> 0 Then Exit Do",
+      "  KivAdded = 1",
+      "",
+      "  KivDatabase.ExecuteSQL (\"Begin HELLO.GREET(:P_NAME); end;\")",
+      "  If Err.Number <> 0 Then Exit Do",
+      "",
+      "",
+      "  KivDatabase.Parameters.Remove \"P_NAME\"",
+      "  If Err.Number <> 0 Then Exit Do",
+      "  Loop While False",
+      "  If Err.Number <> 0 Then",
+      "    KivError = Array(Err.Number, Err.Source, Err.Description)",
+      "    If KivAdded >= 1 Then KivDatabase.Parameters.Remove \"P_NAME\"",
+      "    On Error GoTo 0",
+      "    Err.Raise KivError(0), KivError(1), KivError(2)",
+      "  End If",
+      "End Sub",
+  };
   const fs::path hello = fs::path(CODEWIZ_EXAMPLES_DIR) / "hello.json";
 
   const Outcome run = codewiz({"--from", hello.string(), "--target", "script", "HELLO"});
