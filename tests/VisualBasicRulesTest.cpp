@@ -668,8 +668,8 @@ class NameDraw {
                                            "KIVPARM_INPUT",
                                            "A$",
                                            "A#",
-                                           "PR\xC3\x9C"
-                                           "FE",
+                                           ("PR\xC3\x9C"
+                                            "FE"),
                                            "\xC3\x84NDERUNG"};
     switch (below(6)) {
       case 0:
