@@ -70,6 +70,12 @@ class Bstr {
     std::swap(value_, other.value_);
     return *this;
   }
+  // Takes over a string that is the holder's to free; nullptr stays empty.
+  static Bstr adopt(BSTR text) {
+    Bstr owned;
+    owned.value_ = text;
+    return owned;
+  }
 
   BSTR get() const { return value_; }
   // For a callee that fills the string in, or reads it and may replace it.
@@ -216,6 +222,17 @@ class ExceptionInfo {
 
   EXCEPINFO info_{};
 };
+
+// Fills in the exception of a late-bound call that failed, for its caller,
+// who frees its strings, and gives what Invoke then returns.
+inline HRESULT raiseException(EXCEPINFO& exception, SCODE code, Bstr source,
+                              Bstr description = Bstr()) {
+  exception = EXCEPINFO{};
+  exception.scode = code;
+  exception.bstrSource = source.release();
+  exception.bstrDescription = description.release();
+  return DISP_E_EXCEPTION;
+}
 
 // An open registry key, closed when it goes. Move-only: a copy would close
 // the key twice, the second time perhaps another key that took its handle.

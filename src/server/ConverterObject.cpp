@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "com/DispatchIds.h"
 #include "com/Owned.h"
@@ -36,25 +37,23 @@ HRESULT setThreadErrorInfo(HRESULT status, const std::u16string& description, RE
 HRESULT raiseException(HRESULT status, EXCEPINFO* exception) {
   if (exception == nullptr)
     return DISP_E_EXCEPTION;
-  *exception = EXCEPINFO{};
-  exception->scode = status;
   ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, &info) == S_OK) {
-    info->GetSource(&exception->bstrSource);
-    info->GetDescription(&exception->bstrDescription);
-  } else {
-    exception->bstrSource = SysAllocString(kProgId);
-  }
-  return DISP_E_EXCEPTION;
+  if (GetErrorInfo(0, &info) != S_OK)
+    return com::raiseException(*exception, status, Bstr::adopt(allocateBstr(kProgId)));
+  Bstr source;
+  Bstr description;
+  info->GetSource(source.address());
+  info->GetDescription(description.address());
+  return com::raiseException(*exception, status, std::move(source), std::move(description));
 }
 
-// Replaces the caller's string with a new value.
+// Replaces the caller's string with a new value; the old one goes with
+// `replacement`.
 HRESULT replaceString(BSTR* target, const std::u16string& value) {
-  BSTR replacement = allocateBstr(value);
-  if (replacement == nullptr && !value.empty())
+  Bstr replacement = Bstr::adopt(allocateBstr(value));
+  if (replacement.get() == nullptr && !value.empty())
     return E_OUTOFMEMORY;
-  SysFreeString(*target);
-  *target = replacement;
+  std::swap(*target, *replacement.address());
   return S_OK;
 }
 

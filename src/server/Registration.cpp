@@ -13,12 +13,14 @@
 #include "Tessimcodewiz.h"
 #include "com/Module.h"
 #include "com/Owned.h"
+#include "com/Registration.h"
 #include "server/ServerModule.h"
 
 using namespace codewiz::server;
 using codewiz::com::ComPtr;
 using codewiz::com::kSysKind;
 using codewiz::com::RegistryKey;
+using codewiz::com::RegistryValue;
 
 namespace {
 
@@ -29,39 +31,17 @@ std::wstring guidText(REFGUID guid) {
   return StringFromGUID2(guid, text, 40) > 0 ? std::wstring(text) : std::wstring();
 }
 
-struct RegistryValue {
-  std::wstring key;
-  const wchar_t* name;  // nullptr for the key's default value
-  std::wstring data;
-};
-
-std::wstring classKey() {
-  return L"CLSID\\" + guidText(CLSID_Converter);
+codewiz::com::InprocClass converterClass() {
+  return {guidText(CLSID_Converter), kDescription, kProgId, kVersionedProgId};
 }
 
+// The class's values, and the type library that describes it.
 std::vector<RegistryValue> classValues(const std::wstring& serverFile) {
-  const std::wstring clsid = guidText(CLSID_Converter);
-  const std::wstring versioned = kVersionedProgId;
-  const std::wstring independent = kProgId;
-  return {
-      {classKey(), nullptr, kDescription},
-      {classKey() + L"\\InprocServer32", nullptr, serverFile},
-      {classKey() + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
-      {classKey() + L"\\ProgID", nullptr, versioned},
-      {classKey() + L"\\VersionIndependentProgID", nullptr, independent},
-      {classKey() + L"\\TypeLib", nullptr, guidText(LIBID_Tessimcodewiz)},
-      {classKey() + L"\\Version", nullptr, L"1.0"},
-      {versioned, nullptr, kDescription},
-      {versioned + L"\\CLSID", nullptr, clsid},
-      {independent, nullptr, kDescription},
-      {independent + L"\\CLSID", nullptr, clsid},
-      {independent + L"\\CurVer", nullptr, versioned},
-  };
-}
-
-// The keys that belong to the server alone, each removed with all below it.
-std::vector<std::wstring> ownedKeys() {
-  return {classKey(), kVersionedProgId, kProgId};
+  const codewiz::com::InprocClass converter = converterClass();
+  std::vector<RegistryValue> values = converter.values(serverFile);
+  values.push_back({converter.classKey() + L"\\TypeLib", nullptr, guidText(LIBID_Tessimcodewiz)});
+  values.push_back({converter.classKey() + L"\\Version", nullptr, L"1.0"});
+  return values;
 }
 
 const wchar_t* classesRootPath() {
@@ -69,14 +49,6 @@ const wchar_t* classesRootPath() {
 }
 HKEY classesHive(bool perUser) {
   return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-}
-
-HRESULT writeValue(HKEY classes, const RegistryValue& value) {
-  RegistryKey key;
-  const LSTATUS status = key.create(classes, value.key.c_str(), KEY_SET_VALUE);
-  if (status != ERROR_SUCCESS)
-    return HRESULT_FROM_WIN32(status);
-  return HRESULT_FROM_WIN32(key.setString(value.name, value.data));
 }
 
 // The per-user forms of the type library calls, which the import library
@@ -103,10 +75,8 @@ HRESULT unregisterTypeLibrary(bool perUser) {
 
 HRESULT unregisterServer(bool perUser) {
   RegistryKey classes;
-  if (classes.open(classesHive(perUser), classesRootPath(), KEY_ALL_ACCESS) == ERROR_SUCCESS) {
-    for (const std::wstring& key : ownedKeys())
-      RegDeleteTreeW(classes.get(), key.c_str());
-  }
+  if (classes.open(classesHive(perUser), classesRootPath(), KEY_ALL_ACCESS) == ERROR_SUCCESS)
+    codewiz::com::removeKeys(classes.get(), converterClass().ownKeys());
   const HRESULT status = unregisterTypeLibrary(perUser);
   // Unregistering what is not registered is no failure; wine's
   // UnRegisterTypeLib reports it as E_INVALIDARG.
@@ -139,10 +109,8 @@ HRESULT registerServer(bool perUser) {
   const LSTATUS opened =
       classes.create(classesHive(perUser), classesRootPath(), KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
   HRESULT status = HRESULT_FROM_WIN32(opened);
-  for (const RegistryValue& value : classValues(serverFile)) {
-    if (SUCCEEDED(status))
-      status = writeValue(classes.get(), value);
-  }
+  if (SUCCEEDED(status))
+    status = codewiz::com::writeValues(classes.get(), classValues(serverFile));
   if (SUCCEEDED(status))
     status = registerTypeLibrary(serverFile, perUser);
   // Half a registration is worse than none.

@@ -33,11 +33,8 @@ HRESULT report(const InvokeError& error, EXCEPINFO* exception, UINT* argumentErr
   if (exception == nullptr) {
     return error.code();
   }
-  *exception = EXCEPINFO{};
-  exception->scode = error.code();
-  exception->bstrSource = com::allocateBstr(error.source());
-  exception->bstrDescription = com::allocateBstr(error.description());
-  return DISP_E_EXCEPTION;
+  return com::raiseException(*exception, error.code(), com::Bstr(error.source()),
+                             com::Bstr(error.description()));
 }
 
 // The error that a callee reported through Invoke, for passing on.

@@ -173,12 +173,9 @@ HRESULT injectFailure(Fault fault, VARIANT* result, EXCEPINFO* exception) {
     case Fault::kException:
       if (exception == nullptr)
         return kServerError;
-      *exception = EXCEPINFO{};
-      exception->scode = kServerError;
-      exception->bstrSource = SysAllocString(L"TessimFake");
-      exception->bstrDescription =
-          SysAllocString(L"the database server reported an error (an injected fault)");
-      return DISP_E_EXCEPTION;
+      return com::raiseException(
+          *exception, kServerError, com::Bstr(L"TessimFake"),
+          com::Bstr(L"the database server reported an error (an injected fault)"));
     case Fault::kFail:
       return E_FAIL;
     case Fault::kDisconnected:
