@@ -1021,7 +1021,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{
             "ConstantWhoseParenthesisIsNeverClosed",
             "CREATE PACKAGE broken AS\n  c CONSTANT BOOLEAN := (TRUE;\n  PROCEDURE y;\nEND;\n/",
-            "s.sql:7:1: expected ';', found a line \"/\" that ends the unit"}),
+            "s.sql:7:1: expected ';', found a line \"/\" that ends the unit"},
+        RecoveryCase{"ViewWithoutItsQuery",
+                     "create or replace view broken (a, b)\n  sharing = metadata "
+                     "(x) bequeath definer;",
+                     "s.sql:4:42: expected AS and the query of view BROKEN, found ';'"}),
     caseName<RecoveryCase>);
 
 TEST(RecoveryTest, EveryBrokenUnitIsReported) {

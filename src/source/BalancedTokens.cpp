@@ -1,5 +1,7 @@
 #include "source/SourceParser.h"
 
+#include <algorithm>
+
 #include "source/ParserTokens.h"
 
 namespace codewiz::source {
@@ -79,6 +81,24 @@ void SourceParser::skipItem() {
 void SourceParser::skipParenthesized() {
   tokens_.next();  // (
   skipPast(")");
+}
+
+bool SourceParser::skipClausesUpTo(std::initializer_list<std::string_view> words) {
+  while (true) {
+    const SourceToken& token = tokens_.peek();
+    if (std::any_of(words.begin(), words.end(),
+                    [&](std::string_view word) { return token.is(word); })) {
+      return true;
+    }
+    if (endsUnit(token) || token.isSymbol(";")) {
+      return false;
+    }
+    if (token.isSymbol("(")) {
+      skipParenthesized();
+    } else {
+      tokens_.next();
+    }
+  }
 }
 
 // A default value: up to the ',' or ')' or ';' that follows it outside

@@ -13,23 +13,16 @@ void SourceParser::parsePackage() {
   Package package;
   package.name = parseUnitName(package.place);
   // AUTHID, ACCESSIBLE BY (...), DEFAULT COLLATION, SHARING: up to IS or AS.
-  while (!tokens_.peek().is("IS") && !tokens_.peek().is("AS")) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token) || token.isSymbol(";")) {
-      fail(token, "IS or AS after the name of package " + utf16ToUtf8(package.name));
-    }
-    if (token.is("ACCESSIBLE")) {
-      const SourcePlace place = placeOf(token);
-      package.uncallable =
-          Uncallable{"its specification is " + parseAccessibleBy() +
-                         ": only those units may call its subprograms, and the wrapper's "
-                         "anonymous block is none of them",
-                     place};
-    } else if (token.isSymbol("(")) {
-      skipParenthesized();
-    } else {
-      tokens_.next();
-    }
+  while (skipClausesUpTo({"IS", "AS", "ACCESSIBLE"}) && tokens_.peek().is("ACCESSIBLE")) {
+    const SourcePlace place = placeOf(tokens_.peek());
+    package.uncallable =
+        Uncallable{"its specification is " + parseAccessibleBy() +
+                       ": only those units may call its subprograms, and the wrapper's "
+                       "anonymous block is none of them",
+                   place};
+  }
+  if (!tokens_.peek().is("IS") && !tokens_.peek().is("AS")) {
+    fail(tokens_.peek(), "IS or AS after the name of package " + utf16ToUtf8(package.name));
   }
   tokens_.next();
   unit_.inPackageBody = true;

@@ -24,17 +24,9 @@ void SourceParser::parseSchemaType() {
   SchemaType type;
   type.name = parseUnitName(type.place);
   // FORCE, OID '...', AUTHID ..., ACCESSIBLE BY (...): up to AS, IS or UNDER.
-  while (!tokens_.peek().is("AS") && !tokens_.peek().is("IS") && !tokens_.peek().is("UNDER")) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token) || token.isSymbol(";")) {
-      tokens_.next();
-      return;  // CREATE TYPE name; declares it ahead of its definition
-    }
-    if (token.isSymbol("(")) {
-      skipParenthesized();
-    } else {
-      tokens_.next();
-    }
+  if (!skipClausesUpTo({"AS", "IS", "UNDER"})) {
+    tokens_.next();
+    return;  // CREATE TYPE name; declares it ahead of its definition
   }
   if (takeWord("UNDER")) {
     TypeExpr supertype;
@@ -200,17 +192,10 @@ void SourceParser::parseView() {
     }
   }
   // SHARING, DEFAULT COLLATION, BEQUEATH, OF type ...: up to AS.
-  while (!takeWord("AS")) {
-    const SourceToken& token = tokens_.peek();
-    if (endsUnit(token) || token.isSymbol(";")) {
-      fail(token, "AS and the query of view " + utf16ToUtf8(view.name));
-    }
-    if (token.isSymbol("(")) {
-      skipParenthesized();
-    } else {
-      tokens_.next();
-    }
+  if (!skipClausesUpTo({"AS"})) {
+    fail(tokens_.peek(), "AS and the query of view " + utf16ToUtf8(view.name));
   }
+  tokens_.next();
   parseQuery(view.query);
   const char* end = skipStatement();  // the rest of the query, WITH READ ONLY, ...
   if (unitRead(UnitKind::kView, end, view.place, view.text)) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +159,10 @@ class SourceParser {
   void skipItem();
   void skipExpression();
   void skipParenthesized();
+  // The clauses of a unit's head, a token or a parenthesized group at a
+  // time, up to one of `words`, which it leaves; false at the ';' or the end
+  // of the unit that comes first.
+  bool skipClausesUpTo(std::initializer_list<std::string_view> words);
   bool takeNotNull();
   bool takeVarray();
   bool takeWord(std::string_view keyword);
