@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -18,8 +19,11 @@
 
 #include "common/LineIndex.h"
 #include "common/Text.h"
+#include "describefile/ExactReaderFrames.h"
 
 namespace codewiz::describe_file {
+
+namespace exact {
 
 namespace {
 
@@ -54,84 +58,6 @@ class CountingIterator {
   std::size_t* consumed_ = nullptr;
 };
 
-enum class JsonKind { kNull, kTrue, kFalse, kNumber, kString, kObject, kArray };
-
-// The open JSON containers, innermost last.
-enum class FrameKind {
-  kDocument,
-  kTop,
-  kObjects,
-  kDescription,
-  kBrace,  // a value in braces before its first key tells a description from a ref
-  kRef,
-  kAttributeList,
-  kAttributeMap,
-  kEntry,
-};
-
-// What the next value of a frame is read as.
-enum class Expect {
-  kKey,
-  kTopLevel,
-  kObjectsMap,
-  kNamedDescription,
-  kType,
-  kAttributes,
-  kListEntry,
-  kEntryName,
-  kAttributeValue,
-  kRefName,
-};
-
-enum SeenKey : unsigned {
-  kSeenObjects = 1,
-  kSeenType = 2,
-  kSeenAttributes = 4,
-  kSeenName = 8,
-  kSeenValue = 16,
-};
-
-struct Frame {
-  FrameKind kind;
-  Expect next;
-  std::size_t openedAt;  // byte offset of the opening bracket
-  FileObject* object = nullptr;
-  std::size_t list = 0;       // the attributes being gathered for the object
-  std::size_t attribute = 0;  // the one among them that a value or a ref fills
-  unsigned seen = 0;
-  bool nested = false;  // a description given as an attribute's value
-};
-
-// A scalar as the parser gives it; text not yet checked.
-using Scalar = std::variant<Null, bool, std::int32_t, double, const std::string*>;
-
-std::string expectation(Expect expect) {
-  switch (expect) {
-    case Expect::kTopLevel:
-      return "a describe file must be one JSON object, {\"objects\": {...}}";
-    case Expect::kObjectsMap:
-      return "\"objects\" must be an object that maps names to descriptions";
-    case Expect::kNamedDescription:
-      return "a stored object's description must be an object with \"type\" and \"attributes\"";
-    case Expect::kType:
-      return "\"type\" must be an integer from -2147483648 to 2147483647";
-    case Expect::kAttributes:
-      return "\"attributes\" must be an array or an object";
-    case Expect::kListEntry:
-      return "an entry of \"attributes\" must be an object {\"name\": ..., \"value\": ...}";
-    case Expect::kEntryName:
-      return "\"name\" must be a string";
-    case Expect::kAttributeValue:
-      return "an attribute's value must be a number, a string, true, false, null, a description "
-             "or a ref";
-    case Expect::kRefName:
-      return "\"ref\" must be a string, the name of a stored object";
-    case Expect::kKey:
-      break;
-  }
-  return "no value is expected here";
-}
-
 bool isSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':' || c == ',';
 }
@@ -153,23 +79,8 @@ std::string parserReason(const std::exception& error) {
       text.remove_prefix(colon + 2);
     }
   }
-  if (utf8ToUtf16(text)) {
-    return std::string(text);
-  }
   // The parser quotes what it last read, which may be the ill-formed bytes.
-  std::string printable;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      printable += c;
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      printable += "\\x";
-      printable += kHex[byte >> 4];
-      printable += kHex[byte & 0xF];
-    }
-  }
-  return printable;
+  return bytesShownInUtf8(text);
 }
 
 // Builds the objects of one file from the parser's events, keeping its own
@@ -287,11 +198,15 @@ class EventReader {
   void closeList(FileObject& object) { part_.finishObject(object, lists_[--openLists_]); }
   void setValue(FileAttribute& attribute, const Scalar& value);
   void markSeen(Frame& frame, unsigned bit, const std::string& key);
+  // Whether `key` is one of `keys`: then marked seen, and its value expected.
+  bool takeKnownKey(Frame& frame, const std::string& key, std::initializer_list<KnownKey> keys);
   void push(Frame frame) { stack_.push_back(frame); }
   void pop();
 
   bool integer(std::int64_t value);
   bool scalar(const Scalar& value, JsonKind kind);
+  // The text of a value that must be a string where `frame` waits for it.
+  const std::string& stringValue(const Frame& frame, const Scalar& value, JsonKind kind);
   void topKey(Frame& frame, const std::string& key);
   void objectName(Frame& frame, const std::string& key);
   void descriptionKey(Frame& frame, const std::string& key);
@@ -388,6 +303,14 @@ void EventReader::setValue(FileAttribute& attribute, const Scalar& value) {
       value);
 }
 
+const std::string& EventReader::stringValue(const Frame& frame, const Scalar& value,
+                                            JsonKind kind) {
+  if (kind != JsonKind::kString) {
+    failKind(frame.next, kind);
+  }
+  return *std::get<const std::string*>(value);
+}
+
 bool EventReader::scalar(const Scalar& value, JsonKind kind) {
   beginEvent();
   Frame& frame = stack_.back();
@@ -399,10 +322,7 @@ bool EventReader::scalar(const Scalar& value, JsonKind kind) {
       frame.object->setType(std::get<std::int32_t>(value));
       break;
     case Expect::kEntryName: {
-      if (kind != JsonKind::kString) {
-        failKind(frame.next, kind);
-      }
-      const std::string& name = *std::get<const std::string*>(value);
+      const std::string& name = stringValue(frame, value, kind);
       slot(frame).setName(part_.attributeName(name, decode(name)));
       break;
     }
@@ -410,10 +330,7 @@ bool EventReader::scalar(const Scalar& value, JsonKind kind) {
       setValue(slot(frame), value);
       break;
     case Expect::kRefName: {
-      if (kind != JsonKind::kString) {
-        failKind(frame.next, kind);
-      }
-      const std::string& name = *std::get<const std::string*>(value);
+      const std::string& name = stringValue(frame, value, kind);
       decode(name);
       slot(frame).setRef(part_.addRef(name, placeAt(frame.openedAt)));
       break;
@@ -541,13 +458,23 @@ bool EventReader::key(std::string& key) {
   return true;
 }
 
+bool EventReader::takeKnownKey(Frame& frame, const std::string& key,
+                               std::initializer_list<KnownKey> keys) {
+  for (const KnownKey& known : keys) {
+    if (key == known.name) {
+      markSeen(frame, known.seen, key);
+      frame.next = known.value;
+      return true;
+    }
+  }
+  return false;
+}
+
 void EventReader::topKey(Frame& frame, const std::string& key) {
-  if (key != "objects") {
+  if (!takeKnownKey(frame, key, {{"objects", kSeenObjects, Expect::kObjectsMap}})) {
     fail(tokenStart(),
          "unknown key " + inQuotes(key) + ": the top-level object has only the key \"objects\"");
   }
-  markSeen(frame, kSeenObjects, key);
-  frame.next = Expect::kObjectsMap;
 }
 
 void EventReader::objectName(Frame& frame, const std::string& key) {
@@ -562,13 +489,12 @@ void EventReader::objectName(Frame& frame, const std::string& key) {
 }
 
 void EventReader::descriptionKey(Frame& frame, const std::string& key) {
-  if (key == "type") {
-    markSeen(frame, kSeenType, key);
-    frame.next = Expect::kType;
-  } else if (key == "attributes") {
-    markSeen(frame, kSeenAttributes, key);
-    frame.next = Expect::kAttributes;
-  } else if (key == "ref") {
+  if (takeKnownKey(frame, key,
+                   {{"type", kSeenType, Expect::kType},
+                    {"attributes", kSeenAttributes, Expect::kAttributes}})) {
+    return;
+  }
+  if (key == "ref") {
     fail(tokenStart(), frame.nested
                            ? "a ref stands alone: \"ref\" cannot be combined with \"type\" or "
                              "\"attributes\""
@@ -601,13 +527,9 @@ void EventReader::braceKey(Frame& frame, const std::string& key) {
 }
 
 void EventReader::entryKey(Frame& frame, const std::string& key) {
-  if (key == "name") {
-    markSeen(frame, kSeenName, key);
-    frame.next = Expect::kEntryName;
-  } else if (key == "value") {
-    markSeen(frame, kSeenValue, key);
-    frame.next = Expect::kAttributeValue;
-  } else {
+  if (!takeKnownKey(frame, key,
+                    {{"name", kSeenName, Expect::kEntryName},
+                     {"value", kSeenValue, Expect::kAttributeValue}})) {
     fail(tokenStart(), "unknown key " + inQuotes(key) +
                            " in an entry of \"attributes\": the keys are \"name\" and \"value\"");
   }
@@ -625,8 +547,10 @@ void EventReader::attributeName(Frame& frame, const std::string& key) {
 
 }  // namespace
 
+}  // namespace exact
+
 void ExactFileReader::read(StorePart& part, std::string_view text) {
-  EventReader(part, text).read();
+  exact::EventReader(part, text).read();
 }
 
 }  // namespace codewiz::describe_file
