@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "describefile/DescribeFileStore.h"
+#include "describefile/FastTopLevel.h"
 
 namespace codewiz::describe_file {
 
@@ -17,7 +18,7 @@ namespace codewiz::describe_file {
 class FastFileReader {
  public:
   // Bytes that must follow the text in memory, readable.
-  static constexpr std::size_t kPadding = 64;
+  static constexpr std::size_t kPadding = fast::kTextPadding;
 
   FastFileReader();
   ~FastFileReader();

@@ -11,6 +11,10 @@
 // of giving up, the places of byte offsets, and the file's top level.
 namespace codewiz::describe_file::fast {
 
+// Bytes that must follow a text in memory, readable: the scans of a text read
+// whole blocks past its end, and the parser reads padding of its own.
+inline constexpr std::size_t kTextPadding = 64;
+
 // Thrown to give up on the file.
 struct Doubt {};
 

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "describefile/FastFileReader.h"
-
 namespace codewiz::describe_file::fast {
 
 namespace {
@@ -62,8 +60,7 @@ void addUnique(UniqueNames& seen, NameId name) {
 // The bytes that may be read from the start of `piece` of `text`: the rest
 // of the text and the padding after it.
 std::size_t paddedFrom(std::string_view text, std::string_view piece) {
-  return static_cast<std::size_t>(text.data() + text.size() - piece.data()) +
-         FastFileReader::kPadding;
+  return static_cast<std::size_t>(text.data() + text.size() - piece.data()) + kTextPadding;
 }
 
 // One piece as the value reader reads it, into its part, with its text,
