@@ -68,6 +68,14 @@ class OpenFile final : public DeferredDescriptions::Source {
 
 }  // namespace
 
+DeferredObject::DeferredObject(FileObject& stored)
+    : stored_(stored), store_(stored.part().store().shared_from_this()) {}
+
+FileObject& DeferredObject::description() {
+  std::call_once(read_, [&] { description_ = store_->deferred->read(stored_); });
+  return description_->objects[0];
+}
+
 // A text and a parser for reading one description again, kept for the next.
 struct DeferredDescriptions::Scratch {
   PaddedText text;

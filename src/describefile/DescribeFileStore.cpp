@@ -221,14 +221,6 @@ std::shared_ptr<MetadataObject> StorePart::share(FileObject& object) const {
   return std::shared_ptr<MetadataObject>(owner(), &object);
 }
 
-DeferredObject::DeferredObject(FileObject& stored)
-    : stored_(stored), store_(stored.part().store().shared_from_this()) {}
-
-FileObject& DeferredObject::description() {
-  std::call_once(read_, [&] { description_ = store_->deferred->read(stored_); });
-  return description_->objects[0];
-}
-
 std::uint64_t DeferredDescription::hashOf(std::string_view text) {
   // Every text is hashed twice, when the file is read and when the
   // description is read again: eight bytes a step, each step a one-to-one

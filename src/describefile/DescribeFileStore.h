@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -379,44 +378,6 @@ class StorePart : public std::enable_shared_from_this<StorePart> {
 };
 
 class DeferredDescriptions;
-
-// A deferred stored object as describe() and refs hand it out: its type is
-// known, and its description is read again from the file when anything else
-// is first asked of it, then held while this is. Its identity is the stored
-// object's, whichever reading of it is held.
-class DeferredObject final : public MetadataObject {
- public:
-  explicit DeferredObject(FileObject& stored);
-
-  std::int32_t type() override { return stored_.type(); }
-  std::int32_t count() override { return stored_.count(); }
-  std::shared_ptr<MetadataAttribute> attribute(const std::u16string& name) override {
-    return description().attribute(name);
-  }
-  std::shared_ptr<MetadataAttribute> attribute(std::int32_t position) override {
-    return description().attribute(position);
-  }
-  Variant read(const std::u16string& name) override { return description().read(name); }
-  Variant readEntry(std::int32_t position) override { return description().readEntry(position); }
-  MetadataObject& readObject(const std::u16string& name,
-                             std::shared_ptr<MetadataObject>& holder) override {
-    return description().readObject(name, holder);
-  }
-  MetadataObject& readEntryObject(std::int32_t position,
-                                  std::shared_ptr<MetadataObject>& holder) override {
-    return description().readEntryObject(position, holder);
-  }
-  const void* identity() const override { return &stored_; }
-
- private:
-  // Safe from several threads at once, as every read of the store is.
-  FileObject& description();
-
-  FileObject& stored_;
-  std::shared_ptr<Store> store_;
-  std::once_flag read_;
-  std::shared_ptr<StorePart> description_;
-};
 
 // Every object of every file lives here, in the part of its file; handing one
 // out shares this store. Once built, it only is read, from any thread.
