@@ -38,8 +38,9 @@ using NameId = std::uint32_t;
 constexpr NameId kNoName = std::numeric_limits<NameId>::max();
 
 // The attribute names of a file, each kept once and numbered in the order
-// met. Open addressing over the names' numbers: a map node per name cost a
-// quarter of reading a file whose list holds 50,000 distinct entry names.
+// met. Open addressing over the names' numbers: a map node per name would
+// weigh on reading a file whose list holds tens of thousands of distinct
+// entry names (bench/README.md).
 // Lookups may run on several threads while nothing is added.
 class AttributeNameTable {
  public:

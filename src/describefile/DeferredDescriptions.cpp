@@ -121,7 +121,7 @@ DeferredDescriptions::DeferredDescriptions(Store& store)
 DeferredDescriptions::~DeferredDescriptions() {
   // A slot's weak pointers are the last hold on the blocks that counted its
   // description's part and object, made on whichever thread read it: freed
-  // one after another they took some 40 ms at the end of a load of 50,000.
+  // one after another on this thread they would delay the end of a large load.
   constexpr std::size_t kSlotsATask = 4096;
   std::vector<std::pair<std::size_t, std::size_t>> tasks;  // source, first slot
   for (std::size_t source = 0; source < slots_.size(); ++source) {

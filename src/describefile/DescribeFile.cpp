@@ -288,7 +288,7 @@ std::shared_ptr<MetadataObject> DescribeFileDatabase::describe(std::u16string& n
 }
 
 std::vector<DescribedFile> DescribeFileDatabase::files() const {
-  // A file on a thread: tens of thousands of names took some 6 ms on one.
+  // A file on a thread: a file may define tens of thousands of names.
   std::vector<DescribedFile> files(store_->sourceNames.size());
   forEachIndex(files.size(), [&](std::size_t source) {
     DescribedFile& file = files[source];

@@ -151,8 +151,7 @@ void PackageLoader::load() {
   // as a database that is called through the facility wants. What a pass of
   // one round still holds once recorded (its name, its list of issues) is
   // freed by the task of the next round that takes its place, and what the
-  // last ones hold at the end, on the threads: on this thread alone it took
-  // some milliseconds a round.
+  // last ones hold at the end, on the threads, not on this thread alone.
   const std::size_t round = readsMayRunConcurrently ? kPassesPerRound : 1;
   const auto subprograms = static_cast<std::size_t>(std::max(count.value_or(0), 0));
   MetadataObject& list = *current;
