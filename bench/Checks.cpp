@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,12 +58,9 @@ double bestOf(int repetitions, double minSeconds, const Run& run) {
 }
 
 double timeLoad(const Fixture& fixture) {
-  std::optional<LoadedPackage> loaded;
   const Clock::time_point start = Clock::now();
-  loaded.emplace(PackageLoader::load(Context().currentDatabase, fixture.package));
-  const double elapsed = secondsSince(start);
-  loaded.reset();
-  return elapsed;
+  const LoadedPackage loaded = PackageLoader::load(Context().currentDatabase, fixture.package);
+  return secondsSince(start);  // taking the package down is not timed
 }
 
 double timeGeneration(const PelgraPackage& package, Operation operation, const Fixture& fixture) {
