@@ -766,6 +766,11 @@ TEST(DescribeFileReaders, TheFastReaderBuildsWhatTheExactReaderBuilds) {
        "\"B\": {\"attributes\": {\"\": {}, \"r\": {\"ref\": \"A\u00e9\\\"\"}, \"\\u00e9\": "
        "1.5e3}}}}"},
   };
+  texts.emplace_back(
+      "characters of several bytes before places on their line",
+      "{\"objects\": {\"Caf\xC3\xA9\": {\"type\": 16, \"attributes\": {\"\xF0\x9F\x98\x80\": "
+      "{\"type\": 1}, \"n\xC3\xA9\": {\"ref\": \"B\"}}},\t\"B\": {\"attributes\": [{\"name\": "
+      "\"\xC3\xA9\", \"value\": {\"type\": 2}}]}}}");
   for (const auto& [what, text] : texts) {
     SCOPED_TRACE(what);
     const auto fast = describe_file::testing::readFast(text);
