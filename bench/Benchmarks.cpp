@@ -12,7 +12,6 @@
 // bytes_per_second the generated text (ASCII: characters are bytes).
 #include <benchmark/benchmark.h>
 
-#include <optional>
 #include <string>
 
 #include "BenchSupport.h"
@@ -40,14 +39,11 @@ void load(benchmark::State& state, Operation operation, std::size_t subprograms)
   useDatabase(fixture);
   setTarget(operation, fixture.package);
   for (auto _ : state) {
-    std::optional<LoadedPackage> loaded;
     const Clock::time_point start = Clock::now();
-    loaded.emplace(PackageLoader::load(Context().currentDatabase, fixture.package));
-    const double elapsed = secondsSince(start);
-    benchmark::DoNotOptimize(loaded->package.methods());
-    state.SetIterationTime(elapsed);
-    loaded.reset();  // not timed
-  }
+    const LoadedPackage loaded = PackageLoader::load(Context().currentDatabase, fixture.package);
+    state.SetIterationTime(secondsSince(start));
+    benchmark::DoNotOptimize(loaded.package.methods());
+  }  // taking the package down is not timed
   setCounters(state, subprograms, 0);
 }
 
