@@ -52,9 +52,6 @@ std::string readInputFile(const std::filesystem::path& path, const std::string& 
 // pipe.
 std::uintmax_t knownFileSize(const std::filesystem::path& path);
 
-// Inputs are UTF-8: a text may begin with this mark, which says nothing more.
-inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
 // The bytes of the UTF-16 byte order mark that the text begins with, "FF FE"
 // or "FE FF", for a message that refuses it.
 std::optional<std::string_view> utf16ByteOrderMark(std::string_view text);

@@ -9,8 +9,8 @@ namespace codewiz {
 
 LineIndex::LineIndex(std::string_view text, LineAndColumn start)
     : text_(text), start_(start), line_(start.line) {
-  if (start.line == 1 && start.column == 1 && text_.starts_with("\xEF\xBB\xBF")) {
-    origin_ = asked_ = lineStart_ = counted_ = 3;
+  if (start.line == 1 && start.column == 1 && text_.starts_with(kUtf8ByteOrderMark)) {
+    origin_ = asked_ = lineStart_ = counted_ = kUtf8ByteOrderMark.size();
   }
 }
 

@@ -10,6 +10,9 @@ namespace codewiz {
 // Text is UTF-16 inside the wizard; UTF-8 appears only where text enters or
 // leaves a process.
 
+// Inputs are UTF-8: a text may begin with this mark, which says nothing more.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Strict decoding: nullopt for anything that is not well-formed UTF-8
 // (overlong forms, surrogates, code points above U+10FFFF, truncation).
 std::optional<std::u16string> utf8ToUtf16(std::string_view utf8);

@@ -90,8 +90,8 @@ class EventReader {
 
  public:
   EventReader(StorePart& part, std::string_view text) : part_(part), text_(text), places_(text) {
-    if (text.starts_with("\xEF\xBB\xBF")) {
-      eventEnd_ = 3;
+    if (text.starts_with(kUtf8ByteOrderMark)) {
+      eventEnd_ = kUtf8ByteOrderMark.size();
     }
     stack_.push_back(Frame{FrameKind::kDocument, Expect::kTopLevel, 0});
   }

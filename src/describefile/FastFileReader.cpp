@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Text.h"
 #include "describefile/FastSharedOut.h"
 #include "describefile/FastTopLevel.h"
 #include "describefile/FastValueReader.h"
@@ -120,7 +121,7 @@ bool FastFileReader::read(StorePart& part, std::string_view text) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
     return false;
   }
-  const std::size_t skipped = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const std::size_t skipped = text.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
   try {
     fast::DocumentReader(part, parser_->lists, text, skipped).read(parser_->parser);
     return true;

@@ -6,21 +6,6 @@
 
 namespace codewiz::source {
 
-namespace {
-
-// Built by appending: GCC 12 warns of an overlap, which cannot be, in a chain
-// of string additions that starts with a literal.
-std::string inSingleQuotes(std::string_view symbol) {
-  std::string quoted;
-  quoted.reserve(symbol.size() + 2);
-  quoted += '\'';
-  quoted += symbol;
-  quoted += '\'';
-  return quoted;
-}
-
-}  // namespace
-
 std::optional<SourceToken> SourceParser::Stretch::next() {
   const SourceToken& token = parser_.tokens_.peek();
   if (endsUnit(token) || faultAt(token)) {
@@ -63,7 +48,7 @@ bool SourceParser::Stretch::faultAt(const SourceToken& token) const {
 // Up to `symbol` outside parentheses, which is taken too; no ';' stands in
 // the way of another symbol.
 void SourceParser::skipPast(std::string_view symbol) {
-  const std::string expected = inSingleQuotes(symbol);
+  const std::string expected = "'" + std::string(symbol) + "'";
   const auto semicolon =
       symbol == ";" ? StretchEnd::Semicolon::kPassedOver : StretchEnd::Semicolon::kFault;
   for (Stretch stretch(*this, {symbol, true, semicolon, expected}); stretch.next();) {
@@ -72,7 +57,7 @@ void SourceParser::skipPast(std::string_view symbol) {
 
 // The tokens up to `symbol` outside parentheses, which is taken too.
 std::vector<SourceToken> SourceParser::takeUpTo(std::string_view symbol) {
-  const std::string expected = inSingleQuotes(symbol);
+  const std::string expected = "'" + std::string(symbol) + "'";
   std::vector<SourceToken> taken;
   Stretch stretch(*this, {symbol, true, StretchEnd::Semicolon::kPassedOver, expected});
   while (std::optional<SourceToken> token = stretch.next()) {

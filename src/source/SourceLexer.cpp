@@ -99,8 +99,8 @@ SourceLexer::SourceLexer(std::string_view text, const SubstitutionState* substit
                          std::vector<SourceRemark>* remarks)
     : text_(text), places_(text), substitution_(substitution), remarks_(remarks) {
   substitutionChanged();
-  if (text_.starts_with("\xEF\xBB\xBF")) {
-    at_ = textBegin_ = 3;
+  if (text_.starts_with(kUtf8ByteOrderMark)) {
+    at_ = textBegin_ = kUtf8ByteOrderMark.size();
   }
 }
 
