@@ -150,6 +150,11 @@ std::optional<EarlyExit> findUnknownOption(const std::vector<std::string>& leftO
   return std::nullopt;
 }
 
+bool holdsEmptyPath(const std::vector<std::string>& paths) {
+  return std::any_of(paths.begin(), paths.end(),
+                     [](const std::string& path) { return path.empty(); });
+}
+
 // The checks that CLI11 leaves to us, in the order a user best meets them.
 std::optional<EarlyExit> findUsageError(const CLI::App& app, const RawArguments& raw) {
   const bool toDirectory = given(app, "--output-dir");
@@ -157,6 +162,12 @@ std::optional<EarlyExit> findUsageError(const CLI::App& app, const RawArguments&
     return usageError(
         "--from or --source is required (a describe file or a Pelgra source; repeat them for "
         "more)");
+  }
+  if (holdsEmptyPath(raw.describeFiles)) {
+    return usageError("--from needs a file name");
+  }
+  if (holdsEmptyPath(raw.sourceFiles)) {
+    return usageError("--source needs a file name");
   }
   if (!given(app, "--target")) {
     return usageError("--target is required (class, module, script or describe)");
@@ -343,6 +354,31 @@ ParsedCommandLine toOptions(const CLI::App& app, const RawArguments& raw) {
   return options;
 }
 
+// The arguments last first, as CLI11 takes them, with "--NAME=" of an option
+// that takes a value given as "--NAME" and an empty value: CLI11 would take
+// the next argument as the value instead, so that "--output=$OUT" with OUT
+// unset would swallow the option after it.
+std::vector<std::string> forCli11(const CLI::App& app, const std::vector<std::string>& arguments) {
+  std::vector<std::string> reversed;
+  reversed.reserve(arguments.size() * 2);
+  const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+  for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
+    const bool mayBeOption = argument.base() <= optionsEnd;
+    const std::string& text = *argument;
+    const CLI::Option* option =
+        mayBeOption && text.starts_with("--") && text.find('=') == text.size() - 1
+            ? app.get_option_no_throw(text.substr(0, text.size() - 1))
+            : nullptr;
+    if (option != nullptr && option->get_expected_min() > 0) {
+      reversed.emplace_back();
+      reversed.push_back(text.substr(0, text.size() - 1));
+    } else {
+      reversed.push_back(text);
+    }
+  }
+  return reversed;
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -350,8 +386,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   RawArguments raw;
   defineArguments(app, raw);
   try {
-    // CLI11 takes a vector of arguments last first.
-    app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+    app.parse(forCli11(app, arguments));
   } catch (const CLI::CallForHelp&) {
     return EarlyExit{kExitSuccess, app.help()};
   } catch (const CLI::CallForVersion& version) {

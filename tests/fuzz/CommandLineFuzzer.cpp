@@ -26,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const CommandOptions& options = std::get<CommandOptions>(parsed);
-  FUZZ_CHECK(!options.describeFiles.empty());
+  FUZZ_CHECK(!options.describeFiles.empty() || !options.sourceFiles.empty());
+  for (const auto* files : {&options.describeFiles, &options.sourceFiles}) {
+    for (const auto& file : *files) {
+      FUZZ_CHECK(!file.empty());
+    }
+  }
   FUZZ_CHECK(!options.outputFile || !options.outputFile->empty());
   const bool oneSubprogram = options.operation == Operation::kGenProcCodeForVBClass ||
                              options.operation == Operation::kGenProcCodeForVBModule ||
