@@ -36,7 +36,7 @@ const Fixture& fixtureFor(std::size_t subprograms);
 // Gives the thread's context the fixture's database, as Converter::Init does.
 void useDatabase(const Fixture& fixture);
 
-// The load of the Converter's path (PelgraPackage::setName); fails when the
+// The load of the Converter's path (PackageLoader::load); fails when the
 // loader passed over anything, which the synthetic files never give it.
 std::unique_ptr<PelgraPackage> loadPackage(const Fixture& fixture);
 
