@@ -97,7 +97,8 @@ const OptionRow kOptions[] = {
     {{"--all", "", "With --output-dir: every package that the inputs describe"},
      &RawArguments::allPackages},
     {{"--jobs", "N",
-      "Use N threads (default: one per processor core): to read the files and to load and "
+      "Use up to N threads (default: one per processor core; fewer where the system refuses more): "
+      "to read the files and to load and "
       "generate one package, or with --output-dir to generate N packages at a time; the "
       "text is the same for any N"},
      &RawArguments::jobs},
